@@ -1,0 +1,166 @@
+// The tool's state and logic without any widget: tables, descriptions, link,
+// message queue, waits, log and every command. One per main window.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "config/CellTable.h"
+#include "config/Host.h"
+#include "link/CommLog.h"
+#include "link/Frame.h"
+#include "link/LinkModule.h"
+
+namespace zuvo {
+
+constexpr const char* kClientName = "ZUVO Config";
+constexpr const char* kWindowCaption = "ZUVO Receiver Configuration Tool";
+constexpr const char* kNewConfigName = "New ZUVO Configuration";
+constexpr const char* kReadConfigName = "Configuration from ZUVO";
+constexpr const char* kChangedQuestion =
+    "The configuration was changed. Do you wish to send it to the ZUVO?";
+constexpr const char* kSelectDeviceText = "Please select device in the list!";
+
+struct CoreOptions {
+    std::string modulePath;  // empty: libLinkPort.so beside the executable
+    std::string logPath;     // empty: CommLog::DefaultPath of the program
+    std::string programName = "zuvo-config";
+};
+
+// What a grid notification's handler answers.
+enum class CellAnswer { Apply = 0, Refuse = 1 };
+
+class Configurator {
+public:
+    explicit Configurator(Host& host, CoreOptions options = {});
+    ~Configurator();
+    Configurator(const Configurator&) = delete;
+    Configurator& operator=(const Configurator&) = delete;
+
+    // Start-up as the main window's initialisation ends: tables built, log
+    // prepared, then the not-connected state (OnConnect's disconnect path).
+    void Initialise();
+    // The main window's destruction: disconnect without asking, close the log.
+    void Shutdown();
+
+    Host& GetHost() { return host_; }
+
+    // --- State drawn by the window ---------------------------------------
+    CellTable& DeviceTable() { return devices_; }
+    CellTable& RelayTable() { return relays_; }
+    const std::string& Description(int row) const;
+    void SetDescription(int row, const std::string& text);
+    const std::string& DescriptionText() const { return descriptionText_; }
+    const std::string& ConfigurationName() const { return configName_; }
+    void SetConfigurationName(std::string name);
+    std::string Title() const;  // caption + " ver. " + version + " - " + name
+    const std::string& StatusText() const { return statusText_; }
+    bool IsConnected() const { return connected_; }
+    bool IsChanged() const { return changed_; }
+    void SetChanged(bool changed) { changed_ = changed; }
+    std::string ConnectText() const { return connected_ ? "&Disconnect" : "&Connect"; }
+    std::string LearnText() const { return learningPlace_ >= 0 ? "Stop Learning" : "Learn Device"; }
+    // True while SendConfiguration runs: commands that edit or exchange are refused.
+    bool IsSending() const { return sending_; }
+    int LearningPlace() const { return learningPlace_; }
+    std::uint8_t AwaitedId() const { return awaitedId_; }
+
+    // Port name ("ttyUSB0") or path; the line settings are "<port>,115200,8,N,1".
+    void SetPort(const std::string& port) { port_ = port; }
+    const std::string& Port() const { return port_; }
+    void SetLearnTimeoutMs(int ms) { learnTimeoutMs_ = ms; }
+
+    // --- Commands ----------------------------------------------------------
+    void OnConnect();
+    void OnSetConfiguration();
+    void SendConfiguration();
+    void OnLearnDevice();
+    void OnDeleteDevice();
+    void OnDeleteAllDevices();
+    void OnSetDescription();
+    void OnNewConfig();
+    void OnOpenConfig();
+    void OnSaveConfig();
+    void OnSaveConfigAs();
+
+    // --- Grid notifications --------------------------------------------------
+    CellAnswer OnRelayCellChanged(int row, int column);
+    CellAnswer OnDeviceCellChanged(int row, int column);
+    void OnPlaceSelected(int item);
+
+    // --- Link ----------------------------------------------------------------
+    bool Connect();
+    void Disconnect();
+    bool SendBytes(const std::uint8_t* bytes, std::size_t count);
+    bool SendFrame(const RFMSG& msg);
+    bool HasConnection() const { return connection_.load() != 0; }
+    bool IsModuleLoaded() const { return module_.Loaded(); }
+    bool IsReceiveThreadRunning() const { return running_.load(); }
+
+    void PumpPause();
+    bool AwaitReply(std::uint8_t id, int timeoutMs);
+    bool SendAndAwait(const RFMSG& request, int timeoutMs);
+
+    void OnRfMessage();
+    void HandleMessage(const RFMSG& msg);
+    std::size_t QueuedMessages() const;
+
+    // --- Communication log ---------------------------------------------------
+    void AddLogLine(const std::string& text);  // any thread
+    void CloseLogFile();
+    CommLog& Log() { return log_; }
+
+private:
+    void ReceiveThread();
+    void ShowMessageOnWindowThread(const std::string& text, const std::string& caption, Icon icon);
+    bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
+    void SleepMs(int ms) const;
+    std::int64_t NowMs() const;
+    // Locks or unlocks output column i+4 and releases its places; returns the
+    // released place numbers joined by ",".
+    std::string ReleaseOutputPlaces(int output);
+    void ApplyCommonEnd();
+
+    Host& host_;
+    CoreOptions options_;
+    std::thread::id windowThread_;
+
+    CellTable devices_;
+    CellTable relays_;
+    std::array<std::string, 180> descriptions_{};
+    std::string descriptionText_;
+    std::string configName_ = kNewConfigName;
+    std::string statusText_;
+    std::string port_ = "ttyS0";
+
+    bool connected_ = false;
+    bool changed_ = false;
+    bool sending_ = false;
+    std::uint8_t awaitedId_ = 0;
+    int learningPlace_ = -1;
+    int learnTimeoutMs_ = 60000;
+    bool waitDialogOpen_ = false;
+
+    LinkModule module_;
+    std::atomic<LinkHandleValue> connection_{0};
+    std::mutex sendMutex_;
+
+    std::thread receiveThread_;
+    std::atomic<bool> running_{false};
+    std::mutex stopMutex_;
+    std::condition_variable stopCv_;
+    bool stopSignalled_ = false;
+
+    mutable std::mutex queueMutex_;
+    std::deque<RFMSG> queue_;
+
+    CommLog log_;
+};
+
+}  // namespace zuvo

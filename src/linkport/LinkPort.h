@@ -1,0 +1,56 @@
+/* The communication module: a shared library that the configuration tool
+ * loads at run time and drives the serial line through.
+ *
+ * Texts are 8-bit, NUL-terminated, in the ANSI code page of the caller.
+ * Every operation is safe to call with a handle that is zero or not one of
+ * this module's own: it fails (or does nothing) without dereferencing it. */
+#ifndef ZUVO_LINKPORT_H
+#define ZUVO_LINKPORT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef intptr_t LinkHandle; /* 0 = no connection */
+
+/* Remembers the client name and the line settings for the next
+ * WaitForConnect. Line settings: "<port>,<baud>,<data bits>,<parity>,<stop bits>",
+ * e.g. "ttyUSB0,115200,8,N,1". A bare port name means /dev/<name>; a path is
+ * used as it is. The port is the text before the last four commas. */
+void ConfigParams(const char* clientName, const char* lineSettings);
+
+/* Opens the configured port (raw, 8N1, no flow control, exclusive use).
+ * Returns the connection handle, or 0 on failure (see GetErrorString). */
+LinkHandle WaitForConnect(const char* clientName);
+
+/* Copies the text of the last failure (port, what failed, the system's
+ * reason, a hint) into buffer, at most capacity - 1 bytes plus NUL. */
+void GetErrorString(char* buffer, int capacity);
+
+/* Drops whatever waits in the input and output buffers. */
+void ClearBuffers(LinkHandle handle);
+
+/* Writes all count bytes, bounded in time. Non-zero: sent; zero: failed
+ * (see GetErrorString). Safe to call from two threads at once. */
+int SendBuffer(LinkHandle handle, const unsigned char* bytes, unsigned short count);
+
+/* Number of received bytes waiting; 0 when none (or the device is gone). */
+int IsBufferNotEmpty(LinkHandle handle);
+
+/* Copies at most maxCount waiting bytes into dest; returns how many. */
+int ReadBuffer(LinkHandle handle, unsigned char* dest, int maxCount);
+
+/* Closes the connection and sets *handle to 0. */
+void Disconnection(LinkHandle* handle);
+
+/* Optional: waits until bytes are readable or timeoutMs passes.
+ * Returns non-zero when bytes are (or may be) readable. */
+int WaitForData(LinkHandle handle, int timeoutMs);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,70 @@
+// The messages exchanged inside frames, their packed records and their log texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/Frame.h"
+
+namespace zuvo {
+
+namespace msgid {
+constexpr std::uint8_t Ack = 0x01;
+constexpr std::uint8_t Nak = 0x02;
+constexpr std::uint8_t Reset = 0x03;
+constexpr std::uint8_t InitReport = 0x04;
+constexpr std::uint8_t Version = 0x05;          // request (host) / report (receiver)
+constexpr std::uint8_t DeviceList = 0x0C;       // request (host) / list (receiver)
+constexpr std::uint8_t SendDeviceList = 0x0D;   // host to receiver
+constexpr std::uint8_t DeviceMessage = 0x81;    // receiver to host
+constexpr std::uint8_t SendOutputConfig = 0x84; // host to receiver
+constexpr std::uint8_t OutputConfig = 0x85;     // request (host) / list (receiver)
+}  // namespace msgid
+
+constexpr int kPlaces = 180;
+constexpr int kPlacesPerList = 60;
+constexpr int kDeviceListDataLen = 1 + 4 * kPlacesPerList;  // 241
+constexpr int kOutputs = 5;
+constexpr int kOutputListDataLen = 3 * kOutputs;            // 15
+
+struct DeviceEntry {
+    std::uint32_t serial = 0;   // 24 bits, device type in bits 20-23
+    unsigned keyNumber = 0;     // 0..7
+    unsigned output = 0;        // 0 none, 1..5 = R1..R4, TRBL (6, 7 possible when read)
+    bool supervision = false;
+    bool active = false;
+};
+
+DeviceEntry DecodeDeviceEntry(std::uint32_t value);
+std::uint32_t EncodeDeviceEntry(const DeviceEntry& entry);
+// Entry k of a device list lies least significant byte first at data[1 + 4k].
+std::uint32_t ReadDeviceEntryValue(const std::uint8_t* fourBytes);
+void WriteDeviceEntryValue(std::uint32_t value, std::uint8_t* fourBytes);
+
+struct OutputEntry {
+    bool normallyOpen = false;
+    unsigned modeCode = 0;      // 0..7
+    unsigned momentaryTime = 0; // seconds
+    unsigned supervisionTime = 0; // minutes
+};
+
+OutputEntry DecodeOutputEntry(const std::uint8_t* threeBytes);
+void EncodeOutputEntry(const OutputEntry& entry, std::uint8_t* threeBytes);
+
+// Mode names by code; codes 4..7 are the indication modes.
+extern const std::array<std::string_view, 8> kRelayModeNames;
+constexpr bool IsIndicationMode(unsigned code) { return code >= 4 && code <= 7; }
+// Code of an exactly matching mode name, or -1.
+int RelayModeCode(std::string_view name);
+
+unsigned DeviceType(std::uint32_t serial24);
+bool IsKeyFobType(unsigned deviceType);
+std::string_view DeviceTypeName(std::uint32_t serial24);
+unsigned KeyNumberFromStatus(std::uint8_t status);
+
+// One log line's text (without time stamp) for a message received (true) or sent (false).
+std::string FormatLogText(const RFMSG& msg, bool received);
+
+}  // namespace zuvo
