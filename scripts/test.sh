@@ -26,7 +26,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$
 echo "== fuzz targets, ${fuzz_seconds} s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-for target in build/fuzz/fuzz/*_fuzz; do
+for target in build/fuzz/bin/*_fuzz; do
   [[ -x $target ]] || continue
   name=$(basename "$target")
   corpus=$(mktemp -d)
