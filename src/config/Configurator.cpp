@@ -31,12 +31,25 @@ void Configurator::Initialise()
     host_.Refresh(refresh::All);
 }
 
+void Configurator::OpenWaitDialog(const std::string& text)
+{
+    if (waitDialogOpen_)
+        host_.CloseWaitDialog();
+    waitDialogOpen_ = true;
+    host_.OpenWaitDialog(text);
+}
+
+void Configurator::CloseWaitDialog()
+{
+    if (!waitDialogOpen_)
+        return;
+    waitDialogOpen_ = false;
+    host_.CloseWaitDialog();
+}
+
 void Configurator::Shutdown()
 {
-    if (waitDialogOpen_) {
-        host_.CloseWaitDialog();
-        waitDialogOpen_ = false;
-    }
+    CloseWaitDialog();
     if (HasConnection() || running_.load() || module_.Loaded())
         Disconnect();
     log_.Close();

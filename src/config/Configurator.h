@@ -111,6 +111,11 @@ public:
     void HandleMessage(const RFMSG& msg);
     std::size_t QueuedMessages() const;
 
+    // The wait dialog, at most one; opening again replaces it.
+    void OpenWaitDialog(const std::string& text);
+    void CloseWaitDialog();
+    bool IsWaitDialogOpen() const { return waitDialogOpen_; }
+
     // --- Communication log ---------------------------------------------------
     void AddLogLine(const std::string& text);  // any thread
     void CloseLogFile();
