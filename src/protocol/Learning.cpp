@@ -1,0 +1,85 @@
+#include <cstdio>
+
+#include "config/Configurator.h"
+#include "config/Tables.h"
+#include "protocol/Messages.h"
+
+namespace zuvo {
+
+void Configurator::OnLearnDevice()
+{
+    if (learningPlace_ != -1) {
+        // Pressed again while learning: end the running wait.
+        awaitedId_ = 0;
+        return;
+    }
+    if (sending_)
+        return;
+    const int place = devices_.CurrentRow();
+    if (place < 0 || place >= devices_.RowCount()) {
+        host_.ShowMessage(kSelectDeviceText, "", Buttons::Ok, Icon::None);
+        return;
+    }
+    const bool occupied = devices_.GetCellText(place, devcol::Id) != kEmptyId &&
+                          devices_.GetCellText(place, devcol::Active) != "0";
+    if (occupied &&
+        host_.ShowMessage("The place already occupied. Do you wish to replace device?", "Confirmation",
+                          Buttons::YesNo, Icon::Question) != Answer::Yes)
+        return;
+
+    OpenWaitDialog("\nPlease wait until device will finish learning...");
+    learningPlace_ = place;
+    host_.Refresh(refresh::Controls);
+
+    AwaitReply(msgid::DeviceMessage, learnTimeoutMs_);
+
+    // The device message handler gives the place back once it has filled it.
+    const bool learned = learningPlace_ == -1;
+    learningPlace_ = -1;
+    if (learned)
+        changed_ = true;  // else a disconnect would drop the learned device unasked
+    CloseWaitDialog();
+    host_.Refresh(refresh::Controls | refresh::DeviceTable);
+    host_.FocusDeviceTable();
+}
+
+void Configurator::OnDeleteDevice()
+{
+    if (sending_)
+        return;
+    const int place = devices_.CurrentRow();
+    if (place < 0 || place >= devices_.RowCount()) {
+        host_.ShowMessage(kSelectDeviceText, "", Buttons::Ok, Icon::None);
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "Do you really wish to delete device #%s on place %d?",
+                  devices_.GetCellText(place, devcol::Id).c_str(), place + 1);
+    if (host_.ShowMessage(text, "Confirmation", Buttons::YesNo, Icon::Question) == Answer::Yes) {
+        for (int column = devcol::Active; column < devices_.ColumnCount(); ++column)
+            devices_.SetCellText(place, column, "0");
+        devices_.SetCellText(place, devcol::Id, kEmptyId);
+        changed_ = true;
+        host_.Refresh(refresh::DeviceTable);
+    }
+    host_.FocusDeviceTable();
+}
+
+void Configurator::OnDeleteAllDevices()
+{
+    if (sending_)
+        return;
+    if (host_.ShowMessage("Do you really wish to delete all devices?", "Confirmation", Buttons::YesNo,
+                          Icon::Question) == Answer::Yes) {
+        for (int row = 0; row < kDeviceRows && row < devices_.RowCount(); ++row) {
+            for (int column = devcol::Active; column < devcol::Count; ++column)
+                devices_.SetCellText(row, column, "0");
+            devices_.SetCellText(row, devcol::Id, kEmptyId);
+        }
+        changed_ = true;
+        host_.Refresh(refresh::DeviceTable);
+    }
+    host_.FocusDeviceTable();
+}
+
+}  // namespace zuvo

@@ -1,0 +1,108 @@
+#include <cctype>
+#include <cstdio>
+
+#include "config/Configurator.h"
+#include "config/Tables.h"
+#include "protocol/Messages.h"
+#include "protocol/TableCodec.h"
+
+namespace zuvo {
+namespace {
+
+// A place is empty when its ID starts with no hex digit or only zero digits;
+// unlike a numeric parse this cannot wrap a long ID around to zero.
+bool IsEmptyPlaceId(const std::string& id)
+{
+    for (char c : id) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return true;
+        if (c != '0')
+            return false;
+    }
+    return true;
+}
+
+void CompactDeviceTable(CellTable& devices)
+{
+    for (int row = 0; row < devices.RowCount();) {
+        if (IsEmptyPlaceId(devices.GetCellText(row, devcol::Id)))
+            devices.DeleteRow(row);
+        else
+            ++row;
+    }
+    while (devices.RowCount() < kDeviceRows) {
+        const int row = devices.InsertRow(devices.RowCount(), "000");
+        if (row < 0)
+            break;
+        devices.SetCellText(row, devcol::Id, kEmptyId);
+        for (int column = devcol::Active; column < devcol::Count; ++column)
+            devices.SetCellText(row, column, "0");
+    }
+    char place[8];
+    for (int row = 0; row < devices.RowCount(); ++row) {
+        std::snprintf(place, sizeof place, "%03d", row + 1);
+        devices.SetCellText(row, devcol::Place, place);
+    }
+}
+
+}  // namespace
+
+void Configurator::OnSetConfiguration()
+{
+    if (sending_)
+        return;
+    if (host_.ShowMessage("Now whole configuration will send to ZUVO.\n\nContinue?", "Confirmation",
+                          Buttons::YesNo, Icon::Question) == Answer::Yes)
+        SendConfiguration();
+}
+
+void Configurator::SendConfiguration()
+{
+    // The pauses dispatch events; a second send started from one of them would
+    // interleave its frames with ours.
+    if (sending_)
+        return;
+    sending_ = true;
+    host_.Refresh(refresh::Controls);
+    OpenWaitDialog("\nPlease wait until sending will complete...");
+
+    CompactDeviceTable(devices_);
+    host_.Refresh(refresh::DeviceTable);
+
+    bool allSent = true;
+    for (int list = 0; list < kPlaces / kPlacesPerList; ++list) {
+        RFMSG msg{};
+        msg.id = msgid::SendDeviceList;
+        msg.dataLen = kDeviceListDataLen;
+        msg.data[0] = static_cast<std::uint8_t>(list);
+        for (int k = 0; k < kPlacesPerList; ++k)
+            WriteDeviceEntryValue(DeviceEntryFromRow(devices_, list * kPlacesPerList + k),
+                                  &msg.data[1 + 4 * k]);
+        allSent = SendFrame(msg) && allSent;
+        PumpPause();
+    }
+
+    RFMSG outputs{};
+    outputs.id = msgid::SendOutputConfig;
+    outputs.dataLen = kOutputListDataLen;
+    for (int output = 0; output < kOutputs; ++output) {
+        if (!OutputEntryFromColumn(relays_, output, &outputs.data[3 * output])) {
+            AddLogLine(std::string("Relay mode \"") +
+                       relays_.GetCellText(relayrow::RelayMode, relaycol::Output(output)) +
+                       "\" of output " + OutputName(output) + " is unknown, sent as \"" +
+                       std::string(kRelayModeNames[0]) + "\"");
+        }
+    }
+    allSent = SendFrame(outputs) && allSent;
+
+    // Only a configuration the receiver got in full counts as sent; otherwise a
+    // later disconnect must still ask before the changes are dropped.
+    if (allSent)
+        changed_ = false;
+
+    CloseWaitDialog();
+    sending_ = false;
+    host_.Refresh(refresh::Controls | refresh::DeviceTable);
+}
+
+}  // namespace zuvo
