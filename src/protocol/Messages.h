@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ constexpr int kPlacesPerList = 60;
 constexpr int kDeviceListDataLen = 1 + 4 * kPlacesPerList;  // 241
 constexpr int kOutputs = 5;
 constexpr int kOutputListDataLen = 3 * kOutputs;            // 15
+
+// Data byte i of a message; bytes past dataLen read as zero (a record may carry
+// leftovers of an earlier, longer frame there).
+inline std::uint8_t MessageByte(const RFMSG& msg, std::size_t i)
+{
+    return i < msg.dataLen ? msg.data[i] : 0;
+}
 
 struct DeviceEntry {
     std::uint32_t serial = 0;   // 24 bits, device type in bits 20-23
