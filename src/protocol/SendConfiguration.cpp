@@ -3,11 +3,12 @@
 
 #include "config/Configurator.h"
 #include "config/Tables.h"
+#include "protocol/Compaction.h"
 #include "protocol/Messages.h"
 #include "protocol/TableCodec.h"
 
 namespace zuvo {
-namespace {
+
 
 // A place is empty when its ID starts with no hex digit or only zero digits;
 // unlike a numeric parse this cannot wrap a long ID around to zero.
@@ -44,8 +45,6 @@ void CompactDeviceTable(CellTable& devices)
         devices.SetCellText(row, devcol::Place, place);
     }
 }
-
-}  // namespace
 
 void Configurator::OnSetConfiguration()
 {
