@@ -102,6 +102,8 @@ public:
     bool HasConnection() const { return connection_.load() != 0; }
     bool IsModuleLoaded() const { return module_.Loaded(); }
     bool IsReceiveThreadRunning() const { return running_.load(); }
+    // Passes of the receive loop since construction (each one a wake-up).
+    std::uint64_t ReceivePasses() const { return receivePasses_.load(); }
 
     void PumpPause();
     bool AwaitReply(std::uint8_t id, int timeoutMs);
@@ -131,6 +133,8 @@ private:
     // released place numbers joined by ",".
     std::string ReleaseOutputPlaces(int output);
     void ApplyCommonEnd();
+    // The window-thread half of a log line: the failure box and the display.
+    void PublishLogLine(const std::string& line, bool written);
 
     Host& host_;
     CoreOptions options_;
@@ -166,6 +170,7 @@ private:
     std::deque<RFMSG> queue_;
 
     CommLog log_;
+    std::atomic<std::uint64_t> receivePasses_{0};
 };
 
 }  // namespace zuvo
