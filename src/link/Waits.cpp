@@ -1,0 +1,118 @@
+#include "config/Configurator.h"
+#include "config/Tables.h"
+#include "protocol/Messages.h"
+
+namespace zuvo {
+
+namespace {
+
+constexpr int kPumpPauseMs = 300;
+constexpr int kReplyGraceMs = 100;
+constexpr int kAttempts = 3;
+constexpr const char* kCommunicationProblem =
+    "Communication problem! Please check you connection and try to reconnect...";
+
+RFMSG Request(std::uint8_t id)
+{
+    RFMSG msg{};
+    msg.id = id;
+    return msg;
+}
+
+RFMSG DeviceListRequest(std::uint8_t list)
+{
+    RFMSG msg = Request(msgid::DeviceList);
+    msg.data[0] = list;
+    msg.dataLen = 1;
+    return msg;
+}
+
+}  // namespace
+
+void Configurator::PumpPause()
+{
+    const std::int64_t start = NowMs();
+    while (NowMs() - start < kPumpPauseMs) {
+        SleepMs(1);
+        host_.PumpOne();
+    }
+}
+
+bool Configurator::AwaitReply(std::uint8_t id, int timeoutMs)
+{
+    awaitedId_ = id;
+    const std::int64_t deadline = NowMs() + timeoutMs - kReplyGraceMs;
+    SleepMs(kReplyGraceMs);
+    while (NowMs() < deadline && awaitedId_ != 0 && HasConnection()) {
+        SleepMs(1);
+        host_.PumpOne();
+    }
+    return awaitedId_ == 0;
+}
+
+bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (SendFrame(request) && AwaitReply(request.id, timeoutMs))
+            return true;
+    }
+    host_.ShowMessage(kCommunicationProblem, "ERROR!", Buttons::Ok, Icon::Error);
+    return false;
+}
+
+void Configurator::OnConnect()
+{
+    if (!connected_ && !HasConnection()) {
+        if (Connect() && HasConnection()) {
+            OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
+            connected_ = true;
+            statusText_ = "\nConnected via " + port_;
+            host_.Refresh(refresh::Controls | refresh::Status);
+
+            const LinkModuleOps& ops = module_.Ops();
+            if (ops.ClearBuffers)
+                ops.ClearBuffers(connection_.load());
+            PumpPause();
+
+            // Stops at the first request that stays unanswered.
+            (void)(SendAndAwait(Request(msgid::Version), 500) &&
+                   SendAndAwait(DeviceListRequest(0), 1000) &&
+                   SendAndAwait(DeviceListRequest(1), 1000) &&
+                   SendAndAwait(DeviceListRequest(2), 1000) &&
+                   SendAndAwait(Request(msgid::OutputConfig), 1000));
+
+            SetConfigurationName(kReadConfigName);
+            changed_ = false;
+        }
+        ApplyCommonEnd();
+        return;
+    }
+
+    if (changed_) {
+        const Answer answer =
+            host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
+        if (answer == Answer::Cancel)
+            return;
+        if (answer == Answer::Yes)
+            SendConfiguration();
+    }
+    if (HasConnection())
+        Disconnect();
+
+    for (int row = 0; row < kDeviceRows && row < devices_.RowCount(); ++row)
+        for (int column = devcol::Id; column < devcol::Count; ++column)
+            devices_.SetCellText(row, column, "");
+
+    connected_ = false;
+    statusText_ = "\nZUVO not connected...";
+    CloseLogFile();
+    ApplyCommonEnd();
+}
+
+void Configurator::ApplyCommonEnd()
+{
+    CloseWaitDialog();
+    host_.Refresh(refresh::Controls | refresh::Status | refresh::DeviceTable);
+}
+
+}  // namespace zuvo

@@ -1,0 +1,117 @@
+#include <cstdio>
+#include <cstring>
+
+#include "config/Configurator.h"
+#include "config/Tables.h"
+#include "protocol/Messages.h"
+#include "protocol/TableCodec.h"
+
+namespace zuvo {
+
+namespace {
+
+class BusyCursor {
+public:
+    explicit BusyCursor(Host& host) : host_(host) { host_.SetBusyCursor(true); }
+    ~BusyCursor() { host_.SetBusyCursor(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    Host& host_;
+};
+
+std::string ReleaseWarning(int output, std::string_view modeName, const std::string& places)
+{
+    const bool several = places.find(',') != std::string::npos;
+    const char* noun = several ? "(s) #" : " #";
+    const char* verb = several ? "are" : "is";
+    const std::string mode(modeName);
+    char text[1024];
+    if (output == kOutputs - 1)
+        std::snprintf(text, sizeof text,
+                      "Output (Relay) TRBL defined for <%s> indication\nand assigned device%s %s %s "
+                      "deactivated now!",
+                      mode.c_str(), noun, places.c_str(), verb);
+    else
+        std::snprintf(text, sizeof text,
+                      "Output (Relay) #%d defined for <%s> indication\nand assigned device%s %s %s "
+                      "deactivated now!",
+                      output + 1, mode.c_str(), noun, places.c_str(), verb);
+    return text;
+}
+
+}  // namespace
+
+void Configurator::HandleMessage(const RFMSG& msg)
+{
+    BusyCursor busy(host_);
+    // Bytes past the received data may be left over from an earlier frame;
+    // they count as zero.
+    std::uint8_t d[sizeof msg.data] = {};
+    std::memcpy(d, msg.data, msg.dataLen);
+
+    switch (msg.id) {
+    case msgid::Version: {
+        char text[64];
+        std::snprintf(text, sizeof text, "ZUVO ver. %d.%d / %d.%d", d[1], d[0], d[3], d[2]);
+        statusText_ += " - ";
+        statusText_ += text;
+        host_.Refresh(refresh::Status);
+        break;
+    }
+    case msgid::DeviceList: {
+        const int list = d[0];
+        if (list < kPlaces / kPlacesPerList) {
+            for (int k = 0; k < kPlacesPerList; ++k)
+                WriteDeviceEntryToRow(ReadDeviceEntryValue(&d[1 + 4 * k]), devices_,
+                                      list * kPlacesPerList + k);
+            host_.Refresh(refresh::DeviceTable);
+        }
+        break;
+    }
+    case msgid::DeviceMessage: {
+        if (learningPlace_ == -1)
+            break;
+        const std::uint32_t serial = (std::uint32_t{d[1]} << 16) | (std::uint32_t{d[2]} << 8) | d[3];
+        char id[32];
+        if (IsKeyFobType(DeviceType(serial)))
+            std::snprintf(id, sizeof id, "%06X.%u", static_cast<unsigned>(serial), KeyNumberFromStatus(d[0]));
+        else
+            std::snprintf(id, sizeof id, "%06X", static_cast<unsigned>(serial));
+        devices_.SetCellText(learningPlace_, devcol::Id, id);
+        devices_.SetCellText(learningPlace_, devcol::Active, "1");
+        learningPlace_ = -1;
+        host_.Refresh(refresh::DeviceTable);
+        break;
+    }
+    case msgid::OutputConfig: {
+        for (int output = 0; output < kOutputs; ++output) {
+            const std::uint8_t* entry = &d[3 * output];
+            WriteOutputEntryToColumn(entry, relays_, output);
+            host_.Refresh(refresh::RelayTable);
+            const unsigned mode = DecodeOutputEntry(entry).modeCode;
+            if (!IsIndicationMode(mode)) {
+                devices_.SetColumnEditable(devcol::Output(output), true);
+                host_.Refresh(refresh::DeviceTable);
+                continue;
+            }
+            const std::string released = ReleaseOutputPlaces(output);
+            host_.Refresh(refresh::DeviceTable);
+            if (!released.empty()) {
+                host_.Beep(Icon::Error);
+                host_.ShowMessage(ReleaseWarning(output, kRelayModeNames[mode & 7u], released), "Warning!",
+                                  Buttons::Ok, Icon::Error);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (msg.id == awaitedId_)
+        awaitedId_ = 0;
+}
+
+}  // namespace zuvo
