@@ -31,6 +31,9 @@ struct CoreOptions {
     std::string modulePath;  // empty: libLinkPort.so beside the executable
     std::string logPath;     // empty: CommLog::DefaultPath of the program
     std::string programName = "zuvo-config";
+    // False: the receive loop polls every 1 ms even when the module can wait
+    // for bytes (for measuring the difference).
+    bool useDataWait = true;
 };
 
 // What a grid notification's handler answers.

@@ -15,7 +15,9 @@ constexpr int kDataWaitMs = 50;
 
 void Configurator::ReceiveThread()
 {
-    const LinkModuleOps ops = module_.Ops();
+    LinkModuleOps ops = module_.Ops();
+    if (!options_.useDataWait)
+        ops.WaitForData = nullptr;
     if (!ops.IsBufferNotEmpty || !ops.ReadBuffer)
         return;
     running_.store(true);
