@@ -37,4 +37,9 @@ std::string RelayRowDefault(int row);
 // "R1".."R4", "TRBL".
 const char* OutputName(int output);
 
+// An ID typed into the device table as the table shows it: "%06X" or
+// "%06X.%d"; unreadable or negative input gives "000000", serial numbers
+// above FFFFFF give FFFFFF.
+std::string NormaliseDeviceId(const std::string& typed);
+
 }  // namespace zuvo
