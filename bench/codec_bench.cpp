@@ -1,5 +1,6 @@
-// Codec throughput. The line carries 115200 baud, 8N1: 11,520 bytes per second;
-// the counters below put the codec's bytes per second beside that figure.
+// Codec throughput. The line carries 115200 baud, 8N1: 11,520 bytes per second.
+// Beside bytes per second, "line_s_per_s" gives the seconds of line traffic
+// handled per second: the codec's margin over the line.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,7 +26,7 @@ zuvo::RFMSG Message(std::uint8_t id, std::uint8_t dataLen, std::uint8_t seed)
 void ReportAgainstLine(benchmark::State& state, std::int64_t bytesPerIteration)
 {
     state.SetBytesProcessed(state.iterations() * bytesPerIteration);
-    state.counters["x_line_rate"] = benchmark::Counter(
+    state.counters["line_s_per_s"] = benchmark::Counter(
         static_cast<double>(bytesPerIteration) / kLineBytesPerSecond, benchmark::Counter::kIsIterationInvariantRate);
 }
 
