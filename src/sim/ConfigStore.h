@@ -1,0 +1,24 @@
+// The simulated receiver's stored configuration in a configuration file, the
+// same file the desktop program opens and saves.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/CellTable.h"
+#include "sim/Receiver.h"
+
+namespace zuvo::sim {
+
+// Device and relay tables as the program would show the configuration.
+void StoredConfigToTables(const StoredConfig& config, CellTable& devices, CellTable& relays);
+StoredConfig StoredConfigFromTables(const CellTable& devices, const CellTable& relays);
+
+// Reads a configuration file over config (places and outputs the file lacks
+// keep their values); descriptions gets the place descriptions.
+bool LoadStoredConfig(const std::string& path, StoredConfig& config, std::vector<std::string>& descriptions,
+                      std::string* error);
+bool SaveStoredConfig(const std::string& path, const StoredConfig& config,
+                      const std::vector<std::string>& descriptions, std::string* error);
+
+}  // namespace zuvo::sim

@@ -1,0 +1,674 @@
+#include "sim/Receiver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+
+#include "sim/ConfigStore.h"
+
+namespace zuvo::sim {
+namespace {
+
+// 10 bits per byte (start, 8 data, stop) at 115200 baud.
+constexpr double kByteTimeUs = 1e6 * 10.0 / 115200.0;
+constexpr int kWriteTimeoutMs = 2000;
+constexpr int kIdlePollMs = 100;
+
+std::int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The receiver's frame reader: the host's framing, but frames with IDs below
+// 0x03 are reported too, so acknowledgements can be counted.
+class HostFrameReader {
+public:
+    enum class Result { None, Good, Bad };
+
+    Result Feed(std::uint8_t byte, std::int64_t nowMs)
+    {
+        lastByteMs_ = nowMs;
+        switch (state_) {
+        case State::AwaitStart:
+            if (byte == kFrameStart)
+                state_ = State::AwaitId;
+            return Result::None;
+        case State::AwaitId:
+            msg_ = RFMSG{};
+            msg_.id = byte;
+            count_ = 0;
+            state_ = State::AwaitLen;
+            return Result::None;
+        case State::AwaitLen:
+            msg_.len = byte;
+            state_ = State::Data;
+            return Result::None;
+        case State::Data:
+            if (count_ < static_cast<int>(msg_.len) - static_cast<int>(kFrameOverhead)) {
+                msg_.data[count_++] = byte;
+                return Result::None;
+            }
+            crc_ = static_cast<std::uint16_t>(byte << 8);
+            state_ = State::AwaitCrcLow;
+            return Result::None;
+        case State::AwaitCrcLow:
+            break;
+        }
+        crc_ = static_cast<std::uint16_t>(crc_ | byte);
+        state_ = State::AwaitStart;
+        msg_.dataLen = static_cast<std::uint8_t>(count_);
+        std::uint8_t covered[2 + kMaxFrameData];
+        covered[0] = msg_.id;
+        covered[1] = msg_.len;
+        std::memcpy(covered + 2, msg_.data, msg_.dataLen);
+        return Crc16(covered, 2u + msg_.dataLen) == crc_ ? Result::Good : Result::Bad;
+    }
+
+    void Expire(std::int64_t nowMs)
+    {
+        if (state_ != State::AwaitStart && nowMs - lastByteMs_ > kFrameSilenceMs)
+            state_ = State::AwaitStart;
+    }
+
+    const RFMSG& Frame() const { return msg_; }
+
+private:
+    enum class State { AwaitStart, AwaitId, AwaitLen, Data, AwaitCrcLow };
+    State state_ = State::AwaitStart;
+    RFMSG msg_{};
+    int count_ = 0;
+    std::uint16_t crc_ = 0;
+    std::int64_t lastByteMs_ = 0;
+};
+
+RFMSG Message(std::uint8_t id, std::initializer_list<std::uint8_t> data = {})
+{
+    RFMSG msg;
+    msg.id = id;
+    for (const std::uint8_t b : data)
+        msg.data[msg.dataLen++] = b;
+    return msg;
+}
+
+bool MakeRaw(int fd)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+bool ParseByte(std::string_view text, std::uint8_t& out)
+{
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || text.empty() || value > 255)
+        return false;
+    out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+bool ParseMajorMinor(std::string_view text, std::uint8_t& major, std::uint8_t& minor)
+{
+    const auto dot = text.find('.');
+    return dot != std::string_view::npos && ParseByte(text.substr(0, dot), major) &&
+           ParseByte(text.substr(dot + 1), minor);
+}
+
+}  // namespace
+
+bool ParseVersion(std::string_view text, Version& out)
+{
+    const auto slash = text.find('/');
+    if (slash == std::string_view::npos)
+        return false;
+    Version v;
+    if (!ParseMajorMinor(text.substr(0, slash), v.swMajor, v.swMinor) ||
+        !ParseMajorMinor(text.substr(slash + 1), v.hwMajor, v.hwMinor))
+        return false;
+    out = v;
+    return true;
+}
+
+StoredConfig DefaultStoredConfig()
+{
+    StoredConfig config;
+    for (int i = 0; i < kOutputs; ++i) {
+        config.outputs[3 * i] = 0;
+        config.outputs[3 * i + 1] = 250;
+        config.outputs[3 * i + 2] = 250;
+    }
+    return config;
+}
+
+Receiver::Receiver(ReceiverOptions options)
+    : options_(std::move(options)), config_(DefaultStoredConfig()), rng_(options_.seed)
+{
+}
+
+Receiver::~Receiver()
+{
+    Stop();
+}
+
+bool Receiver::Start(std::string* error)
+{
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what + ": " + std::strerror(errno);
+        CloseFds();
+        return false;
+    };
+    std::lock_guard<std::mutex> lock(lock_);
+    if (running_ || thread_.joinable()) {
+        if (error)
+            *error = "the simulated receiver is already running";
+        return false;
+    }
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0)
+        return fail("cannot open a pseudo-terminal");
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0)
+        return fail("cannot unlock the pseudo-terminal");
+    char name[256] = {};
+    if (ptsname_r(master_, name, sizeof name) != 0)
+        return fail("cannot name the pseudo-terminal");
+    slave_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave_ < 0)
+        return fail(std::string("cannot open ") + name);
+    if (!MakeRaw(slave_) || !MakeRaw(master_))
+        return fail("cannot set the pseudo-terminal to raw mode");
+    const int flags = fcntl(master_, F_GETFL);
+    if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
+        return fail("cannot make the pseudo-terminal non-blocking");
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0)
+        return fail("cannot create an event descriptor");
+
+    portPath_ = name;
+    running_ = true;
+    stopRequested_ = false;
+    outgoing_.clear();
+    lineFreeUs_ = 0;
+    try {
+        thread_ = std::thread(&Receiver::Run, this);
+    } catch (const std::system_error& e) {
+        running_ = false;
+        portPath_.clear();
+        if (error)
+            *error = std::string("cannot start the receiver's thread: ") + e.what();
+        CloseFds();
+        return false;
+    }
+    return true;
+}
+
+void Receiver::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!thread_.joinable())
+            return;
+        stopRequested_ = true;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
+    thread_.join();
+    std::lock_guard<std::mutex> lock(lock_);
+    running_ = false;
+    portPath_.clear();
+    pendingDeviceMessages_.clear();
+    unsentFrames_ = 0;
+    CloseFds();
+    changed_.notify_all();
+}
+
+void Receiver::CloseFds()
+{
+    for (int* fd : {&slave_, &master_, &wakeFd_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+bool Receiver::Running() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return running_;
+}
+
+std::string Receiver::PortPath() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return portPath_;
+}
+
+StoredConfig Receiver::GetConfig() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return config_;
+}
+
+void Receiver::SetConfig(const StoredConfig& config)
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        config_ = config;
+    }
+    ConfigChanged();
+}
+
+bool Receiver::LoadConfigFile(const std::string& path, std::string* error)
+{
+    StoredConfig config = DefaultStoredConfig();
+    std::vector<std::string> descriptions;
+    if (!LoadStoredConfig(path, config, descriptions, error))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        config_ = config;
+        descriptions_ = std::move(descriptions);
+    }
+    ConfigChanged();
+    return true;
+}
+
+bool Receiver::SaveConfigFile(const std::string& path, std::string* error) const
+{
+    StoredConfig config;
+    std::vector<std::string> descriptions;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        config = config_;
+        descriptions = descriptions_;
+    }
+    return SaveStoredConfig(path, config, descriptions, error);
+}
+
+void Receiver::SetStatePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    options_.statePath = path;
+}
+
+std::string Receiver::StateError() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return stateError_;
+}
+
+void Receiver::SetVersion(const Version& version)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    options_.version = version;
+}
+
+Version Receiver::GetVersion() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return options_.version;
+}
+
+void Receiver::SetFaults(const Faults& faults)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    options_.faults = faults;
+    options_.faults.corrupt = std::clamp(faults.corrupt, 0.0, 1.0);
+    options_.faults.drop = std::clamp(faults.drop, 0.0, 1.0);
+    options_.faults.delayMs = std::clamp(faults.delayMs, 0, 600000);
+}
+
+Faults Receiver::GetFaults() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return options_.faults;
+}
+
+void Receiver::SetSeed(std::uint64_t seed)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    options_.seed = seed;
+    rng_.seed(seed);
+}
+
+bool Receiver::SendDeviceMessage(std::uint32_t serial, std::uint8_t status)
+{
+    if (serial > 0xFFFFFF)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!running_)
+            return false;
+        pendingDeviceMessages_.push_back(Message(msgid::DeviceMessage,
+            {status, static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 8),
+             static_cast<std::uint8_t>(serial)}));
+        ++unsentFrames_;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
+    return true;
+}
+
+Counters Receiver::GetCounters() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return counters_;
+}
+
+void Receiver::ResetCounters()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    counters_ = Counters{};
+    changed_.notify_all();
+}
+
+bool Receiver::Flush(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                             [&] { return unsentFrames_ == 0 || !running_; });
+}
+
+bool Receiver::WaitFor(const std::function<bool(const Counters&)>& done, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                             [&] { return done(counters_); });
+}
+
+void Receiver::SetTrace(std::function<void(const std::string&)> trace)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    trace_ = std::move(trace);
+}
+
+void Receiver::Trace(const RFMSG& msg, bool fromHost)
+{
+    std::function<void(const std::string&)> trace;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        trace = trace_;
+    }
+    // The host's log wording, seen from the other end of the line.
+    if (trace)
+        trace(FormatLogText(msg, !fromHost));
+}
+
+void Receiver::Run()
+{
+    HostFrameReader reader;
+    std::uint8_t buffer[4096];
+    for (;;) {
+        std::deque<RFMSG> deviceMessages;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (stopRequested_)
+                break;
+            deviceMessages.swap(pendingDeviceMessages_);
+        }
+        for (const RFMSG& msg : deviceMessages)
+            Insert(Outgoing{NowUs(), msg, false});
+
+        int timeoutMs = kIdlePollMs;
+        if (!outgoing_.empty()) {
+            const std::int64_t waitUs = outgoing_.front().dueUs - NowUs();
+            timeoutMs = static_cast<int>(std::clamp<std::int64_t>((waitUs + 999) / 1000, 0, kIdlePollMs));
+        }
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto n = read(wakeFd_, &count, sizeof count);
+        }
+
+        bool gotBytes = false;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                gotBytes = true;
+                const std::int64_t nowMs = NowUs() / 1000;
+                for (ssize_t i = 0; i < n; ++i) {
+                    const auto result = reader.Feed(buffer[i], nowMs);
+                    if (result != HostFrameReader::Result::None)
+                        HandleFrame(reader.Frame(), result == HostFrameReader::Result::Good);
+                }
+            }
+        } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+            // Cannot happen while the terminal end is held open; do not spin if it does.
+            usleep(10000);
+        }
+        if (!gotBytes)
+            reader.Expire(NowUs() / 1000);
+        SendDue(NowUs());
+    }
+}
+
+void Receiver::HandleFrame(const RFMSG& msg, bool crcOk)
+{
+    const bool linkLevel = msg.id < 0x03;
+    Version version;
+    Faults faults;
+    StoredConfig config;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (crcOk)
+            ++counters_.framesById[msg.id];
+        else
+            ++counters_.badFrames;
+        changed_.notify_all();
+        version = options_.version;
+        faults = options_.faults;
+        config = config_;
+    }
+    if (crcOk)
+        Trace(msg, true);
+    if (linkLevel)
+        return;  // acknowledgements from the host need no answer, good or bad
+    const std::int64_t now = NowUs();
+    if (!crcOk) {
+        Queue(Message(msgid::Nak), now, false);
+        return;
+    }
+    Queue(Message(msgid::Ack), now, false);
+
+    const std::int64_t replyDue = now + static_cast<std::int64_t>(faults.delayMs) * 1000;
+    RFMSG reply;
+    bool answer = false;
+    switch (msg.id) {
+    case msgid::Version:
+        reply = Message(msgid::Version, {version.swMinor, version.swMajor, version.hwMinor, version.hwMajor});
+        answer = true;
+        break;
+    case msgid::DeviceList:
+        if (msg.dataLen >= 1 && msg.data[0] < 3) {
+            const int list = msg.data[0];
+            reply = Message(msgid::DeviceList, {static_cast<std::uint8_t>(list)});
+            for (int k = 0; k < kPlacesPerList; ++k)
+                WriteDeviceEntryValue(config.devices[list * kPlacesPerList + k], reply.data + 1 + 4 * k);
+            reply.dataLen = kDeviceListDataLen;
+            answer = true;
+        }
+        break;
+    case msgid::OutputConfig:
+        reply = Message(msgid::OutputConfig);
+        std::copy(config.outputs.begin(), config.outputs.end(), reply.data);
+        reply.dataLen = kOutputListDataLen;
+        answer = true;
+        break;
+    case msgid::SendDeviceList:
+        if (msg.dataLen == kDeviceListDataLen && msg.data[0] < 3) {
+            const int list = msg.data[0];
+            bool changed = false;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                for (int k = 0; k < kPlacesPerList; ++k) {
+                    const std::uint32_t value = ReadDeviceEntryValue(msg.data + 1 + 4 * k);
+                    changed |= config_.devices[list * kPlacesPerList + k] != value;
+                    config_.devices[list * kPlacesPerList + k] = value;
+                }
+            }
+            if (changed)
+                ConfigChanged();
+        }
+        break;
+    case msgid::SendOutputConfig:
+        if (msg.dataLen == kOutputListDataLen) {
+            bool changed = false;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                changed = !std::equal(config_.outputs.begin(), config_.outputs.end(), msg.data);
+                std::copy(msg.data, msg.data + kOutputListDataLen, config_.outputs.begin());
+            }
+            if (changed)
+                ConfigChanged();
+        }
+        break;
+    default:
+        break;
+    }
+    if (answer && !faults.silent)
+        Queue(reply, replyDue, true);
+}
+
+void Receiver::ConfigChanged()
+{
+    std::string path;
+    StoredConfig config;
+    std::vector<std::string> descriptions;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ++counters_.configChanges;
+        changed_.notify_all();
+        path = options_.statePath;
+        config = config_;
+        descriptions = descriptions_;
+    }
+    if (path.empty())
+        return;
+    std::string error;
+    const bool saved = SaveStoredConfig(path, config, descriptions, &error);
+    std::lock_guard<std::mutex> lock(lock_);
+    stateError_ = saved ? std::string() : error;
+}
+
+void Receiver::Insert(const Outgoing& frame)
+{
+    // Kept in order of due time; equal times keep their order.
+    auto it = std::upper_bound(outgoing_.begin(), outgoing_.end(), frame.dueUs,
+                               [](std::int64_t due, const Outgoing& o) { return due < o.dueUs; });
+    outgoing_.insert(it, frame);
+}
+
+void Receiver::Queue(const RFMSG& msg, std::int64_t dueUs, bool reply)
+{
+    Insert(Outgoing{dueUs, msg, reply});
+    std::lock_guard<std::mutex> lock(lock_);
+    ++unsentFrames_;
+}
+
+void Receiver::SendDue(std::int64_t nowUs)
+{
+    while (!outgoing_.empty() && outgoing_.front().dueUs <= nowUs) {
+        const Outgoing next = outgoing_.front();
+        outgoing_.pop_front();
+        const bool sent = WriteFrame(next.msg);
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (sent) {
+                ++counters_.framesSent;
+                if (next.reply)
+                    ++counters_.repliesSent;
+            } else {
+                ++counters_.framesLost;
+            }
+            if (unsentFrames_ > 0)
+                --unsentFrames_;
+            changed_.notify_all();
+        }
+        if (sent)
+            Trace(next.msg, false);
+        nowUs = NowUs();
+    }
+}
+
+bool Receiver::WriteFrame(const RFMSG& msg)
+{
+    std::uint8_t frame[kMaxFrameData + kFrameOverhead];
+    const std::size_t length = EncodeFrame(msg, frame);
+
+    bool pace = true;
+    std::size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        pace = options_.paceLine;
+        const Faults& faults = options_.faults;
+        std::uniform_real_distribution<double> chance(0.0, 1.0);
+        std::uniform_int_distribution<int> flip(1, 255);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (faults.drop > 0 && chance(rng_) < faults.drop)
+                continue;
+            std::uint8_t byte = frame[i];
+            if (faults.corrupt > 0 && chance(rng_) < faults.corrupt)
+                byte = static_cast<std::uint8_t>(byte ^ flip(rng_));
+            frame[kept++] = byte;
+        }
+    }
+
+    if (pace) {
+        // The frame reaches the far end once its last byte has crossed the line.
+        const std::int64_t start = std::max(NowUs(), lineFreeUs_);
+        const std::int64_t end = start + static_cast<std::int64_t>(static_cast<double>(length) * kByteTimeUs);
+        const std::int64_t wait = end - NowUs();
+        if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(wait));
+        lineFreeUs_ = end;
+    }
+    return WriteAll(frame, kept);
+}
+
+bool Receiver::WriteAll(const std::uint8_t* bytes, std::size_t count)
+{
+    const std::int64_t deadline = NowUs() + kWriteTimeoutMs * 1000LL;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = write(master_, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        const std::int64_t left = deadline - NowUs();
+        if (left <= 0)
+            return false;
+        pollfd pfd{master_, POLLOUT, 0};
+        poll(&pfd, 1, static_cast<int>(std::min<std::int64_t>(left / 1000 + 1, kIdlePollMs)));
+        std::lock_guard<std::mutex> lock(lock_);
+        if (stopRequested_)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace zuvo::sim

@@ -1,0 +1,243 @@
+// zuvo-sim: a simulated receiver on a pseudo-terminal. Prints the terminal's
+// path as its first line, then takes commands on standard input until end of
+// input, SIGINT or SIGTERM.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/Receiver.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: zuvo-sim [options]\n"
+    "A simulated receiver on a pseudo-terminal; the first line of output is its path.\n"
+    "  --config FILE      start from this configuration file\n"
+    "  --state FILE       write the stored configuration to FILE whenever it changes\n"
+    "  --version S.s/H.h  software and hardware version to report (default 1.3/2.0)\n"
+    "  --corrupt F        alter this fraction (0..1) of the bytes sent\n"
+    "  --drop F           leave out this fraction (0..1) of the bytes sent\n"
+    "  --delay MS         wait MS milliseconds before every reply\n"
+    "  --silent           acknowledge, but answer no request\n"
+    "  --seed N           seed for the faults, for repeatable runs (default 1)\n"
+    "  --no-pace          send at once instead of at the pace of a 115200 baud line\n"
+    "  --verbose          describe every frame on standard error\n"
+    "Commands on standard input:\n"
+    "  device SERIAL STATUS   send a device message (hexadecimal, e.g. device 4123AB 03)\n";
+
+struct UsageError {
+    std::string text;
+};
+
+bool ParseDouble(const std::string& text, double& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !(value >= 0.0 && value <= 1.0))
+        return false;
+    out = value;
+    return true;
+}
+
+template <typename T>
+bool ParseUnsigned(std::string_view text, T& out, int base = 10)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+    return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
+}
+
+struct Args {
+    zuvo::sim::ReceiverOptions options;
+    std::string configPath;
+    bool verbose = false;
+};
+
+Args ParseArgs(int argc, char** argv)
+{
+    Args args;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc)
+            throw UsageError{std::string(argv[i]) + " needs a value"};
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--config") {
+            args.configPath = value(i);
+        } else if (arg == "--state") {
+            args.options.statePath = value(i);
+        } else if (arg == "--version") {
+            const std::string text = value(i);
+            if (!zuvo::sim::ParseVersion(text, args.options.version))
+                throw UsageError{"--version expects MAJ.MIN/MAJ.MIN (numbers 0..255), not \"" + text + "\""};
+        } else if (arg == "--corrupt" || arg == "--drop") {
+            const std::string text = value(i);
+            double fraction = 0;
+            if (!ParseDouble(text, fraction))
+                throw UsageError{arg + " expects a fraction from 0 to 1, not \"" + text + "\""};
+            (arg == "--corrupt" ? args.options.faults.corrupt : args.options.faults.drop) = fraction;
+        } else if (arg == "--delay") {
+            const std::string text = value(i);
+            if (!ParseUnsigned(text, args.options.faults.delayMs) || args.options.faults.delayMs > 600000)
+                throw UsageError{"--delay expects milliseconds (0..600000), not \"" + text + "\""};
+        } else if (arg == "--silent") {
+            args.options.faults.silent = true;
+        } else if (arg == "--seed") {
+            const std::string text = value(i);
+            if (!ParseUnsigned(text, args.options.seed))
+                throw UsageError{"--seed expects a whole number, not \"" + text + "\""};
+        } else if (arg == "--no-pace") {
+            args.options.paceLine = false;
+        } else if (arg == "--verbose") {
+            args.verbose = true;
+        } else {
+            throw UsageError{"unknown option \"" + arg + "\""};
+        }
+    }
+    return args;
+}
+
+// "device SERIAL STATUS"; false with a reason otherwise.
+bool RunCommand(zuvo::sim::Receiver& receiver, std::string_view line, std::string& error)
+{
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const auto start = line.find_first_not_of(" \t\r", pos);
+        if (start == std::string_view::npos)
+            break;
+        auto end = line.find_first_of(" \t\r", start);
+        if (end == std::string_view::npos)
+            end = line.size();
+        words.push_back(line.substr(start, end - start));
+        pos = end;
+    }
+    if (words.empty())
+        return true;
+    std::uint32_t serial = 0;
+    std::uint8_t status = 0;
+    if (words[0] != "device" || words.size() != 3) {
+        error = "expected: device SERIAL STATUS";
+        return false;
+    }
+    if (words[1].size() > 6 || !ParseUnsigned(words[1], serial, 16)) {
+        error = "SERIAL must be up to 6 hexadecimal digits";
+        return false;
+    }
+    if (words[2].size() > 2 || !ParseUnsigned(words[2], status, 16)) {
+        error = "STATUS must be up to 2 hexadecimal digits";
+        return false;
+    }
+    if (!receiver.SendDeviceMessage(serial, status)) {
+        error = "the receiver is not running";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Args args;
+    try {
+        args = ParseArgs(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "zuvo-sim: %s\n%s", e.text.c_str(), kUsage);
+        return 2;
+    }
+
+    // Signals are taken as events on the main thread; the receiver's thread
+    // inherits the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        std::fprintf(stderr, "zuvo-sim: cannot watch for signals: %s\n", std::strerror(errno));
+        return 1;
+    }
+
+    const std::string statePath = args.options.statePath;
+    zuvo::sim::Receiver receiver(args.options);
+    std::string error;
+    if (!args.configPath.empty() && !receiver.LoadConfigFile(args.configPath, &error)) {
+        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!statePath.empty() && args.configPath.empty() && !receiver.SaveConfigFile(statePath, &error))
+        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
+    std::string reportedStateError = receiver.StateError();
+    if (!reportedStateError.empty())
+        std::fprintf(stderr, "zuvo-sim: %s\n", reportedStateError.c_str());
+    if (args.verbose)
+        receiver.SetTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    if (!receiver.Start(&error)) {
+        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", receiver.PortPath().c_str());
+    std::fflush(stdout);
+
+    std::string pending;
+    bool inputOpen = true;
+    while (inputOpen) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
+        const int ready = poll(fds, 2, 500);
+        if (ready < 0 && errno != EINTR)
+            break;
+        const std::string stateError = receiver.StateError();
+        if (stateError != reportedStateError && !stateError.empty())
+            std::fprintf(stderr, "zuvo-sim: %s\n", stateError.c_str());
+        reportedStateError = stateError;
+        if (ready <= 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            break;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[4096];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                inputOpen = false;  // a last line without its line end still counts
+                pending.push_back('\n');
+            } else {
+                pending.append(buffer, static_cast<std::size_t>(n));
+            }
+            std::size_t end = 0;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (!RunCommand(receiver, line, error))
+                    std::fprintf(stderr, "zuvo-sim: ignored \"%s\": %s\n", line.c_str(), error.c_str());
+            }
+            if (pending.size() > 65536) {
+                std::fprintf(stderr, "zuvo-sim: ignored an overlong input line\n");
+                pending.clear();
+            }
+        }
+    }
+    // Let queued device messages go out before the line closes.
+    receiver.Flush(2000);
+    receiver.Stop();
+    close(signalFd);
+    return 0;
+}
