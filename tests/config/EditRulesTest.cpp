@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "ScriptHost.h"
+
+namespace zuvo {
+namespace {
+
+using test::CoreFixture;
+
+class Rules : public ::testing::Test, public CoreFixture {
+protected:
+    void SetUp() override { ResetConfiguration(Devices(), Relays()); }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> t;
+        for (const auto& b : host.boxes)
+            t.push_back(b.text);
+        return t;
+    }
+};
+
+struct TimeCase {
+    int row;
+    std::string typed;
+    std::string expected;
+};
+
+TEST_F(Rules, TimesAreClampedAndGetTheirUnit)
+{
+    const TimeCase cases[] = {
+        {2, "0", "1 sec"},       {2, "300", "250 sec"}, {2, "abc", "1 sec"},   {3, "12abc", "12 min"},
+        {2, " 7 sec", "7 sec"},  {3, "-4", "1 min"},    {2, "99999999999", "250 sec"},
+        {3, "250", "250 min"},   {2, "", "1 sec"},
+    };
+    for (const auto& c : cases) {
+        Relays().SetCellText(c.row, 3, c.typed);
+        EXPECT_EQ(core.OnRelayCellChanged(c.row, 3), CellAnswer::Apply);
+        EXPECT_EQ(Relays().GetCellText(c.row, 3), c.expected) << c.typed;
+    }
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(Rules, EveryNotificationMarksTheConfigurationChanged)
+{
+    const std::pair<bool, std::pair<int, int>> cells[] = {
+        {true, {0, 0}}, {true, {0, 1}}, {false, {0, 0}}, {false, {0, 3}}, {false, {5, 9}}};
+    for (const auto& [relay, cell] : cells) {
+        core.SetChanged(false);
+        const std::string before = relay ? Relays().GetCellText(cell.first, cell.second) : Place(cell.first);
+        EXPECT_EQ(relay ? core.OnRelayCellChanged(cell.first, cell.second)
+                        : core.OnDeviceCellChanged(cell.first, cell.second),
+                  CellAnswer::Apply);
+        EXPECT_TRUE(core.IsChanged());
+        EXPECT_EQ(relay ? Relays().GetCellText(cell.first, cell.second) : Place(cell.first), before);
+    }
+}
+
+struct IdCase {
+    std::string typed;
+    std::string id;
+    std::string active;
+};
+
+TEST_F(Rules, TypedIdsAreNormalised)
+{
+    const IdCase cases[] = {
+        {"abc", "000ABC", "1"},        {"1234567", "FFFFFF", "1"},    {"FFFFFFFF", "000000", "0"},
+        {"12.3", "000012.3", "1"},     {"12.", "000012.0", "1"},      {"12.3.4", "000012.3", "1"},
+        {"12x.3", "000012", "1"},      {"", "000000", "0"},           {"xyz", "000000", "0"},
+        {".5", "000000", "0"},         {"-5", "000000", "0"},         {"0x1f", "00001F", "1"},
+        {"  ab", "0000AB", "1"},       {"7FFFFFFF", "FFFFFF", "1"},   {"80000000", "000000", "0"},
+        {"123456789AB", "000000", "0"}, {"0", "000000", "0"},         {"ffffff.7", "FFFFFF.7", "1"},
+    };
+    for (const auto& c : cases) {
+        Devices().SetCellText(4, devcol::Id, c.typed);
+        EXPECT_EQ(core.OnDeviceCellChanged(4, devcol::Id), CellAnswer::Apply);
+        EXPECT_EQ(Devices().GetCellText(4, devcol::Id), c.id) << c.typed;
+        EXPECT_EQ(Devices().GetCellText(4, devcol::Active), c.active) << c.typed;
+        EXPECT_EQ(NormaliseDeviceId(c.typed), c.id);
+    }
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(Rules, ActiveNeedsADevice)
+{
+    for (const std::string id : {"000000", "0", ""}) {
+        host.events.clear();
+        Devices().SetCellText(2, devcol::Id, id);
+        Devices().SetCellText(2, devcol::Active, "0");
+        EXPECT_EQ(core.OnDeviceCellChanged(2, devcol::Active), CellAnswer::Apply);
+        // "1" now, so the grid's toggle that follows leaves the place inactive.
+        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), "1");
+        EXPECT_EQ(host.events, (std::vector<std::string>{"beep:warning", "box:Please learn new device before activate it!"}));
+        EXPECT_EQ(host.boxes.back().caption, "Warning!");
+        EXPECT_EQ(host.boxes.back().icon, Icon::Warning);
+        EXPECT_EQ(host.boxes.back().buttons, Buttons::Ok);
+    }
+    host.events.clear();
+    Devices().SetCellText(2, devcol::Id, "00ABCD");
+    for (const std::string state : {"0", "1"}) {
+        Devices().SetCellText(2, devcol::Active, state);
+        EXPECT_EQ(core.OnDeviceCellChanged(2, devcol::Active), CellAnswer::Apply);
+        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), state);
+    }
+    EXPECT_TRUE(host.events.empty());
+}
+
+struct ConflictCase {
+    std::string otherId;
+    int column;
+    std::string warning;  // empty: no conflict
+};
+
+TEST_F(Rules, OneDeviceGoesToOneOutputOnce)
+{
+    const ConflictCase cases[] = {
+        {"00ABCD.2", devcol::Output(1),
+         "Device 00ABCD.2 already assigned to selected output (relay) #2\n\t\t(see place # 007)!"},
+        {"00ABCD.2", devcol::Trbl,
+         "Device 00ABCD.2 already assigned to selected output (relay) TRBL\n\t\t(see place # 007)!"},
+        {"00ABCD.3", devcol::Output(1), ""},  // another key of the same fob
+        {"00ABCD", devcol::Output(1), ""},
+    };
+    for (const auto& c : cases) {
+        ResetConfiguration(Devices(), Relays());
+        host.events.clear();
+        SetPlace(6, c.otherId + ",1,0,0,0,0,0,0,0");
+        Devices().SetCellText(6, c.column, "1");
+        Devices().SetCellText(6, devcol::None, "0");
+        SetPlace(19, "00ABCD.2,1,1,0,0,0,0,0,0");
+        const CellAnswer answer = core.OnDeviceCellChanged(19, c.column);
+        if (c.warning.empty()) {
+            EXPECT_EQ(answer, CellAnswer::Apply);
+            EXPECT_TRUE(host.events.empty());
+            continue;
+        }
+        EXPECT_EQ(answer, CellAnswer::Refuse);
+        EXPECT_EQ(host.events, (std::vector<std::string>{"beep:warning", "box:" + c.warning}));
+        EXPECT_EQ(host.boxes.back().caption, "Warning!");
+        EXPECT_EQ(host.boxes.back().icon, Icon::Warning);
+        EXPECT_EQ(Place(19), "00ABCD.2,1,1,0,0,0,0,0,0");
+    }
+}
+
+struct ModeCase {
+    int output;
+    std::string mode;
+    std::vector<int> rowsOnOutput;
+    bool supervised;  // some place with a device has "Supervision" set
+    std::vector<std::string> events;
+    bool locked;
+};
+
+TEST_F(Rules, RelayModesLockReleaseAndWarn)
+{
+    const ModeCase cases[] = {
+        {2, "Trouble", {3, 8}, false,
+         {"beep:error", "box:Output (Relay) #3 now defined for <Trouble> indication\nand assigned device(s) # 4,9 are "
+                        "deactivated now!"},
+         true},
+        {4, "Low Battery", {0}, false,
+         {"beep:error", "box:Output (Relay) TRBL now defined for <Low Battery> indication\nand assigned device(s) # 1 "
+                        "are deactivated now!"},
+         true},
+        {1, "Tamper", {}, false, {}, true},
+        {0, "Supervision", {5}, false,
+         {"beep:warning",
+          "box:Output (Relay) #1 defined for <Supervision> indication,\nbut not devices defined for sending "
+          "supervision state!",
+          "beep:error",
+          "box:Output (Relay) #1 now defined for <Supervision> indication\nand assigned device(s) # 6 are deactivated "
+          "now!"},
+         true},
+        {4, "Supervision", {}, false,
+         {"beep:warning", "box:Output (Relay) TRBL defined for <Supervision> indication,\nbut not devices defined for "
+                          "sending supervision state!"},
+         true},
+        {3, "Supervision", {}, true, {}, true},
+        {3, "Toggle", {7}, false, {}, false},
+        {3, "Open/Close", {}, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode + " on " + OutputName(c.output));
+        ResetConfiguration(Devices(), Relays());
+        host.events.clear();
+        for (int r : c.rowsOnOutput) {
+            SetPlace(r, "00ABC" + std::to_string(r) + ",1,0,0,0,0,0,0,0");
+            Devices().SetCellText(r, devcol::Output(c.output), "1");
+        }
+        if (c.supervised)
+            SetPlace(150, "111111,0,1,0,0,0,0,0,1");
+        Devices().SetColumnEditable(devcol::Output(c.output), c.mode == "Toggle" ? false : true);
+        Relays().SetCellText(relayrow::RelayMode, c.output + 1, c.mode);
+        EXPECT_EQ(core.OnRelayCellChanged(relayrow::RelayMode, c.output + 1), CellAnswer::Apply);
+        EXPECT_EQ(host.events, c.events);
+        for (const auto& b : host.boxes) {
+            EXPECT_EQ(b.caption, "Warning!");
+            EXPECT_EQ(b.buttons, Buttons::Ok);
+        }
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Devices().IsCellEditable(100, devcol::Output(i)), i != c.output || !c.locked) << i;
+        for (int r : c.rowsOnOutput) {
+            // Indication modes release the place; other modes leave it on the output.
+            EXPECT_EQ(Devices().GetCellText(r, devcol::Active), c.locked ? "0" : "1");
+            EXPECT_EQ(Devices().GetCellText(r, devcol::Output(c.output)), c.locked ? "0" : "1");
+            EXPECT_EQ(Devices().GetCellText(r, devcol::None), c.locked ? "1" : "0");
+        }
+        EXPECT_NE(host.refreshed & refresh::DeviceTable, 0u);
+    }
+}
+
+TEST_F(Rules, ChoosingTheSameIndicationAgainWarnsNoMore)
+{
+    SetPlace(3, "00ABCD,1,0,0,0,1,0,0,0");
+    Relays().SetCellText(1, 3, "Trouble");
+    core.OnRelayCellChanged(1, 3);
+    EXPECT_EQ(host.boxes.size(), 1u);
+    core.OnRelayCellChanged(1, 3);
+    EXPECT_EQ(host.boxes.size(), 1u);
+    Relays().SetCellText(1, 3, "Toggle");
+    core.OnRelayCellChanged(1, 3);
+    EXPECT_TRUE(Devices().IsCellEditable(3, devcol::Output(2)));
+    EXPECT_EQ(Place(3), "00ABCD,0,1,0,0,0,0,0,0");  // released places are not restored
+}
+
+TEST_F(Rules, PlaceSelectionShowsItsDescription)
+{
+    core.SetDescription(4, "Hall");
+    core.OnPlaceSelected(4);
+    EXPECT_EQ(core.DescriptionText(), "Hall");
+    core.OnPlaceSelected(-1);
+    EXPECT_EQ(core.DescriptionText(), "");
+}
+
+}  // namespace
+}  // namespace zuvo
