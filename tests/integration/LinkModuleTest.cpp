@@ -1,0 +1,307 @@
+// Binding the communication module, connecting and disconnecting with the
+// real module, with modules that lack an operation, and the log file itself.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "ChainSupport.h"
+#include "TestHost.h"
+#include "config/Configurator.h"
+#include "config/TextCodec.h"
+#include "protocol/Messages.h"
+#include "sim/Receiver.h"
+
+namespace zuvo::testing {
+namespace {
+
+constexpr const char* kCommunicationProblem =
+    "Communication problem! Please check you connection and try to reconnect...";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(LinkModuleBinding, FindsEveryOperationOfTheModuleBesideTheProgram)
+{
+    const std::string dir = LinkModule::ExecutableDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    LinkModule module;
+    std::string error;
+    ASSERT_TRUE(module.Load(dir + LinkModule::kFileName, &error)) << error;
+    const auto& ops = module.Ops();
+    EXPECT_TRUE(ops.ConfigParams && ops.WaitForConnect && ops.GetErrorString && ops.ClearBuffers &&
+                ops.SendBuffer && ops.IsBufferNotEmpty && ops.ReadBuffer && ops.Disconnection &&
+                ops.WaitForData);
+    module.Unload();
+    EXPECT_FALSE(module.Loaded());
+    EXPECT_EQ(module.Ops().SendBuffer, nullptr);
+
+    ASSERT_TRUE(module.Load(dir + "libLinkPortNoSend.so", &error)) << error;
+    EXPECT_EQ(module.Ops().SendBuffer, nullptr);
+    EXPECT_NE(module.Ops().ReadBuffer, nullptr);
+
+    EXPECT_FALSE(module.Load(dir + "no-such-module.so", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(module.Loaded());
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void Make(const std::string& modulePath)
+    {
+        if (core) {
+            core->Shutdown();
+            host.Drain();
+            core.reset();
+        }
+        CoreOptions options;
+        options.logPath = dir.File("comm.log");
+        options.modulePath = modulePath;
+        core = std::make_unique<Configurator>(host, options);
+        core->Initialise();
+    }
+    void TearDown() override
+    {
+        if (core)
+            core->Shutdown();
+        core.reset();
+    }
+    bool StartReceiver()
+    {
+        std::string error;
+        if (!receiver.Start(&error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        core->SetPort(receiver.PortPath());
+        return true;
+    }
+
+    ScratchDir dir;
+    sim::Receiver receiver;
+    TestHost host;
+    std::unique_ptr<Configurator> core;
+};
+
+TEST_F(ConnectionTest, MissingOrBrokenModuleFileIsReportedAndNothingStaysLoaded)
+{
+    struct Case {
+        const char* name;
+        const char* contents;  // nullptr: no file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "Cannot find communication module libLinkPort.so!"},
+        {"not a library", "text", "Cannot open communication module libLinkPort.so!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".so");
+        if (c.contents)
+            std::ofstream(path) << c.contents;
+        Make(path);
+        host.boxes.clear();
+        core->OnConnect();
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text, c.message);
+        EXPECT_EQ(host.boxes[0].caption, "");
+        EXPECT_EQ(host.boxes[0].icon, Icon::None);
+        EXPECT_FALSE(core->IsModuleLoaded());
+        EXPECT_FALSE(core->IsConnected());
+        EXPECT_EQ(core->StatusText(), "\nZUVO not connected...");
+        EXPECT_FALSE(host.waitOpen);
+    }
+}
+
+TEST_F(ConnectionTest, RefusedPortShowsTheModuleTextAndTheNextConnectReleasesTheModule)
+{
+    Make("");
+    core->SetPort(dir.File("no-such-port"));
+    EXPECT_FALSE(core->Connect());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "Error!");
+    EXPECT_EQ(host.boxes[0].icon, Icon::Error);
+    EXPECT_FALSE(host.boxes[0].text.empty());
+    EXPECT_TRUE(core->IsModuleLoaded());
+    EXPECT_FALSE(core->HasConnection());
+
+    ASSERT_TRUE(StartReceiver());
+    ASSERT_TRUE(core->Connect());
+    EXPECT_TRUE(core->HasConnection());
+    core->Disconnect();
+    host.Drain();
+    EXPECT_FALSE(core->IsModuleLoaded());
+    EXPECT_FALSE(core->HasConnection());
+    EXPECT_FALSE(core->IsReceiveThreadRunning());
+    const std::vector<std::string> expected = {"Communication disconnected...", "Communication connected...",
+                                               "Communication disconnected..."};
+    EXPECT_EQ(LogTexts(core->Log()), expected);
+
+    // Nothing loaded: nothing to log.
+    core->Disconnect();
+    EXPECT_EQ(LogTexts(core->Log()), expected);
+}
+
+TEST_F(ConnectionTest, SendFrameWithoutConnectionFailsSilently)
+{
+    Make("");
+    RFMSG msg{};
+    msg.id = msgid::Version;
+    EXPECT_FALSE(core->SendFrame(msg));
+    EXPECT_FALSE(core->SendBytes(EncodeFrame(msg).data(), 5));
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(core->Log().ReadLines().empty());
+}
+
+struct PartialModuleCase {
+    const char* name;
+    const char* file;
+    bool connects;
+    bool receiving;
+    std::uint64_t versionRequestsOnLine;  // as the receiver counts them
+};
+
+TEST_F(ConnectionTest, ModulesLackingAnOperation)
+{
+    const PartialModuleCase cases[] = {
+        // No WaitForConnect: Connect fails without a word and keeps the module.
+        {"without WaitForConnect", "libLinkPortNoWait.so", false, false, 0},
+        // No SendBuffer: every send counts as done, nothing reaches the line.
+        {"without SendBuffer", "libLinkPortNoSend.so", true, true, 0},
+        // No ReadBuffer: connected, but the receive thread ends at once.
+        {"without ReadBuffer", "libLinkPortNoRead.so", true, false, 3},
+    };
+    ASSERT_TRUE(receiver.Start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.boxes.clear();
+        Make(ModulePath(c.file));
+        core->SetPort(receiver.PortPath());
+        receiver.ResetCounters();
+        core->OnConnect();
+        host.Drain();
+        EXPECT_EQ(core->IsConnected(), c.connects);
+        EXPECT_EQ(core->HasConnection(), c.connects);
+        EXPECT_EQ(core->IsReceiveThreadRunning(), c.receiving);
+        EXPECT_TRUE(core->IsModuleLoaded());
+        const auto texts = LogTexts(core->Log());
+        if (!c.connects) {
+            EXPECT_TRUE(host.boxes.empty());
+            EXPECT_TRUE(texts.empty());
+            continue;
+        }
+        // Three attempts of the version request, then the box; still connected.
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text, kCommunicationProblem);
+        EXPECT_EQ(host.boxes[0].caption, "ERROR!");
+        EXPECT_EQ(host.boxes[0].icon, Icon::Error);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "[H->R]  0x05  ZUVO version request."), 3);
+        EXPECT_EQ(receiver.GetCounters().framesById[msgid::Version], c.versionRequestsOnLine);
+        EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
+        core->OnConnect();
+        EXPECT_FALSE(core->IsModuleLoaded());
+        EXPECT_FALSE(core->IsConnected());
+        host.Drain();
+    }
+}
+
+TEST(CommLogFile, LinesEndAndConvertAsTheWindowsToolWrites)
+{
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ZUVO initialization done!", "ZUVO initialization done!"},
+        {"ZUVO version request", "ZUVO version request."},
+        {"Received output configurations: ...", "Received output configurations: ..."},
+        {"", "."},
+    };
+    const std::time_t when = 9 * 3600 + 41 * 60 + 7;  // a whole number of hours off in every zone but a few
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string line = CommLog::MakeLine(c.text, when);
+        ASSERT_GE(line.size(), 10u);
+        EXPECT_EQ(line.substr(2, 1) + line.substr(5, 1) + line.substr(8, 2), "::  ");
+        EXPECT_EQ(line.substr(10), c.line);
+    }
+
+    ScratchDir dir;
+    const std::string path = dir.File("comm.log");
+    std::ofstream(path) << "left over";
+    CommLog log;
+    ASSERT_TRUE(log.Init(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    SetAnsiCodePage("CP1252");
+    ASSERT_TRUE(log.Append("caf\xC3\xA9"));
+    ASSERT_TRUE(log.Append("two"));
+    EXPECT_EQ(ReadFile(path), "caf\xE9\r\ntwo\r\n");
+    EXPECT_EQ(log.ReadLines(), (std::vector<std::string>{"caf\xC3\xA9", "two"}));
+
+    const std::string copy = dir.File("copy.log");
+    ASSERT_TRUE(log.CopyTo(copy));
+    ASSERT_TRUE(log.Append("three"));
+    EXPECT_EQ(ReadFile(copy), "caf\xE9\r\ntwo\r\n");
+    EXPECT_EQ(ReadFile(path), "caf\xE9\r\ntwo\r\nthree\r\n");
+
+    // Closed, the next line starts the file afresh.
+    log.Close();
+    EXPECT_FALSE(log.IsOpen());
+    ASSERT_TRUE(log.Append("after"));
+    EXPECT_EQ(ReadFile(path), "after\r\n");
+
+    log.Clear();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(log.CopyTo(dir.File("missing-folder/copy.log")));
+
+    CommLog nowhere;
+    nowhere.Init(dir.File("missing-folder/comm.log"));
+    EXPECT_FALSE(nowhere.Append("lost"));
+}
+
+TEST(CommLogFile, DefaultPathLiesInTheStateFolder)
+{
+    ScratchDir dir;
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    const std::string path = CommLog::DefaultPath("zuvo-test");
+    if (old)
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(path, dir.Path() + "/zuvo-test/zuvo-test.log");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/zuvo-test"));
+}
+
+TEST_F(ConnectionTest, UnwritableLogFileIsReportedPerLineOnTheWindowThread)
+{
+    CoreOptions options;
+    options.logPath = dir.File("missing-folder/comm.log");
+    core = std::make_unique<Configurator>(host, options);
+    core->Initialise();
+    ASSERT_TRUE(StartReceiver());
+    ASSERT_TRUE(core->Connect());
+    // The receive thread's lines report through the window thread as well.
+    RFMSG version{};
+    version.id = msgid::Version;
+    ASSERT_TRUE(core->SendFrame(version));
+    ASSERT_TRUE(host.PumpUntil([&] { return core->QueuedMessages() == 0 && host.shownLines.size() >= 4; }, 5000));
+    host.Drain();
+    EXPECT_EQ(host.CountBoxes("Cannot open LOG file for saving!"), host.shownLines.size());
+    for (const auto& box : host.boxes) {
+        EXPECT_EQ(box.caption, "Error!");
+        EXPECT_EQ(box.icon, Icon::Error);
+    }
+}
+
+}  // namespace
+}  // namespace zuvo::testing

@@ -1,0 +1,222 @@
+// The receive loop, the queue and the handler of received messages over the
+// real module and a pseudo-terminal whose other end the test drives by hand.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ChainSupport.h"
+#include "TestHost.h"
+#include "config/Configurator.h"
+#include "config/Tables.h"
+#include "protocol/Messages.h"
+
+namespace zuvo::testing {
+namespace {
+
+const std::vector<std::uint8_t> kAck = {0xA5, 0x01, 0x05, 0x06, 0x10};
+const std::vector<std::uint8_t> kNak = {0xA5, 0x02, 0x05, 0x0C, 0x10};
+const std::string kAckLine = "[H->R]  0x01  Message ID = 01.";
+const std::string kNakLine = "[H->R]  0x02  Message ID = 02.";
+// A version report the test sends last, to know that everything before it was handled.
+const std::vector<std::uint8_t> kMarker = Frame(msgid::Version, {8, 9, 6, 7});
+const std::string kMarkerStatus = " - ZUVO ver. 9.8 / 7.6";
+const std::string kMarkerLine = "[R->H]  0x05  ZUVO S/W version 9.8, H/W version 7.6.";
+
+std::vector<std::uint8_t> DeviceList(std::uint8_t list, const std::vector<std::pair<int, std::uint32_t>>& entries)
+{
+    std::vector<std::uint8_t> data(kDeviceListDataLen, 0);
+    data[0] = list;
+    for (const auto& [k, value] : entries)
+        WriteDeviceEntryValue(value, &data[static_cast<std::size_t>(1 + 4 * k)]);
+    return Frame(msgid::DeviceList, data);
+}
+
+class ReceiveLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(line.Ok());
+        CoreOptions options;
+        options.logPath = dir.File("comm.log");
+        core = std::make_unique<Configurator>(host, options);
+        core->Initialise();
+        core->SetPort(line.PortPath());
+        ASSERT_TRUE(core->Connect()) << (host.boxes.empty() ? "" : host.boxes.back().text);
+        host.Drain();
+        statusBefore = core->StatusText();
+    }
+    void TearDown() override
+    {
+        if (core)
+            core->Shutdown();
+        core.reset();
+    }
+
+    // Sends bytes and the marker; true once the core has handled the marker.
+    bool Exchange(const std::vector<std::uint8_t>& bytes)
+    {
+        if (!line.Write(Join({bytes, kMarker})))
+            return false;
+        return host.PumpUntil([&] { return core->StatusText().ends_with(kMarkerStatus); }, 10000);
+    }
+
+    // Log texts between the connection line and the marker's two lines.
+    std::vector<std::string> CaseLogTexts() const
+    {
+        auto texts = LogTexts(core->Log());
+        EXPECT_GE(texts.size(), 3u);
+        if (texts.size() < 3)
+            return {};
+        EXPECT_EQ(texts.front(), "Communication connected...");
+        EXPECT_EQ(texts[texts.size() - 2], kAckLine);
+        EXPECT_EQ(texts.back(), kMarkerLine);
+        return {texts.begin() + 1, texts.end() - 2};
+    }
+
+    ScratchDir dir;
+    RawLine line;
+    TestHost host;
+    std::unique_ptr<Configurator> core;
+    std::string statusBefore;
+};
+
+struct FrameCase {
+    const char* name;
+    std::vector<std::uint8_t> input;
+    std::vector<std::uint8_t> answers;  // on the line, before the marker's acknowledgement
+    std::vector<std::string> logTexts;
+    std::string statusAdded;
+};
+
+TEST_F(ReceiveLoopTest, AnswersLogsAndQueuesEachFrameInArrivalOrder)
+{
+    const std::vector<FrameCase> cases = {
+        {"two frames in one read",
+         Join({Frame(msgid::Version, {3, 1, 0, 2}), Frame(msgid::Version, {5, 4, 7, 6})}),
+         Join({kAck, kAck}),
+         {kAckLine, "[R->H]  0x05  ZUVO S/W version 1.3, H/W version 2.0.", kAckLine,
+          "[R->H]  0x05  ZUVO S/W version 4.5, H/W version 6.7."},
+         " - ZUVO ver. 1.3 / 2.0 - ZUVO ver. 4.5 / 6.7"},
+        {"bad checksum", {0xA5, 0x05, 0x05, 0x9E, 0x14}, kNak, {kNakLine}, ""},
+        {"the receiver's own acknowledgement", {0xA5, 0x01, 0x05, 0x06, 0x10}, {}, {}, ""},
+        {"noise before a frame", Join({{0x00, 0xFF, 0x13}, Frame(msgid::Version, {0, 1, 0, 1})}), kAck,
+         {kAckLine, "[R->H]  0x05  ZUVO S/W version 1.0, H/W version 1.0."}, " - ZUVO ver. 1.0 / 1.0"},
+        {"unknown message", Frame(0x42, {0xAB, 0x01}), kAck, {kAckLine, "[R->H]  0x42  Message ID = 42, Data = AB01."},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->CloseLogFile();
+        core->Log().Clear();
+        // The connection line again, so every case's log starts alike.
+        core->AddLogLine("Communication connected...");
+        const std::string before = core->StatusText();
+        ASSERT_TRUE(Exchange(c.input));
+        host.Drain();
+        EXPECT_EQ(line.ReadUntilQuiet(), Join({c.answers, kAck}));
+        EXPECT_EQ(CaseLogTexts(), c.logTexts);
+        EXPECT_EQ(core->StatusText(), before + c.statusAdded + kMarkerStatus);
+        EXPECT_EQ(core->QueuedMessages(), 0u);
+    }
+    // The window was shown every line the file got, in the same order.
+    const auto fileLines = core->Log().ReadLines();
+    ASSERT_LE(fileLines.size(), host.shownLines.size());
+    EXPECT_TRUE(std::equal(fileLines.rbegin(), fileLines.rend(), host.shownLines.rbegin()));
+}
+
+TEST_F(ReceiveLoopTest, BytesPastTheReceivedDataCountAsZero)
+{
+    // A rejected full list leaves its bytes in the parser; the short list after
+    // it must not pick them up.
+    std::vector<std::pair<int, std::uint32_t>> full;
+    for (int k = 0; k < kPlacesPerList; ++k)
+        full.emplace_back(k, 0xCA012345u);
+    auto rejected = DeviceList(0, full);
+    rejected.back() ^= 0xFF;
+    ASSERT_TRUE(Exchange(Join({rejected, Frame(msgid::DeviceList, {0})})));
+    for (int row = 0; row < kPlacesPerList; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Id), "000000");
+        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Active), "0");
+        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::None), "1");
+        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Supervision), "0");
+    }
+    EXPECT_EQ(core->DeviceTable().GetCellText(kPlacesPerList, devcol::Id), "");
+}
+
+struct IndicationCase {
+    const char* name;
+    int output;         // 0..4
+    unsigned mode;      // mode code
+    std::vector<int> places;  // 1..180, assigned to the output
+    std::string warning;      // empty: none
+};
+
+TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
+{
+    const std::vector<IndicationCase> cases = {
+        {"two places", 1, 6, {5, 7},
+         "Output (Relay) #2 defined for <Tamper> indication\nand assigned device(s) # 5,7 are deactivated now!"},
+        {"one place", 1, 6, {5},
+         "Output (Relay) #2 defined for <Tamper> indication\nand assigned device # 5 is deactivated now!"},
+        {"trouble relay", 4, 4, {61, 180},
+         "Output (Relay) TRBL defined for <Trouble> indication\nand assigned device(s) # 61,180 are deactivated now!"},
+        {"switching mode unlocks", 1, 1, {3}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.boxes.clear();
+        host.beeps.clear();
+        std::vector<std::pair<int, std::uint32_t>> lists[3];
+        for (int place : c.places) {
+            DeviceEntry entry;
+            entry.serial = 0x300000u + static_cast<unsigned>(place);
+            entry.output = static_cast<unsigned>(c.output) + 1;
+            entry.active = true;
+            lists[(place - 1) / kPlacesPerList].emplace_back((place - 1) % kPlacesPerList,
+                                                              EncodeDeviceEntry(entry));
+        }
+        std::vector<std::uint8_t> outputs(kOutputListDataLen, 0);
+        for (int i = 0; i < kOutputs; ++i) {
+            outputs[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>((i == c.output ? c.mode : 1u) << 1);
+            outputs[static_cast<std::size_t>(3 * i + 1)] = 10;
+            outputs[static_cast<std::size_t>(3 * i + 2)] = 20;
+        }
+        // While the warning is open the window keeps dispatching: the version
+        // report queued behind the list is handled inside it, once.
+        host.onBox = [&](const Box&) { host.Drain(20); };
+        const std::string statusBeforeCase = core->StatusText();
+        ASSERT_TRUE(Exchange(Join({DeviceList(0, lists[0]), DeviceList(1, lists[1]), DeviceList(2, lists[2]),
+                                   Frame(msgid::OutputConfig, outputs)})));
+        host.Drain();
+        host.onBox = nullptr;
+        EXPECT_EQ(core->StatusText(), statusBeforeCase + kMarkerStatus);
+
+        const bool indication = IsIndicationMode(c.mode);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(host.boxes.empty());
+        } else {
+            ASSERT_EQ(host.boxes.size(), 1u);
+            EXPECT_EQ(host.boxes[0].text, c.warning);
+            EXPECT_EQ(host.boxes[0].caption, "Warning!");
+            EXPECT_EQ(host.boxes[0].icon, Icon::Error);
+            EXPECT_EQ(host.beeps, std::vector<Icon>{Icon::Error});
+        }
+        const int column = devcol::Output(c.output);
+        for (int place : c.places) {
+            SCOPED_TRACE(place);
+            const int row = place - 1;
+            EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Active), indication ? "0" : "1");
+            EXPECT_EQ(core->DeviceTable().GetCellText(row, column), indication ? "0" : "1");
+            EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::None), indication ? "1" : "0");
+        }
+        for (int row : {0, 90, 179})
+            EXPECT_EQ(core->DeviceTable().IsCellEditable(row, column), !indication);
+        EXPECT_EQ(core->RelayTable().GetCellText(relayrow::RelayMode, relaycol::Output(c.output)),
+                  std::string(kRelayModeNames[c.mode]));
+        EXPECT_EQ(core->QueuedMessages(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace zuvo::testing
