@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "ScriptHost.h"
+#include "config/IniFile.h"
+
+namespace zuvo {
+namespace {
+
+using test::CoreFixture;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class FileCommands : public ::testing::Test, public CoreFixture {};
+
+TEST_F(FileCommands, NewResetsTablesAndUnlocksButKeepsDescriptions)
+{
+    SetPlace(3, "00ABCD,1,0,1,0,0,0,0,1");
+    Relays().SetCellText(1, 2, "Tamper");
+    Devices().SetColumnEditable(devcol::Output(1), false);
+    core.SetDescription(3, "Hall");
+    core.SetConfigurationName("/x/y.zuvo");
+    core.SetChanged(true);  // not connected: no question
+    core.OnNewConfig();
+    EXPECT_TRUE(host.boxes.empty());
+    for (int r = 0; r < 180; ++r)
+        ASSERT_EQ(Place(r), "000000,0,0,0,0,0,0,0,0") << r;
+    EXPECT_EQ(Devices().GetCellText(179, 0), "180");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(Devices().IsCellEditable(0, devcol::Output(i)));
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(Relays().GetCellText(r, i + 1), RelayRowDefault(r));
+    }
+    EXPECT_EQ(core.Description(3), "Hall");
+    EXPECT_EQ(core.ConfigurationName(), "New ZUVO Configuration");
+    EXPECT_TRUE(core.IsChanged());
+}
+
+TEST_F(FileCommands, SaveWithoutAFileAsksForOne)
+{
+    for (const std::string name : {"New ZUVO Configuration", "Configuration from ZUVO", ""}) {
+        host.saveOffers.clear();
+        core.SetConfigurationName(name);
+        host.refreshed = 0;
+        host.saveChoices = {std::nullopt};
+        core.OnSaveConfig();
+        EXPECT_EQ(host.saveOffers, std::vector<std::string>{""});
+        EXPECT_EQ(core.ConfigurationName(), "");
+        EXPECT_EQ(host.refreshed & refresh::Title, 0u);  // the title still shows the old name
+        host.saveChoices = {std::nullopt};
+        core.OnSaveConfig();
+        EXPECT_EQ(host.saveOffers.size(), 2u);
+    }
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(FileCommands, SaveAsNamesTheFileAndLaterSavesGoThere)
+{
+    ResetConfiguration(Devices(), Relays());
+    const std::string path = File("a.zuvo");
+    host.saveChoices = {path};
+    core.OnSaveConfig();
+    EXPECT_EQ(core.ConfigurationName(), path);
+    EXPECT_NE(host.refreshed & refresh::Title, 0u);
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.Get("Devices", "180"), "000000,0,0,0,0,0,0,0,0");
+
+    Devices().SetCellText(0, devcol::Id, "ABCDEF");
+    core.OnSaveConfig();  // no dialog now
+    EXPECT_EQ(host.saveOffers.size(), 1u);
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.Get("Devices", "001"), "ABCDEF,0,0,0,0,0,0,0,0");
+
+    core.OnSaveConfigAs();  // proposes the file, cancelled: nothing changes
+    EXPECT_EQ(host.saveOffers.back(), path);
+    EXPECT_EQ(core.ConfigurationName(), path);
+}
+
+TEST_F(FileCommands, OpenReadsTheFileAndNamesTheConfiguration)
+{
+    const std::string path = File("b.zuvo");
+    WriteBytes(path, "[Devices]\r\n002=00ABCD,1,0,0,0,0,1,0,0\r\n[Device Descriptions]\r\n002=Hall\r\n"
+                     "[Relays]\r\nR4=0,Low Battery,3 sec,4 min\r\n");
+    core.SetDescription(0, "kept");
+    core.SetConfigurationName("Configuration from ZUVO");
+    host.openChoices = {path};
+    core.OnOpenConfig();
+    EXPECT_EQ(host.openOffers, std::vector<std::string>{"Configuration from ZUVO"});
+    EXPECT_EQ(core.ConfigurationName(), path);
+    EXPECT_EQ(Place(0), "000000,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(Place(1), "00ABCD,1,0,0,0,0,1,0,0");
+    EXPECT_EQ(core.Description(0), "kept");
+    EXPECT_EQ(core.Description(1), "Hall");
+    EXPECT_EQ(Relays().GetCellText(1, 4), "Low Battery");
+    EXPECT_FALSE(Devices().IsCellEditable(0, devcol::Output(3)));
+    EXPECT_EQ(Devices().GetCellText(1, devcol::Output(3)), "1");
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_FALSE(core.IsChanged());
+
+    core.OnSaveConfigAs();
+    EXPECT_EQ(host.saveOffers.back(), path);
+}
+
+TEST_F(FileCommands, CancelledDialogsChangeNothing)
+{
+    SetPlace(0, "00ABCD,1,0,0,0,0,0,0,0");
+    core.SetConfigurationName("/x/y.zuvo");
+    core.OnOpenConfig();
+    core.OnSaveConfigAs();
+    host.openChoices = {std::string()};
+    core.OnOpenConfig();
+    EXPECT_EQ(Place(0), "00ABCD,1,0,0,0,0,0,0,0");
+    EXPECT_EQ(core.ConfigurationName(), "/x/y.zuvo");
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+// Failed reads and writes are reported, not passed off as done.
+TEST_F(FileCommands, FailuresAreReportedWithFileAndReason)
+{
+    const std::string missing = File("gone.zuvo");
+    host.openChoices = {missing};
+    core.OnOpenConfig();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "Error!");
+    EXPECT_EQ(host.boxes[0].icon, Icon::Error);
+    EXPECT_NE(host.boxes[0].text.find(missing), std::string::npos);
+    EXPECT_NE(host.boxes[0].text.find("No such file"), std::string::npos);
+    EXPECT_NE(core.ConfigurationName(), missing);
+
+    const std::string unwritable = File("no/such/folder/c.zuvo");
+    host.saveChoices = {unwritable};
+    core.OnSaveConfigAs();
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[1].caption, "Error!");
+    EXPECT_EQ(host.boxes[1].icon, Icon::Error);
+    EXPECT_NE(host.boxes[1].text.find(unwritable), std::string::npos);
+    EXPECT_EQ(core.ConfigurationName(), unwritable);
+}
+
+TEST_F(FileCommands, SaveThenOpenGivesBackEverything)
+{
+    ResetConfiguration(Devices(), Relays());
+    SetPlace(9, "12A4F0.3,1,0,0,0,1,0,0,1");
+    Relays().SetCellText(1, 5, "Supervision");
+    core.SetDescription(9, "Caf\xC3\xA9 \xD7\xA9");  // needs more than the code page
+    core.SetDescription(10, " padded ");
+    const std::string path = File("d.zuvo");
+    host.saveChoices = {path};
+    core.OnSaveConfigAs();
+    ASSERT_TRUE(host.boxes.empty());
+    EXPECT_EQ(ReadBytes(path).substr(0, 2), "\xFF\xFE");
+
+    CoreFixture other;
+    other.host.openChoices = {path};
+    other.core.OnOpenConfig();
+    for (int r = 0; r < 180; ++r) {
+        ASSERT_EQ(other.Place(r), Place(r)) << r;
+        ASSERT_EQ(other.core.Description(r), core.Description(r)) << r;
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 1; c < 6; ++c)
+            EXPECT_EQ(other.Relays().GetCellText(r, c), Relays().GetCellText(r, c));
+    EXPECT_FALSE(other.Devices().IsCellEditable(0, devcol::Trbl));
+}
+
+}  // namespace
+}  // namespace zuvo
