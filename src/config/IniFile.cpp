@@ -324,7 +324,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 {
     const std::string sectionName(Trim(NoLineBreaks(section)));
     const std::string keyName(Trim(NoLineBreaks(key)));
-    const std::string line = keyName + "=" + EncodeValue(NoLineBreaks(value));
+    const std::string line = keyName + "=" + EncodeValue(SanitizeUtf8(NoLineBreaks(value)));
 
     const std::size_t header = FindSection(lines_, sectionName);
     if (header == std::string::npos) {
@@ -375,9 +375,10 @@ std::string IniFile::Serialize()
     switch (encoding_) {
     case Encoding::Ansi: {
         std::string ansi;
-        if (Utf8ToAnsiExact(text, ansi))
+        // Text the code page cannot hold would turn into '?', and bytes that
+        // happen to form UTF-8 would read back as other text: keep it whole.
+        if (Utf8ToAnsiExact(text, ansi) && (ansi == text || !IsValidUtf8(ansi)))
             return ansi;
-        // Text the code page cannot hold would turn into '?': keep it whole.
         encoding_ = Encoding::Utf16LE;
         return EncodeUtf16(text, false);
     }

@@ -179,20 +179,34 @@ TEST(IniFile, EncodingIsKeptOnWrite)
     }
 }
 
-// Text the code page cannot hold is kept by writing the file as UTF-16LE.
+// Text the code page cannot hold, or whose bytes there would read back as
+// UTF-8, is kept by writing the file as UTF-16LE.
 TEST(IniFile, TextOutsideTheCodePageTurnsTheFileToUtf16)
 {
+    const std::pair<std::string, std::string> cases[] = {
+        // Hebrew and Polish beside a line in the code page
+        {"; Caf\xE9\r\n[S]\r\nk=v\r\n", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xC5\x81\xC3\xB3\x64\xC5\xBA"},
+        // the code page's bytes C3 A9 alone in the file
+        {"; Cafe\r\n[S]\r\nk=v\r\n", "\xC3\x83\xC2\xA9"},
+    };
+    for (const auto& [file, value] : cases) {
+        IniFile ini;
+        ini.Parse(file);
+        ini.Set("S", "d", value);
+        const std::string bytes = ini.Serialize();
+        ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+        EXPECT_EQ(ini.GetEncoding(), IniFile::Encoding::Utf16LE);
+        IniFile back;
+        back.Parse(bytes);
+        EXPECT_EQ(back.Get("S", "d"), value);
+        EXPECT_EQ(back.Get("S", "k"), "v");
+        EXPECT_EQ(back.Serialize().substr(2, 10), std::string(";\0 \0C\0a\0f\0", 10));  // other lines kept
+    }
+    // The same bytes beside other text of the code page stay in it.
     IniFile ini;
-    ini.Parse("; Caf\xE9\r\n[S]\r\nk=v\r\n");
-    ini.Set("S", "d", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xC5\x81\xC3\xB3\x64\xC5\xBA");  // Hebrew, Polish
-    const std::string bytes = ini.Serialize();
-    ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    EXPECT_EQ(ini.GetEncoding(), IniFile::Encoding::Utf16LE);
-    IniFile back;
-    back.Parse(bytes);
-    EXPECT_EQ(back.Get("S", "d"), "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xC5\x81\xC3\xB3\x64\xC5\xBA");
-    EXPECT_EQ(back.Get("S", "k"), "v");
-    EXPECT_NE(back.Serialize().find(std::string("C\0a\0f\0\xE9\0", 8)), std::string::npos);
+    ini.Parse("; Caf\xE9\r\n");
+    ini.Set("S", "d", "\xC3\x83\xC2\xA9");
+    EXPECT_EQ(ini.Serialize(), "; Caf\xE9\r\n[S]\r\nd=\xC3\xA9\r\n");
 }
 
 struct TempDir {
