@@ -27,6 +27,8 @@
 #include "linkport/LinkPort.h"
 #pragma GCC visibility pop
 
+// Helpers are marked maybe_unused: the test variants leave one operation out,
+// and with it the only caller of some of them.
 namespace {
 
 constexpr int kSendTimeoutMs = 2000;
@@ -58,7 +60,7 @@ std::string gClientName;
 std::string gLineSettings;
 bool gConfigured = false;
 std::map<LinkHandle, std::shared_ptr<Port>> gPorts;
-LinkHandle gNextHandle = 0x4C500001;  // opaque ids, far from small integers
+[[maybe_unused]] LinkHandle gNextHandle = 0x4C500001;  // opaque ids, far from small integers
 std::string gLastError = "No error.";
 
 thread_local std::string tLastError;  // errors are per thread, like errno
@@ -87,7 +89,7 @@ std::shared_ptr<Port> FindOrFail(LinkHandle handle)
     return port;
 }
 
-std::string Trim(std::string s)
+[[maybe_unused]] std::string Trim(std::string s)
 {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string::npos)
@@ -104,7 +106,7 @@ struct LineSettings {
     int stopBits = 1;
 };
 
-bool SpeedFor(long baud, speed_t& speed)
+[[maybe_unused]] bool SpeedFor(long baud, speed_t& speed)
 {
     static const std::pair<long, speed_t> kSpeeds[] = {
         {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
@@ -120,7 +122,7 @@ bool SpeedFor(long baud, speed_t& speed)
     return false;
 }
 
-bool ParseNumber(const std::string& text, long& value)
+[[maybe_unused]] bool ParseNumber(const std::string& text, long& value)
 {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
@@ -130,7 +132,7 @@ bool ParseNumber(const std::string& text, long& value)
 
 // "<port>,<baud>,<data bits>,<parity>,<stop bits>"; the port is the text before
 // the last four commas, so a path may itself hold commas.
-bool ParseLineSettings(const std::string& text, LineSettings& out, std::string& error)
+[[maybe_unused]] bool ParseLineSettings(const std::string& text, LineSettings& out, std::string& error)
 {
     std::string fields[4];
     std::string rest = text;
@@ -171,12 +173,12 @@ bool ParseLineSettings(const std::string& text, LineSettings& out, std::string& 
     return true;
 }
 
-std::string DevicePath(const std::string& port)
+[[maybe_unused]] std::string DevicePath(const std::string& port)
 {
     return port.find('/') == std::string::npos ? "/dev/" + port : port;
 }
 
-std::string GroupOf(const std::string& path)
+[[maybe_unused]] std::string GroupOf(const std::string& path)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
@@ -193,20 +195,20 @@ std::string GroupOf(const std::string& path)
     return name;
 }
 
-std::string GoneText(const Port& port)
+[[maybe_unused]] std::string GoneText(const Port& port)
 {
     return "The serial port " + port.path +
            " is gone (the adapter was unplugged or the line was closed). "
            "Check the adapter, then disconnect and connect again.";
 }
 
-std::string BusyText(const std::string& path)
+[[maybe_unused]] std::string BusyText(const std::string& path)
 {
     return "Cannot open serial port " + path +
            ": it is in use by another program. Close that program (or its connection) and connect again.";
 }
 
-std::string OpenFailureText(const std::string& path, const std::string& what, int err)
+[[maybe_unused]] std::string OpenFailureText(const std::string& path, const std::string& what, int err)
 {
     if (err == EBUSY || err == EWOULDBLOCK)
         return BusyText(path);
@@ -226,12 +228,12 @@ std::string OpenFailureText(const std::string& path, const std::string& what, in
     return text;
 }
 
-void MarkGone(Port& port)
+[[maybe_unused]] void MarkGone(Port& port)
 {
     port.gone.store(true);
 }
 
-bool IsHangup(int err)
+[[maybe_unused]] bool IsHangup(int err)
 {
     return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
 }

@@ -27,19 +27,23 @@ StoredConfig StoredConfigFromTables(const CellTable& devices, const CellTable& r
     return config;
 }
 
-bool LoadStoredConfig(const std::string& path, StoredConfig&, std::vector<std::string>&, std::string* error)
-{
-    if (error)
-        *error = path + ": configuration files cannot be read in this build";
-    return false;
-}
-
-bool SaveStoredConfig(const std::string& path, const StoredConfig&, const std::vector<std::string>&,
+bool LoadStoredConfig(const std::string& path, StoredConfig& config, PlaceDescriptions& descriptions,
                       std::string* error)
 {
-    if (error)
-        *error = path + ": configuration files cannot be written in this build";
-    return false;
+    CellTable devices, relays;
+    StoredConfigToTables(config, devices, relays);
+    if (!ReadConfigFile(path, devices, relays, descriptions, error))
+        return false;
+    config = StoredConfigFromTables(devices, relays);
+    return true;
+}
+
+bool SaveStoredConfig(const std::string& path, const StoredConfig& config, const PlaceDescriptions& descriptions,
+                      std::string* error)
+{
+    CellTable devices, relays;
+    StoredConfigToTables(config, devices, relays);
+    return WriteConfigFile(path, devices, relays, descriptions, error);
 }
 
 }  // namespace zuvo::sim

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
 #include "config/CellTable.h"
+#include "config/ConfigFile.h"
 #include "sim/Receiver.h"
 
 namespace zuvo::sim {
@@ -16,9 +15,9 @@ StoredConfig StoredConfigFromTables(const CellTable& devices, const CellTable& r
 
 // Reads a configuration file over config (places and outputs the file lacks
 // keep their values); descriptions gets the place descriptions.
-bool LoadStoredConfig(const std::string& path, StoredConfig& config, std::vector<std::string>& descriptions,
+bool LoadStoredConfig(const std::string& path, StoredConfig& config, PlaceDescriptions& descriptions,
                       std::string* error);
-bool SaveStoredConfig(const std::string& path, const StoredConfig& config,
-                      const std::vector<std::string>& descriptions, std::string* error);
+bool SaveStoredConfig(const std::string& path, const StoredConfig& config, const PlaceDescriptions& descriptions,
+                      std::string* error);
 
 }  // namespace zuvo::sim

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -278,7 +279,7 @@ void Receiver::SetConfig(const StoredConfig& config)
 bool Receiver::LoadConfigFile(const std::string& path, std::string* error)
 {
     StoredConfig config = DefaultStoredConfig();
-    std::vector<std::string> descriptions;
+    PlaceDescriptions descriptions{};
     if (!LoadStoredConfig(path, config, descriptions, error))
         return false;
     {
@@ -293,7 +294,7 @@ bool Receiver::LoadConfigFile(const std::string& path, std::string* error)
 bool Receiver::SaveConfigFile(const std::string& path, std::string* error) const
 {
     StoredConfig config;
-    std::vector<std::string> descriptions;
+    PlaceDescriptions descriptions{};
     {
         std::lock_guard<std::mutex> lock(lock_);
         config = config_;
@@ -381,9 +382,27 @@ void Receiver::ResetCounters()
 
 bool Receiver::Flush(int timeoutMs) const
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                             [&] { return unsentFrames_ == 0 || !running_; });
+    if (!changed_.wait_until(lock, deadline, [&] { return unsentFrames_ == 0 || !running_; }))
+        return false;
+    // Closing the master hangs the terminal up and loses what the host has not
+    // read yet; the end held here shows how much that is. Bytes reach that
+    // count a moment after they were written, so it must stay at zero a while.
+    auto quietSince = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        int waiting = 0;
+        if (!running_ || slave_ < 0 || ioctl(slave_, FIONREAD, &waiting) != 0)
+            return true;
+        if (waiting > 0)
+            quietSince = now;
+        else if (now - quietSince >= std::chrono::milliseconds(50))
+            return true;
+        if (now >= deadline)
+            return false;
+        changed_.wait_for(lock, std::chrono::milliseconds(5));
+    }
 }
 
 bool Receiver::WaitFor(const std::function<bool(const Counters&)>& done, int timeoutMs) const
@@ -553,7 +572,7 @@ void Receiver::ConfigChanged()
 {
     std::string path;
     StoredConfig config;
-    std::vector<std::string> descriptions;
+    PlaceDescriptions descriptions{};
     {
         std::lock_guard<std::mutex> lock(lock_);
         ++counters_.configChanges;

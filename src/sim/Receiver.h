@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/ConfigFile.h"
 #include "protocol/Messages.h"
 
 namespace zuvo::sim {
@@ -104,7 +105,8 @@ public:
 
     Counters GetCounters() const;
     void ResetCounters();
-    // Waits until every queued frame has gone out, at most timeoutMs; true if so.
+    // Waits until every queued frame has gone out and the host's end has read
+    // it, at most timeoutMs; true if so.
     bool Flush(int timeoutMs) const;
     // Waits until the counters satisfy done, at most timeoutMs; true if they did.
     bool WaitFor(const std::function<bool(const Counters&)>& done, int timeoutMs) const;
@@ -134,7 +136,7 @@ private:
     mutable std::condition_variable changed_; // counters moved
     ReceiverOptions options_;
     StoredConfig config_;
-    std::vector<std::string> descriptions_;
+    PlaceDescriptions descriptions_{};
     std::string stateError_;
     Counters counters_;
     std::deque<RFMSG> pendingDeviceMessages_;

@@ -1,0 +1,210 @@
+// Shared by the module and simulator tests: the module loaded with dlopen from
+// the test program's own folder, a bare pseudo-terminal, and a host end that
+// sends and receives frames through the module.
+#pragma once
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/Frame.h"
+#include "linkport/LinkPort.h"
+
+namespace linktest {
+
+inline std::string BinDir()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+struct Module {
+    void* handle = nullptr;
+    decltype(&::ConfigParams) ConfigParams = nullptr;
+    decltype(&::WaitForConnect) WaitForConnect = nullptr;
+    decltype(&::GetErrorString) GetErrorString = nullptr;
+    decltype(&::ClearBuffers) ClearBuffers = nullptr;
+    decltype(&::SendBuffer) SendBuffer = nullptr;
+    decltype(&::IsBufferNotEmpty) IsBufferNotEmpty = nullptr;
+    decltype(&::ReadBuffer) ReadBuffer = nullptr;
+    decltype(&::Disconnection) Disconnection = nullptr;
+    decltype(&::WaitForData) WaitForData = nullptr;
+
+    explicit Module(const std::string& file = "libLinkPort.so")
+    {
+        handle = dlopen((BinDir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        auto get = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(handle, name)); };
+        get(ConfigParams, "ConfigParams");
+        get(WaitForConnect, "WaitForConnect");
+        get(GetErrorString, "GetErrorString");
+        get(ClearBuffers, "ClearBuffers");
+        get(SendBuffer, "SendBuffer");
+        get(IsBufferNotEmpty, "IsBufferNotEmpty");
+        get(ReadBuffer, "ReadBuffer");
+        get(Disconnection, "Disconnection");
+        get(WaitForData, "WaitForData");
+    }
+    ~Module()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    LinkHandle Open(const std::string& port)
+    {
+        ConfigParams("ZUVO Config", (port + ",115200,8,N,1").c_str());
+        return WaitForConnect("ZUVO Config");
+    }
+
+    std::string Error()
+    {
+        char text[1024] = {};
+        GetErrorString(text, sizeof text);
+        return text;
+    }
+};
+
+// A pseudo-terminal with nobody behind the master: the test plays the far end.
+struct BarePty {
+    int master = -1;
+    std::string path;
+
+    BarePty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        char name[128] = {};
+        ptsname_r(master, name, sizeof name);
+        path = name;
+        termios tio{};
+        tcgetattr(master, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(master, TCSANOW, &tio);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~BarePty() { CloseMaster(); }
+    BarePty(const BarePty&) = delete;
+    BarePty& operator=(const BarePty&) = delete;
+
+    void CloseMaster()
+    {
+        if (master >= 0)
+            close(master);
+        master = -1;
+    }
+
+    // Reads until count bytes arrived or timeoutMs passed.
+    std::vector<std::uint8_t> Read(std::size_t count, int timeoutMs)
+    {
+        std::vector<std::uint8_t> out;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{master, POLLIN, 0};
+            if (poll(&pfd, 1, 20) <= 0)
+                continue;
+            std::uint8_t buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                out.insert(out.end(), buffer, buffer + n);
+        }
+        return out;
+    }
+
+    bool Write(const std::vector<std::uint8_t>& bytes)
+    {
+        return write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+};
+
+inline zuvo::RFMSG Msg(std::uint8_t id, std::vector<std::uint8_t> data = {})
+{
+    zuvo::RFMSG msg;
+    msg.id = id;
+    for (const std::uint8_t b : data)
+        msg.data[msg.dataLen++] = b;
+    return msg;
+}
+
+// The host's end of a line, through the module: frames out, frames in.
+struct HostEnd {
+    Module& module;
+    LinkHandle handle = 0;
+    zuvo::FrameParser parser;
+    int rejected = 0;
+
+    HostEnd(Module& m, const std::string& port) : module(m) { handle = module.Open(port); }
+    ~HostEnd()
+    {
+        if (handle)
+            module.Disconnection(&handle);
+    }
+    HostEnd(const HostEnd&) = delete;
+    HostEnd& operator=(const HostEnd&) = delete;
+
+    bool Send(const zuvo::RFMSG& msg)
+    {
+        const auto bytes = zuvo::EncodeFrame(msg);
+        return SendRaw(bytes);
+    }
+    bool SendRaw(const std::vector<std::uint8_t>& bytes)
+    {
+        return module.SendBuffer(handle, bytes.data(), static_cast<unsigned short>(bytes.size())) != 0;
+    }
+
+    // Good frames (the receiver's acknowledgements included) until count of
+    // them arrived or timeoutMs passed.
+    std::vector<zuvo::RFMSG> Receive(std::size_t count, int timeoutMs)
+    {
+        std::vector<zuvo::RFMSG> out;
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+        while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (!module.WaitForData(handle, 20))
+                continue;
+            std::uint8_t buffer[4096];
+            const int n = module.ReadBuffer(handle, buffer, sizeof buffer);
+            for (int i = 0; i < n; ++i) {
+                // Acknowledgements are link-level and never delivered by the
+                // host's parser; spot them by their fixed bytes.
+                ackWindow.push_back(buffer[i]);
+                if (ackWindow.size() > 5)
+                    ackWindow.erase(ackWindow.begin());
+                if (ackWindow == std::vector<std::uint8_t>{0xA5, 0x01, 0x05, 0x06, 0x10})
+                    out.push_back(Msg(0x01));
+                if (ackWindow == std::vector<std::uint8_t>{0xA5, 0x02, 0x05, 0x0C, 0x10})
+                    out.push_back(Msg(0x02));
+                const auto outcome = parser.Feed(buffer[i], Ms());
+                if (outcome == zuvo::FrameParser::Outcome::Delivered)
+                    out.push_back(parser.Delivered());
+                else if (outcome == zuvo::FrameParser::Outcome::Rejected)
+                    ++rejected;
+            }
+        }
+        return out;
+    }
+
+    static std::int64_t Ms()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    std::vector<std::uint8_t> ackWindow;
+};
+
+}  // namespace linktest
