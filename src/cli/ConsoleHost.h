@@ -1,0 +1,56 @@
+// The core's host on a terminal: boxes go to standard error, questions are
+// answered from the command line (never from a prompt unless stdin is a tty).
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "config/Host.h"
+
+namespace zuvo::cli {
+
+class ConsoleHost : public QueueHost {
+public:
+    enum class Default { Ask, Yes, No };
+
+    explicit ConsoleHost(Default answers) : answers_(answers) {}
+
+    Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
+                       Icon icon) override;
+    void Beep(Icon) override {}
+    void OpenWaitDialog(const std::string& text) override;
+    void CloseWaitDialog() override {}
+    void Refresh(unsigned) override {}
+    void ShowLogLine(const std::string& line) override;
+
+    std::optional<std::string> ChooseOpenFile(const std::string&) override { return openPath_; }
+    std::optional<std::string> ChooseSaveFile(const std::string&) override { return savePath_; }
+    std::optional<std::string> EditDescription(const std::string&) override { return std::nullopt; }
+
+    void SetOpenPath(std::optional<std::string> path) { openPath_ = std::move(path); }
+    void SetSavePath(std::optional<std::string> path) { savePath_ = std::move(path); }
+    void SetEchoLog(bool echo) { echoLog_ = echo; }
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+
+    // Boxes that reported a failure (anything but a warning or a question).
+    int Failures() const { return failures_; }
+    const std::string& LastFailure() const { return lastFailure_; }
+    void ResetFailures() { failures_ = 0; lastFailure_.clear(); }
+
+    // One line: line breaks and tabs of a box text become single blanks.
+    static std::string OneLine(const std::string& text);
+
+private:
+    Default answers_;
+    std::optional<std::string> openPath_;
+    std::optional<std::string> savePath_;
+    bool echoLog_ = false;
+    bool quiet_ = false;
+    int failures_ = 0;
+    std::string lastFailure_;
+    std::mutex outMutex_;
+};
+
+}  // namespace zuvo::cli

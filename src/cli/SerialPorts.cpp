@@ -1,0 +1,62 @@
+#include "cli/SerialPorts.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace zuvo::cli {
+namespace {
+
+std::string ReadFirstLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+// The USB product string sits a few levels above the tty's device folder.
+std::string Describe(const fs::path& ttyDir)
+{
+    std::error_code ec;
+    fs::path device = fs::canonical(ttyDir / "device", ec);
+    if (ec)
+        return {};
+    for (fs::path p = device; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        if (fs::exists(p / "product", ec)) {
+            std::string product = ReadFirstLine(p / "product");
+            const std::string maker = ReadFirstLine(p / "manufacturer");
+            if (!maker.empty() && product.rfind(maker, 0) != 0)
+                product = maker + " " + product;
+            return product;
+        }
+    }
+    fs::path driver = fs::canonical(device / "driver", ec);
+    return ec ? std::string() : driver.filename().string();
+}
+
+}  // namespace
+
+std::vector<SerialPortInfo> ListSerialPorts(const std::string& sysClassTty)
+{
+    std::vector<SerialPortInfo> ports;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(sysClassTty, ec)) {
+        const fs::path dir = entry.path();
+        if (!fs::exists(dir / "device", ec))
+            continue;  // virtual terminals and pseudo-terminals have no device
+        const std::string name = dir.filename().string();
+        // Legacy UART slots exist whether or not a port is fitted; type 0 means none.
+        if (name.rfind("ttyS", 0) == 0 && fs::exists(dir / "type", ec) && ReadFirstLine(dir / "type") == "0")
+            continue;
+        ports.push_back({name, Describe(dir)});
+    }
+    std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return ports;
+}
+
+}  // namespace zuvo::cli
