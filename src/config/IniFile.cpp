@@ -322,8 +322,8 @@ bool IniFile::Has(std::string_view section, std::string_view key) const
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string sectionName(Trim(NoLineBreaks(section)));
-    const std::string keyName(Trim(NoLineBreaks(key)));
+    const std::string sectionName(Trim(SanitizeUtf8(NoLineBreaks(section))));
+    const std::string keyName(Trim(SanitizeUtf8(NoLineBreaks(key))));
     const std::string line = keyName + "=" + EncodeValue(SanitizeUtf8(NoLineBreaks(value)));
 
     const std::size_t header = FindSection(lines_, sectionName);
