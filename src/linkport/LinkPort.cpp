@@ -31,7 +31,7 @@
 // and with it the only caller of some of them.
 namespace {
 
-constexpr int kSendTimeoutMs = 2000;
+[[maybe_unused]] constexpr int kSendTimeoutMs = 2000;
 
 struct Port {
     int fd = -1;

@@ -227,9 +227,8 @@ void Receiver::Stop()
         if (!thread_.joinable())
             return;
         stopRequested_ = true;
+        Wake();
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
     thread_.join();
     std::lock_guard<std::mutex> lock(lock_);
     running_ = false;
@@ -238,6 +237,12 @@ void Receiver::Stop()
     unsentFrames_ = 0;
     CloseFds();
     changed_.notify_all();
+}
+
+void Receiver::Wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
 }
 
 void Receiver::CloseFds()
@@ -361,9 +366,8 @@ bool Receiver::SendDeviceMessage(std::uint32_t serial, std::uint8_t status)
             {status, static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 8),
              static_cast<std::uint8_t>(serial)}));
         ++unsentFrames_;
+        Wake();
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
     return true;
 }
 

@@ -130,6 +130,7 @@ private:
     bool WriteAll(const std::uint8_t* bytes, std::size_t count);
     void ConfigChanged();
     void Trace(const RFMSG& msg, bool fromHost);
+    void Wake();  // with lock_ held, so the descriptor cannot close meanwhile
     void CloseFds();
 
     mutable std::mutex lock_;                 // guards everything below but the thread's own state
