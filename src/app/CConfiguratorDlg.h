@@ -1,0 +1,168 @@
+// The main window: both tables, the link controls, the menus. It draws the
+// core's state and forwards every command to it; as the core's host it
+// shows boxes, file choices and the secondary windows.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/Configurator.h"
+#include "config/Host.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class CMyEditGrid;
+
+namespace zuvo::app {
+class SimulatedReceiver;
+}
+
+// The port list refreshes itself whenever it is opened and takes typed paths.
+class PortComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+signals:
+    void aboutToShowPopup();
+};
+
+struct StartOptions {
+    QStringList ports;      // --port PATH, kept in the port list
+    bool simulate = false;  // --simulate: an in-process simulated receiver
+    QString openFile;       // a configuration file opened at start
+    zuvo::CoreOptions core;
+};
+
+class CConfiguratorDlg : public QDialog, public zuvo::Host {
+    Q_OBJECT
+public:
+    explicit CConfiguratorDlg(StartOptions options = {}, QWidget* parent = nullptr);
+    ~CConfiguratorDlg() override;
+
+    zuvo::Configurator& Core() { return *core_; }
+    CMyEditGrid* DeviceGrid() const { return deviceGrid_; }
+    CMyEditGrid* RelayGrid() const { return relayGrid_; }
+    PortComboBox* PortList() const { return portList_; }
+    QPushButton* ConnectButton() const { return connectButton_; }
+    QLabel* StatusLabel() const { return statusText_; }
+    QLabel* DescriptionLabel() const { return descriptionText_; }
+    QWidget* LogWindow() const { return logWindow_; }
+    QWidget* WaitDialog() const { return waitDialog_; }
+    // The simulated receiver's port, empty without --simulate.
+    QString SimulatorPort() const;
+
+    // --- zuvo::Host ---------------------------------------------------------
+    zuvo::Answer ShowMessage(const std::string& text, const std::string& caption,
+                             zuvo::Buttons buttons, zuvo::Icon icon) override;
+    void Beep(zuvo::Icon kind) override;
+    void OpenWaitDialog(const std::string& text) override;
+    void CloseWaitDialog() override;
+    void SetBusyCursor(bool busy) override;
+    void Refresh(unsigned what) override;
+    void FocusDeviceTable() override;
+    bool PumpOne() override;
+    void Post(std::function<void()> fn) override;
+    void ShowLogLine(const std::string& line) override;
+    std::optional<std::string> ChooseOpenFile(const std::string& initialName) override;
+    std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
+    std::optional<std::string> EditDescription(const std::string& current) override;
+
+    // --- Scripted answers, for tests and scripted runs -------------------------
+    struct ShownMessage {
+        std::string text;
+        std::string caption;
+        zuvo::Buttons buttons;
+        zuvo::Icon icon;
+    };
+    // The next box takes this answer without being shown.
+    void ScriptAnswer(zuvo::Answer answer) { scriptedAnswers_.push_back(answer); }
+    // The next file choice returns this (nullopt: cancelled) without a dialog.
+    void ScriptFile(std::optional<std::string> path) { scriptedFiles_.push_back(std::move(path)); }
+    void ScriptDescription(std::optional<std::string> text) { scriptedDescriptions_.push_back(std::move(text)); }
+    const std::vector<ShownMessage>& ShownMessages() const { return shown_; }
+
+    // --- Commands ---------------------------------------------------------------
+    void OnSelectPort();
+    void OnShowLog();
+    void OnAbout();
+    void OnEnterKey();
+    void OnEscapeKey();
+    QStringList OnChoiceListRequest() const;
+    void RefreshPortList();
+    // Opens a configuration file as "Open config" does, without the dialog.
+    void OpenConfigFile(const QString& path);
+
+    // Converts dialog units of the window's font to pixels.
+    QRect DialogRect(int x, int y, int w, int h) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void reject() override;
+    void accept() override;
+
+private:
+    void BuildMenus(QLayout* layout);
+    void BuildControls(QWidget* client);
+    void ConnectSignals();
+    void PlaceWindow();
+    void SelectStoredPort();
+    void OnWindowMoved();
+    void RefreshControls();
+    void CloseProgram();
+    void StartSimulator();
+    template <class F>
+    void Forward(F&& command);
+
+    StartOptions options_;
+    std::unique_ptr<zuvo::Configurator> core_;
+    std::unique_ptr<zuvo::app::SimulatedReceiver> simulator_;
+    int unitX_ = 6;
+    int unitY_ = 13;
+
+    CMyEditGrid* relayGrid_ = nullptr;
+    CMyEditGrid* deviceGrid_ = nullptr;
+    QPushButton* learnButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* deleteAllButton_ = nullptr;
+    QPushButton* setDescriptionButton_ = nullptr;
+    QPushButton* setConfigurationButton_ = nullptr;
+    PortComboBox* portList_ = nullptr;
+    QPushButton* connectButton_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QPushButton* showLogButton_ = nullptr;
+    QLabel* descriptionText_ = nullptr;
+
+    QAction* newAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* connectAction_ = nullptr;
+    QAction* sendAction_ = nullptr;
+    QAction* showLogAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+
+    QPointer<QWidget> logWindow_;
+    QPointer<QWidget> waitDialog_;
+    QString selectedPort_;
+    bool initialised_ = false;
+    bool firstMove_ = true;  // the placement at start-up is not a move to remember
+    bool closing_ = false;
+    int busyDepth_ = 0;
+
+    std::deque<zuvo::Answer> scriptedAnswers_;
+    std::deque<std::optional<std::string>> scriptedFiles_;
+    std::deque<std::optional<std::string>> scriptedDescriptions_;
+    std::vector<ShownMessage> shown_;
+};

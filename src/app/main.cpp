@@ -1,0 +1,79 @@
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/CConfiguratorApp.h"
+#include "app/CConfiguratorDlg.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    CConfiguratorApp::InitSettingsRoot();
+    QApplication::setApplicationVersion(CConfiguratorApp::GetProgramVersion());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Configuration tool for the ZUVO wireless receiver."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Add a serial port or terminal path to the port list."),
+                                        QStringLiteral("path"));
+    const QCommandLineOption simulateOption(QStringLiteral("simulate"),
+                                            QStringLiteral("Start a simulated receiver and select its port."));
+    const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Write the communication log to file."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption moduleOption(QStringLiteral("module"),
+                                          QStringLiteral("Load the communication module from path."),
+                                          QStringLiteral("path"));
+    const QCommandLineOption connectOption(QStringLiteral("connect"), QStringLiteral("Connect once started."));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to file and quit."),
+        QStringLiteral("file"));
+    parser.addOptions({portOption, simulateOption, logOption, moduleOption, connectOption, screenshotOption});
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Configuration file to open."),
+                                 QStringLiteral("[file]"));
+    parser.process(app);
+
+    CConfiguratorApp instance;
+    switch (instance.Claim()) {
+    case CConfiguratorApp::Instance::First:
+        break;
+    case CConfiguratorApp::Instance::RaisedOther:
+        return 0;
+    case CConfiguratorApp::Instance::OtherUnreachable:
+        QMessageBox::information(nullptr, QApplication::applicationDisplayName(),
+                                 QLatin1String(CConfiguratorApp::kAlreadyRunsText));
+        return 1;
+    }
+
+    StartOptions options;
+    options.ports = parser.values(portOption);
+    options.simulate = parser.isSet(simulateOption);
+    options.core.logPath = parser.value(logOption).toStdString();
+    options.core.modulePath = parser.value(moduleOption).toStdString();
+    if (!parser.positionalArguments().isEmpty())
+        options.openFile = parser.positionalArguments().constFirst();
+
+    CConfiguratorDlg window(std::move(options));
+    instance.SetMainWindow(&window);
+    QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
+    window.show();
+
+    if (parser.isSet(connectOption))
+        QTimer::singleShot(0, window.ConnectButton(), [&window] { window.ConnectButton()->click(); });
+    if (parser.isSet(screenshotOption)) {
+        const QString file = parser.value(screenshotOption);
+        QTimer::singleShot(parser.isSet(connectOption) ? 4000 : 500, &window, [&window, file] {
+            const QRect frame = window.frameGeometry();
+            QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+            if (shot.isNull() || shot.width() <= 1)
+                shot = window.grab();
+            shot.save(file);
+            QCoreApplication::exit(0);
+        });
+    }
+    return QApplication::exec();
+}

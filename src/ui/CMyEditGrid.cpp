@@ -1,0 +1,537 @@
+#include "ui/CMyEditGrid.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "ui/CellTableModel.h"
+#include "ui/GridCellDelegate.h"
+
+using zuvo::CellAnswer;
+using zuvo::CellType;
+
+namespace {
+
+QFont MakeFont(int pixels)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// The drop-down list tells the grid when it closes, picked or not.
+class ChoiceBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onPopupHidden;
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (onPopupHidden)
+            onPopupHidden();
+    }
+};
+
+}  // namespace
+
+CMyEditGrid::CMyEditGrid(zuvo::CellTable& table, QWidget* parent)
+    : QTableView(parent),
+      table_(table),
+      model_(new zuvo::ui::CellTableModel(table, this)),
+      cellFont_(MakeFont(14)),
+      choiceFont_(MakeFont(12))
+{
+    setModel(model_);
+    setItemDelegate(new zuvo::ui::GridCellDelegate(this));
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(NoSelection);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setWordWrap(false);
+    setShowGrid(true);
+    setSortingEnabled(false);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+
+    // The area below the rows is white, enabled or not.
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::Base, Qt::white);
+    setPalette(pal);
+
+    connect(model_, &QAbstractItemModel::modelReset, this, &CMyEditGrid::ApplyColumnLayout);
+    ApplyColumnLayout();
+}
+
+CMyEditGrid::~CMyEditGrid() = default;
+
+void CMyEditGrid::ApplyColumnLayout()
+{
+    for (int c = 0; c < table_.ColumnCount(); ++c)
+        setColumnWidth(c, table_.GetColumn(c).width);
+}
+
+void CMyEditGrid::SetCellFontHeight(int pixels)
+{
+    cellFont_ = MakeFont(pixels);
+    viewport()->update();
+}
+
+QWidget* CMyEditGrid::Editor() const
+{
+    if (editBox_)
+        return editBox_;
+    return choiceBox_;
+}
+
+QRect CMyEditGrid::CellRect(int row, int column) const
+{
+    return visualRect(model_->index(row, column));
+}
+
+void CMyEditGrid::Sync(bool force)
+{
+    model_->Sync(force);
+    if (force)
+        viewport()->update();
+}
+
+void CMyEditGrid::UpdateCell(int row, int column)
+{
+    if (row >= 0 && column >= 0)
+        viewport()->update(CellRect(row, column));
+}
+
+CellAnswer CMyEditGrid::Notify(int row, int column)
+{
+    const CellAnswer answer = onCellChanged ? onCellChanged(row, column) : CellAnswer::Apply;
+    // The owner's rules may have rewritten cells or locked columns.
+    Sync(true);
+    return answer;
+}
+
+void CMyEditGrid::PostBeginEdit()
+{
+    QMetaObject::invokeMethod(this, [this] { BeginEdit(1); }, Qt::QueuedConnection);
+}
+
+void CMyEditGrid::BeginEdit(int atEnd)
+{
+    const int row = table_.CurrentRow();
+    const int column = table_.CurrentColumn();
+    if (row < 0 || column < 0 || row >= table_.RowCount() || column >= table_.ColumnCount())
+        return;
+    if (!table_.IsCellEditable(row, column)) {
+        Notify(row, column);
+        return;
+    }
+    if (editing_)
+        CancelEdit();
+
+    // A cell that is not fully visible is not edited.
+    const QRect rect = CellRect(row, column);
+    if (rect.isEmpty() || rect.x() + rect.width() - 2 > viewport()->width() ||
+        rect.y() + rect.height() > viewport()->height() || rect.x() < 0 || rect.y() < 0)
+        return;
+
+    switch (table_.GetCellType(row, column)) {
+    case CellType::Text: {
+        auto* box = new QLineEdit(viewport());
+        box->setObjectName(QStringLiteral("cellEditBox"));
+        box->setFrame(false);
+        box->setFont(cellFont_);
+        if (column == 0 || table_.GetColumn(column).format == zuvo::Align::Center)
+            box->setAlignment(Qt::AlignCenter);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Text, Qt::black);
+        box->setPalette(pal);
+        if (!pendingText_.isEmpty()) {
+            box->setText(pendingText_);
+            pendingText_.clear();
+        } else {
+            box->setText(QString::fromStdString(table_.GetCellText(row, column)));
+        }
+        box->setGeometry(rect);
+        box->installEventFilter(this);
+        editBox_ = box;
+        box->show();
+        box->selectAll();
+        if (atEnd == 1) {
+            box->deselect();
+            box->end(false);
+        }
+        editing_ = true;
+        box->setFocus(Qt::OtherFocusReason);
+        break;
+    }
+    case CellType::Choice: {
+        auto* box = new ChoiceBox(viewport());
+        box->setObjectName(QStringLiteral("cellChoiceBox"));
+        box->setFont(choiceFont_);
+        box->view()->setFont(choiceFont_);
+        box->setItemDelegate(new zuvo::ui::ChoiceItemDelegate(box));
+        if (onChoiceListRequest)
+            box->addItems(onChoiceListRequest(row, column));
+        const QString text = QString::fromStdString(table_.GetCellText(row, column));
+        int pick = -1;
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
+                pick = i;
+                break;
+            }
+        box->setCurrentIndex(pick);
+        box->setMaxVisibleItems(qMax(1, (kChoiceTotalHeight - rect.height()) / kChoiceItemHeight));
+        box->setGeometry(rect);
+        box->installEventFilter(this);
+        choicePicked_ = false;
+        connect(box, &QComboBox::activated, this, [this] {
+            choicePicked_ = true;
+            // Handled like a click on the cell, after this signal: commits.
+            QMetaObject::invokeMethod(this, [this] { if (editing_ && choiceBox_) CommitEdit(); },
+                                      Qt::QueuedConnection);
+        });
+        QPointer<ChoiceBox> guard(box);
+        box->onPopupHidden = [this, guard] {
+            QMetaObject::invokeMethod(this, [this, guard] {
+                if (guard && editing_ && choiceBox_ == guard && !choicePicked_)
+                    CancelEdit();
+            }, Qt::QueuedConnection);
+        };
+        choiceBox_ = box;
+        editing_ = true;
+        box->show();
+        box->setFocus(Qt::OtherFocusReason);
+        box->showPopup();
+        break;
+    }
+    case CellType::Check: {
+        if (Notify(row, column) != CellAnswer::Apply)
+            return;
+        const std::string now = table_.GetCellText(row, column);
+        table_.SetCellText(row, column, now == "0" ? "1" : "0");
+        Sync(true);
+        break;
+    }
+    case CellType::Option: {
+        if (Notify(row, column) != CellAnswer::Apply)
+            return;
+        for (int c = 0; c < table_.ColumnCount(); ++c)
+            if (table_.GetCellType(row, c) == CellType::Option)
+                table_.SetCellText(row, c, c == column ? "1" : "0");
+        Sync(true);
+        break;
+    }
+    }
+}
+
+bool CMyEditGrid::CommitEdit()
+{
+    const int row = table_.CurrentRow();
+    const int column = table_.CurrentColumn();
+    if (!editing_ || row < 0 || column < 0)
+        return false;
+    QString text;
+    if (choiceBox_)
+        text = choiceBox_->currentText();
+    else if (editBox_)
+        text = editBox_->text();
+    if (text.isEmpty() && column == 1)
+        text = QStringLiteral("0");
+    table_.SetCellText(row, column, text.toStdString());
+    CancelEdit();
+    Sync();
+    return Notify(row, column) == CellAnswer::Apply;
+}
+
+void CMyEditGrid::CancelEdit()
+{
+    if (!editing_)
+        return;
+    // The flag goes first: losing the focus while the editor goes away must
+    // not commit it again.
+    editing_ = false;
+    QWidget* editor = Editor();
+    editBox_ = nullptr;
+    choiceBox_ = nullptr;
+    if (editor) {
+        editor->removeEventFilter(this);
+        editor->hide();
+        editor->deleteLater();
+    }
+    setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void CMyEditGrid::ScrollCellIntoView(int row, int column)
+{
+    if (row < 0)
+        return;
+    scrollTo(model_->index(row, qMax(column, 0)), EnsureVisible);
+}
+
+void CMyEditGrid::MoveCurrentCell(int row, int column)
+{
+    const int oldRow = table_.CurrentRow();
+    const int oldColumn = table_.CurrentColumn();
+    UpdateCell(oldRow, oldColumn);
+    table_.SetCurrentCell(row, column);
+    ScrollCellIntoView(row, column);
+    UpdateCell(row, column);
+    QMetaObject::invokeMethod(this, [this, row] { if (onItemChanged) onItemChanged(row); },
+                              Qt::QueuedConnection);
+}
+
+int CMyEditGrid::VisibleRowCount() const
+{
+    return qMax(1, viewport()->height() / kRowHeight);
+}
+
+void CMyEditGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    // Enter and Escape belong to the window, which routes them back.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    const int rows = table_.RowCount();
+    const int columns = table_.ColumnCount();
+    int row = table_.CurrentRow();
+    int column = table_.CurrentColumn();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    bool navigation = true;
+    switch (key) {
+    case Qt::Key_Up:
+        if (row > 0)
+            --row;
+        break;
+    case Qt::Key_Down:
+        if (row < rows - 1)
+            ++row;
+        break;
+    case Qt::Key_Left:
+        if (column > 0)
+            --column;
+        break;
+    case Qt::Key_Right:
+        if (column < columns - 1)
+            ++column;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        column = 0;
+        break;
+    case Qt::Key_End:
+        row = rows - 1;
+        column = columns - 1;
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // Like a list: first to the edge of the visible page, then a page on.
+        const int first = qMax(0, rowAt(0));
+        const int visible = VisibleRowCount();
+        const int last = qMin(rows - 1, first + visible - 1);
+        if (key == Qt::Key_PageDown)
+            row = (row == last) ? qMin(rows - 1, row + visible - 1) : last;
+        else
+            row = (row == first) ? qMax(0, row - visible + 1) : first;
+        break;
+    }
+    default:
+        navigation = false;
+        break;
+    }
+    if (navigation) {
+        if (row != table_.CurrentRow() || column != table_.CurrentColumn())
+            MoveCurrentCell(row, column);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_F2 && plain) {
+        BeginEdit(0);
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (plain && text.size() == 1) {
+        OnCharInput(text.at(0));
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CMyEditGrid::OnCharInput(QChar ch)
+{
+    const int row = table_.CurrentRow();
+    const int column = table_.CurrentColumn();
+    if (row < 0 || column < 0 || !table_.IsCellEditable(row, column) || ch.unicode() < 0x20 ||
+        ch.unicode() > 0xFF)
+        return;
+    switch (table_.GetCellType(row, column)) {
+    case CellType::Check:
+    case CellType::Option:
+        if (ch == QLatin1Char(' '))
+            PostBeginEdit();
+        break;
+    case CellType::Text:
+        pendingText_ = QString(ch);
+        ScrollCellIntoView(row, -1);
+        PostBeginEdit();
+        break;
+    case CellType::Choice:
+        PostBeginEdit();
+        break;
+    }
+}
+
+bool CMyEditGrid::InHotArea(int row, int column, const QPoint& pos) const
+{
+    const QRect rect = CellRect(row, column);
+    switch (table_.GetCellType(row, column)) {
+    case CellType::Choice:
+        return rect.contains(pos);
+    case CellType::Check:
+    case CellType::Option: {
+        QRect strip(0, rect.top(), kHotStripWidth, rect.height());
+        strip.moveLeft(rect.left() + (rect.width() - kHotStripWidth) / 2);
+        return strip.contains(pos);
+    }
+    case CellType::Text:
+        break;
+    }
+    return false;
+}
+
+void CMyEditGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (editing_)
+        CommitEdit();
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    const int column = columnAt(pos.x());
+    if (row < 0) {
+        UpdateCell(table_.CurrentRow(), table_.CurrentColumn());
+        table_.SetCurrentCell(-1, table_.CurrentColumn());
+        if (onItemChanged)
+            onItemChanged(-1);
+        event->accept();
+        return;
+    }
+    if (column < 0) {
+        event->accept();
+        return;
+    }
+    if (row != table_.CurrentRow() || column != table_.CurrentColumn()) {
+        UpdateCell(table_.CurrentRow(), table_.CurrentColumn());
+        table_.SetCurrentCell(row, column);
+        UpdateCell(row, column);
+    }
+    if (onItemChanged)
+        onItemChanged(row);
+    if (InHotArea(row, column, pos))
+        PostBeginEdit();
+    event->accept();
+}
+
+void CMyEditGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CMyEditGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CMyEditGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        BeginEdit(0);
+    event->accept();
+}
+
+void CMyEditGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+bool CMyEditGrid::focusNextPrevChild(bool next)
+{
+    // Without an open editor Tab moves between the window's controls.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void CMyEditGrid::TabMove(bool backwards)
+{
+    if (!CommitEdit())
+        return;
+    const int rows = table_.RowCount();
+    const int columns = table_.ColumnCount();
+    if (rows <= 0 || columns <= 0)
+        return;
+    int row = qMax(0, table_.CurrentRow());
+    int column = qMax(0, table_.CurrentColumn());
+    for (int guard = 0; guard < rows * columns; ++guard) {
+        if (backwards) {
+            if (--column < 0) {
+                column = columns - 1;
+                row = row > 0 ? row - 1 : rows - 1;
+            }
+        } else if (++column >= columns) {
+            column = 0;
+            row = row < rows - 1 ? row + 1 : 0;
+        }
+        if (table_.IsCellEditable(row, column))
+            break;
+    }
+    UpdateCell(table_.CurrentRow(), table_.CurrentColumn());
+    table_.SetCurrentCell(row, column);
+    ScrollCellIntoView(row, column);
+    UpdateCell(row, column);
+}
+
+bool CMyEditGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Editor()) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool noCtrl = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (noCtrl && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+                TabMove(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && watched == editBox_ && editing_) {
+            // A context menu of the edit box is not leaving it.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                QMetaObject::invokeMethod(this, [this, box = QPointer<QLineEdit>(editBox_)] {
+                    if (editing_ && box && box == editBox_ && !box->hasFocus())
+                        CommitEdit();
+                }, Qt::QueuedConnection);
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}

@@ -1,0 +1,94 @@
+// A table whose cells the user edits in place: an edit box for Text cells, a
+// drop-down list for Choice cells, one-step toggles for Check and Option
+// cells. The cells live in the core's CellTable; every change, or attempt,
+// is reported to the owner, which applies its rules and answers.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+
+#include "config/CellTable.h"
+#include "config/Configurator.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace zuvo::ui {
+class CellTableModel;
+}
+
+class CMyEditGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 22;
+    static constexpr int kHotStripWidth = 20;
+    static constexpr int kChoiceItemHeight = 15;
+    static constexpr int kChoiceTotalHeight = 200;
+
+    explicit CMyEditGrid(zuvo::CellTable& table, QWidget* parent = nullptr);
+    ~CMyEditGrid() override;
+
+    zuvo::CellTable& Table() const { return table_; }
+    zuvo::ui::CellTableModel* Model() const { return model_; }
+
+    // The owner's answers. Unset: every change applies, lists are empty.
+    std::function<zuvo::CellAnswer(int row, int column)> onCellChanged;
+    std::function<QStringList(int row, int column)> onChoiceListRequest;
+    // The keyboard moved the current cell, or a click picked a row (-1: none).
+    std::function<void(int row)> onItemChanged;
+
+    // Character height in pixels of the cell font (the edit box uses it too).
+    void SetCellFontHeight(int pixels);
+    const QFont& CellFont() const { return cellFont_; }
+    const QFont& ChoiceFont() const { return choiceFont_; }
+
+    bool IsEditing() const { return editing_; }
+    QWidget* Editor() const;
+
+    // at_end 1: a typed character started the edit, the caret goes behind the text.
+    void BeginEdit(int atEnd);
+    bool CommitEdit();
+    void CancelEdit();
+
+    // Makes a cell current the way a keyboard move does (redraw, scroll,
+    // item-changed notice).
+    void MoveCurrentCell(int row, int column);
+    // The cell's rectangle in viewport coordinates.
+    QRect CellRect(int row, int column) const;
+    // Re-reads the table after the core changed it.
+    void Sync(bool force = false);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void ApplyColumnLayout();
+    void OnCharInput(QChar ch);
+    void TabMove(bool backwards);
+    void PostBeginEdit();
+    bool InHotArea(int row, int column, const QPoint& pos) const;
+    zuvo::CellAnswer Notify(int row, int column);
+    void UpdateCell(int row, int column);
+    void ScrollCellIntoView(int row, int column);
+    int VisibleRowCount() const;
+
+    zuvo::CellTable& table_;
+    zuvo::ui::CellTableModel* model_;
+    QFont cellFont_;
+    QFont choiceFont_;
+    QPointer<QLineEdit> editBox_;
+    QPointer<QComboBox> choiceBox_;
+    bool editing_ = false;
+    bool choicePicked_ = false;
+    QString pendingText_;
+};

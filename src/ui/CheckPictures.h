@@ -1,0 +1,16 @@
+// The four 20 x 20 pictures of check and option cells, side by side in one
+// 80 x 20 strip; white in the strip stands for transparent.
+#pragma once
+
+#include <QImage>
+
+namespace zuvo::ui {
+
+enum class CheckPicture { CheckOff = 0, CheckOn = 1, OptionOff = 2, OptionOn = 3 };
+
+// The strip as drawn (opaque, white background).
+QImage CheckPictureStrip();
+// One picture with white made transparent, ready to draw; built once.
+const QImage& CheckPictureImage(CheckPicture which);
+
+}  // namespace zuvo::ui

@@ -1,0 +1,149 @@
+#include "ui/GridCellDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include "ui/CMyEditGrid.h"
+#include "ui/CheckPictures.h"
+
+namespace zuvo::ui {
+
+namespace {
+
+const QColor kLockedBackground(224, 224, 224);
+
+}  // namespace
+
+GridCellDelegate::GridCellDelegate(CMyEditGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+bool GridCellDelegate::IsDrawnCurrent(int row, int column) const
+{
+    const CellTable& table = grid_->Table();
+    return row == table.CurrentRow() && column == table.CurrentColumn() &&
+           table.IsCellEditable(row, column);
+}
+
+CellColors GridCellDelegate::ColorsFor(int row, int column) const
+{
+    const QPalette& pal = grid_->palette();
+    const CellTable& table = grid_->Table();
+    if (!grid_->isEnabled())
+        return {pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Disabled, QPalette::Window)};
+    const CellType type = table.GetCellType(row, column);
+    if (IsDrawnCurrent(row, column)) {
+        if (type == CellType::Text)
+            return {Qt::white, pal.color(QPalette::Active, QPalette::Highlight)};
+        if (type == CellType::Choice)
+            return {pal.color(QPalette::Active, QPalette::WindowText),
+                    pal.color(QPalette::Active, QPalette::Highlight)};
+    }
+    // The light backgrounds are fixed, so the text on them is fixed too: a
+    // dark theme's light window text would vanish on white.
+    if (!table.IsCellEditable(row, column))
+        return {Qt::black, kLockedBackground};
+    return {Qt::black, Qt::white};
+}
+
+void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    const int row = index.row();
+    const int column = index.column();
+    const CellTable& table = grid_->Table();
+    const QRect cell = option.rect;
+    const CellColors colors = ColorsFor(row, column);
+    const CellType type = table.GetCellType(row, column);
+    const QString text = QString::fromStdString(table.GetCellText(row, column));
+
+    painter->save();
+    painter->setClipRect(cell);
+    painter->fillRect(cell, colors.background);
+
+    QRect textArea = cell;
+    if (type == CellType::Choice) {
+        QStyle* style = grid_->style();
+        const int buttonWidth = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
+        QStyleOptionButton button;
+        button.initFrom(grid_);
+        button.rect = QRect(cell.right() - buttonWidth + 1, cell.top(), buttonWidth, cell.height());
+        button.state = QStyle::State_Raised | (grid_->isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
+        style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, grid_);
+        QStyleOption arrow = button;
+        const int side = qMin(buttonWidth, cell.height()) / 2;
+        arrow.rect = QRect(0, 0, side, side);
+        arrow.rect.moveCenter(button.rect.center());
+        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, grid_);
+        textArea.setRight(textArea.right() - buttonWidth);
+    }
+
+    if (type == CellType::Check || type == CellType::Option) {
+        if (text == QLatin1String("0") || text == QLatin1String("1")) {
+            const bool on = text == QLatin1String("1");
+            const CheckPicture picture =
+                type == CellType::Check ? (on ? CheckPicture::CheckOn : CheckPicture::CheckOff)
+                                        : (on ? CheckPicture::OptionOn : CheckPicture::OptionOff);
+            painter->drawImage(QPoint(cell.left() + (cell.width() - 20) / 2, cell.top() + (cell.height() - 18) / 2),
+                               CheckPictureImage(picture));
+        }
+    } else if (!text.isEmpty()) {
+        painter->setFont(grid_->CellFont());
+        const QFontMetrics fm(grid_->CellFont());
+        const int width = fm.horizontalAdvance(text);
+        const bool centred = column == 0 || table.GetColumn(column).format == Align::Center;
+        const int x = centred ? textArea.left() + (textArea.width() - width) / 2 : textArea.left() + 2;
+        const int y = textArea.top() + (textArea.height() - fm.height()) / 2;
+        painter->setClipRect(textArea);
+        painter->setPen(colors.text);
+        painter->drawText(QRect(x, y, width, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        painter->setClipRect(cell);
+    }
+
+    if (IsDrawnCurrent(row, column)) {
+        // The focus rectangle inverts what is under it, like the system's.
+        QPen pen(Qt::white, 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+    painter->restore();
+}
+
+QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(CMyEditGrid::kRowHeight);
+    return size;
+}
+
+void ChoiceItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
+{
+    if (index.row() < 0)
+        return;
+    painter->save();
+    const bool focused = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+    // The popup is white like the grid's editors, so its text is black; the
+    // row under the keyboard or mouse is marked because arrow keys move it.
+    painter->fillRect(option.rect, focused ? option.palette.color(QPalette::Active, QPalette::Highlight) : QColor(Qt::white));
+    painter->setPen(focused ? option.palette.color(QPalette::Active, QPalette::HighlightedText) : QColor(Qt::black));
+    painter->setFont(option.font);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QFontMetrics fm(option.font);
+    const int x = option.rect.left() + (option.rect.width() - fm.horizontalAdvance(text)) / 2;
+    painter->drawText(QRect(x, option.rect.top() + 1, fm.horizontalAdvance(text), fm.height()),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+QSize ChoiceItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(CMyEditGrid::kChoiceItemHeight);
+    return size;
+}
+
+}  // namespace zuvo::ui
