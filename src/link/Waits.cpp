@@ -62,6 +62,9 @@ bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
 
 void Configurator::OnConnect()
 {
+    // A disconnect between the lists of a send would leave the receiver half written.
+    if (sending_)
+        return;
     if (!connected_ && !HasConnection()) {
         if (Connect() && HasConnection()) {
             OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");

@@ -39,7 +39,7 @@ void CompactDeviceTable(CellTable& devices)
         for (int column = devcol::Active; column < devcol::Count; ++column)
             devices.SetCellText(row, column, "0");
     }
-    char place[8];
+    char place[16];
     for (int row = 0; row < devices.RowCount(); ++row) {
         std::snprintf(place, sizeof place, "%03d", row + 1);
         devices.SetCellText(row, devcol::Place, place);

@@ -1,0 +1,329 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChainSupport.h"
+#include "TestHost.h"
+#include "config/Configurator.h"
+#include "config/Tables.h"
+#include "protocol/Compaction.h"
+#include "protocol/Messages.h"
+#include "protocol/TableCodec.h"
+#include "sim/Receiver.h"
+
+namespace zuvo {
+namespace {
+
+using testing::ScratchDir;
+using testing::TestHost;
+
+void SetRow(CellTable& devices, int row, const std::vector<std::string>& cells)
+{
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        devices.SetCellText(row, devcol::Id + static_cast<int>(i), cells[i]);
+}
+
+std::vector<std::string> Row(const CellTable& devices, int row)
+{
+    std::vector<std::string> cells;
+    for (int column = devcol::Place; column < devcol::Count; ++column)
+        cells.push_back(devices.GetCellText(row, column));
+    return cells;
+}
+
+CellTable NewDeviceTable()
+{
+    CellTable devices;
+    BuildDeviceTable(devices);
+    for (int row = 0; row < kDeviceRows; ++row)
+        SetRow(devices, row, {kEmptyId, "0", "0", "0", "0", "0", "0", "0", "0"});
+    return devices;
+}
+
+TEST(Compaction, DevicesMoveUpInOrderAndEmptyPlacesFollow)
+{
+    CellTable devices = NewDeviceTable();
+    SetRow(devices, 2, {"12A4F0.3", "1", "0", "1", "0", "0", "0", "0", "1"});
+    SetRow(devices, 4, {"000000", "1", "0", "1", "0", "0", "0", "0", "0"});  // active but empty
+    SetRow(devices, 6, {"0.5", "1", "0", "0", "1", "0", "0", "0", "0"});     // zero serial, key 5
+    SetRow(devices, 9, {"3B0042", "0", "1", "0", "0", "0", "0", "0", "0"});  // inactive device stays
+    SetRow(devices, 11, {"", "", "", "", "", "", "", "", ""});
+    SetRow(devices, 179, {"FFFFFFFFF", "1", "0", "0", "0", "0", "0", "1", "0"});  // too long, not empty
+
+    CompactDeviceTable(devices);
+
+    ASSERT_EQ(devices.RowCount(), kDeviceRows);
+    EXPECT_EQ(Row(devices, 0), (std::vector<std::string>{"001", "12A4F0.3", "1", "0", "1", "0", "0", "0", "0", "1"}));
+    EXPECT_EQ(Row(devices, 1), (std::vector<std::string>{"002", "3B0042", "0", "1", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(Row(devices, 2), (std::vector<std::string>{"003", "FFFFFFFFF", "1", "0", "0", "0", "0", "0", "1", "0"}));
+    for (int row = 3; row < kDeviceRows; ++row)
+        ASSERT_EQ(Row(devices, row), (std::vector<std::string>{std::string(row < 9 ? "00" : row < 99 ? "0" : "") +
+                                                                   std::to_string(row + 1),
+                                                               "000000", "0", "0", "0", "0", "0", "0", "0", "0"}))
+            << "row " << row;
+}
+
+TEST(Compaction, EmptyPlaceIds)
+{
+    const struct {
+        const char* id;
+        bool empty;
+    } cases[] = {{"", true},        {"000000", true}, {"0", true},        {"0.7", true},  {"xyz", true},
+                 {".5", true},      {"000001", false}, {"12A4F0", false}, {"a", false},   {"00000000010", false},
+                 {"0G1", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsEmptyPlaceId(c.id), c.empty) << c.id;
+}
+
+class SendAndLearnTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(receiver.Start(&error)) << error;
+        host = std::make_unique<TestHost>();
+        CoreOptions options;
+        options.logPath = dir.File("comm.log");
+        core = std::make_unique<Configurator>(*host, options);
+        core->Initialise();
+        core->SetPort(receiver.PortPath());
+    }
+    void TearDown() override
+    {
+        core->Shutdown();
+        host->Drain(0);
+        core.reset();
+    }
+
+    void ConnectEmpty()
+    {
+        core->OnConnect();
+        host->Drain();
+        ASSERT_TRUE(core->IsConnected());
+        ASSERT_TRUE(host->boxes.empty()) << host->boxes.front().text;
+    }
+
+    CellTable& Devices() { return core->DeviceTable(); }
+    CellTable& Relays() { return core->RelayTable(); }
+
+    ScratchDir dir;
+    sim::Receiver receiver;
+    std::unique_ptr<TestHost> host;
+    std::unique_ptr<Configurator> core;
+};
+
+TEST_F(SendAndLearnTest, ReceiverStoresExactlyWhatWasSent)
+{
+    ConnectEmpty();
+    SetRow(Devices(), 3, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "1"});
+    SetRow(Devices(), 10, {"612A4F.9", "1", "0", "0", "0", "1", "1", "0", "0"});  // key 9 -> 1; R3 wins over R4
+    SetRow(Devices(), 77, {"3B0042", "0", "0", "0", "0", "0", "0", "1", "0"});
+    Relays().SetCellText(relayrow::NormallyOpen, relaycol::Output(0), "1");
+    Relays().SetCellText(relayrow::RelayMode, relaycol::Output(0), "Momentary");
+    Relays().SetCellText(relayrow::MomentaryTime, relaycol::Output(0), "5 sec");
+    Relays().SetCellText(relayrow::RelayMode, relaycol::Output(4), "Tamper");
+    Relays().SetCellText(relayrow::SupervisionTime, relaycol::Output(4), "60 min");
+    core->SetChanged(true);
+
+    core->OnSetConfiguration();  // answered No: nothing happens
+    host->Drain();
+    EXPECT_TRUE(core->IsChanged());
+    EXPECT_EQ(Devices().GetCellText(3, devcol::Id), "4A12F0");
+
+    host->answers.push_back(Answer::Yes);
+    core->OnSetConfiguration();
+    ASSERT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendOutputConfig] == 1; },
+                                 10000));
+    host->Drain();
+
+    EXPECT_FALSE(core->IsChanged());
+    EXPECT_EQ(host->waitTexts.back(), "\nPlease wait until sending will complete...");
+    EXPECT_FALSE(host->waitOpen);
+    const sim::StoredConfig stored = receiver.GetConfig();
+    for (int row = 0; row < kDeviceRows; ++row)
+        ASSERT_EQ(stored.devices[static_cast<std::size_t>(row)], DeviceEntryFromRow(Devices(), row)) << "row " << row;
+    EXPECT_EQ(DecodeDeviceEntry(stored.devices[0]).serial, 0x4A12F0u);
+    const DeviceEntry fob = DecodeDeviceEntry(stored.devices[1]);
+    EXPECT_EQ(fob.keyNumber, 1u);
+    EXPECT_EQ(fob.output, 3u);
+    EXPECT_FALSE(DecodeDeviceEntry(stored.devices[2]).active);
+    EXPECT_EQ(stored.devices[3], 0u);
+
+    const OutputEntry r1 = DecodeOutputEntry(&stored.outputs[0]);
+    EXPECT_TRUE(r1.normallyOpen);
+    EXPECT_EQ(r1.modeCode, 3u);
+    EXPECT_EQ(r1.momentaryTime, 5u);
+    EXPECT_EQ(stored.outputs[12] >> 1 & 7, 6);  // TRBL in "Tamper"
+    EXPECT_EQ(stored.outputs[14], 60);
+}
+
+TEST_F(SendAndLearnTest, UnknownRelayModeIsSentAsNotActiveAndLogged)
+{
+    ConnectEmpty();
+    Relays().SetCellText(relayrow::RelayMode, relaycol::Output(1), "tamper");
+    core->SendConfiguration();
+    ASSERT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendOutputConfig] == 1; },
+                                 10000));
+    EXPECT_EQ(receiver.GetConfig().outputs[3] >> 1 & 7, 0);
+    const auto texts = testing::LogTexts(core->Log());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Relay mode \"tamper\" of output R2 is unknown, sent as \"Not Active\"."),
+              texts.end());
+}
+
+TEST_F(SendAndLearnTest, NoSecondSendOrExchangeStartsInsideASend)
+{
+    ConnectEmpty();
+    // Commands given while the send pauses between its lists.
+    host->Post([this] {
+        core->SendConfiguration();
+        host->answers.push_back(Answer::Yes);
+        core->OnSetConfiguration();
+        core->OnConnect();
+        core->OnNewConfig();
+        core->OnLearnDevice();
+        core->OnDeleteAllDevices();
+    });
+    core->SendConfiguration();
+    host->Drain(400);
+    const sim::Counters counters = receiver.GetCounters();
+    EXPECT_EQ(counters.framesById[msgid::SendDeviceList], 3u);
+    EXPECT_EQ(counters.framesById[msgid::SendOutputConfig], 1u);
+    EXPECT_TRUE(core->IsConnected());
+    EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
+    EXPECT_EQ(host->answers.size(), 1u);  // the question was never asked
+    EXPECT_FALSE(core->IsSending());
+}
+
+TEST_F(SendAndLearnTest, ChangesStayUnsentWhenTheLineFails)
+{
+    ConnectEmpty();
+    core->SetChanged(true);
+    receiver.Stop();  // the adapter is pulled
+    core->SendConfiguration();
+    host->Drain();
+    EXPECT_TRUE(core->IsChanged());
+    ASSERT_FALSE(host->boxes.empty());
+    EXPECT_EQ(host->boxes.front().caption, "Error!");
+
+    // So the disconnect still asks instead of dropping the changes.
+    host->boxes.clear();
+    host->answers.push_back(Answer::Cancel);
+    core->OnConnect();
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0].text, kChangedQuestion);
+    EXPECT_TRUE(core->IsConnected());
+}
+
+TEST_F(SendAndLearnTest, LearningTakesTheFirstDeviceMessageOnly)
+{
+    ConnectEmpty();
+    Devices().SetCurrentCell(11, devcol::Id);
+    host->Post([this] {
+        receiver.SendDeviceMessage(0x4A12F0, 0x03);
+        receiver.SendDeviceMessage(0x3B0042, 0x03);
+    });
+    core->OnLearnDevice();
+    host->Drain(300);
+
+    EXPECT_EQ(Devices().GetCellText(11, devcol::Id), "4A12F0");
+    EXPECT_EQ(Devices().GetCellText(11, devcol::Active), "1");
+    EXPECT_EQ(core->LearnText(), "Learn Device");
+    EXPECT_EQ(host->waitTexts.back(), "\nPlease wait until device will finish learning...");
+    EXPECT_FALSE(host->waitOpen);
+    EXPECT_TRUE(core->IsChanged());  // a disconnect must not drop it unasked
+    for (int row = 0; row < kDeviceRows; ++row) {
+        if (row != 11) {
+            ASSERT_NE(Devices().GetCellText(row, devcol::Id), "3B0042");
+        }
+    }
+}
+
+TEST_F(SendAndLearnTest, KeyFobIsLearnedWithItsKey)
+{
+    ConnectEmpty();
+    Devices().SetCurrentCell(0, devcol::Id);
+    host->Post([this] { receiver.SendDeviceMessage(0x612A4F, 0x47); });
+    core->OnLearnDevice();
+    EXPECT_EQ(Devices().GetCellText(0, devcol::Id), "612A4F.2");
+}
+
+TEST_F(SendAndLearnTest, StopTimeOutAndRefusedReplacementLeaveThePlace)
+{
+    ConnectEmpty();
+    SetRow(Devices(), 4, {"3B0042", "1", "1", "0", "0", "0", "0", "0", "0"});
+    Devices().SetCurrentCell(4, devcol::Id);
+
+    const std::size_t waits = host->waitTexts.size();
+    host->answers.push_back(Answer::No);  // replace? no
+    core->OnLearnDevice();
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0].text, "The place already occupied. Do you wish to replace device?");
+    EXPECT_EQ(host->waitTexts.size(), waits);
+
+    host->answers.push_back(Answer::Yes);
+    host->Post([this] { core->OnLearnDevice(); });  // "Stop Learning"
+    core->OnLearnDevice();
+    EXPECT_EQ(Devices().GetCellText(4, devcol::Id), "3B0042");
+    EXPECT_EQ(core->LearnText(), "Learn Device");
+    EXPECT_FALSE(core->IsChanged());
+
+    core->SetLearnTimeoutMs(300);
+    host->answers.push_back(Answer::Yes);
+    core->OnLearnDevice();
+    EXPECT_EQ(core->LearningPlace(), -1);
+    receiver.SendDeviceMessage(0x4A12F0, 0x03);  // too late
+    host->Drain(300);
+    EXPECT_EQ(Devices().GetCellText(4, devcol::Id), "3B0042");
+    EXPECT_FALSE(core->IsChanged());
+}
+
+TEST_F(SendAndLearnTest, CommandsWithoutASelectedPlaceAsk)
+{
+    ConnectEmpty();
+    Devices().SetCurrentCell(-1, -1);
+    const std::size_t waits = host->waitTexts.size();
+    core->OnLearnDevice();
+    core->OnDeleteDevice();
+    ASSERT_EQ(host->boxes.size(), 2u);
+    for (const auto& box : host->boxes) {
+        EXPECT_EQ(box.text, kSelectDeviceText);
+        EXPECT_EQ(box.caption, "");
+    }
+    EXPECT_EQ(host->waitTexts.size(), waits);
+}
+
+TEST_F(SendAndLearnTest, DeletingAsksAndMarksTheConfigurationChanged)
+{
+    ConnectEmpty();
+    SetRow(Devices(), 6, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "1"});
+    Devices().SetCurrentCell(6, devcol::Active);
+
+    core->OnDeleteDevice();  // No
+    EXPECT_EQ(host->boxes.back().text, "Do you really wish to delete device #4A12F0 on place 7?");
+    EXPECT_EQ(Devices().GetCellText(6, devcol::Id), "4A12F0");
+    EXPECT_FALSE(core->IsChanged());
+
+    host->answers.push_back(Answer::Yes);
+    core->OnDeleteDevice();
+    EXPECT_EQ(Row(Devices(), 6), (std::vector<std::string>{"007", "000000", "0", "0", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_TRUE(core->IsChanged());
+
+    core->SetChanged(false);
+    SetRow(Devices(), 100, {"3B0042", "1", "1", "0", "0", "0", "0", "0", "0"});
+    core->OnDeleteAllDevices();  // No
+    EXPECT_EQ(Devices().GetCellText(100, devcol::Id), "3B0042");
+    EXPECT_FALSE(core->IsChanged());
+    host->answers.push_back(Answer::Yes);
+    core->OnDeleteAllDevices();
+    EXPECT_EQ(host->boxes.back().text, "Do you really wish to delete all devices?");
+    for (int row = 0; row < kDeviceRows; ++row)
+        ASSERT_EQ(Devices().GetCellText(row, devcol::Id), "000000");
+    EXPECT_TRUE(core->IsChanged());
+}
+
+}  // namespace
+}  // namespace zuvo
