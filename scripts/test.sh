@@ -25,7 +25,9 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+fuzz_targets=()
+for src in fuzz/*_fuzz.cpp; do fuzz_targets+=("$(basename "$src" .cpp)"); done
+cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]}"
 for target in build/fuzz/bin/*_fuzz; do
   [[ -x $target ]] || continue
   name=$(basename "$target")
