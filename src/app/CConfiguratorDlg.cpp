@@ -57,7 +57,15 @@ protected:
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
         const int shift = isDown() ? 1 : 0;
-        painter.drawItemText(rect().adjusted(3 + shift, 2 + shift, -3 + shift, -2 + shift),
+        const QRect area = rect().adjusted(2 + shift, 2 + shift, -2 + shift, -2 + shift);
+        // A word wider than the button gets a smaller font rather than a cut.
+        QFont font = this->font();
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(word) > area.width())
+                font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+        painter.setFont(font);
+        painter.drawItemText(area,
                              Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text,
                              QPalette::ButtonText);
     }
@@ -145,6 +153,11 @@ CConfiguratorDlg::~CConfiguratorDlg()
         delete logWindow_.data();
     // The core goes first: shutting down still talks to this host.
     core_->Shutdown();
+    // The grids read the core's tables until they are gone.
+    hide();
+    delete relayGrid_;
+    delete deviceGrid_;
+    relayGrid_ = deviceGrid_ = nullptr;
     core_.reset();
     if (waitDialog_)
         zuvo::app::DestroyWaitDialog(waitDialog_);
@@ -641,7 +654,8 @@ void CConfiguratorDlg::RefreshControls()
 
 void CConfiguratorDlg::FocusDeviceTable()
 {
-    deviceGrid_->setFocus(Qt::OtherFocusReason);
+    if (deviceGrid_)
+        deviceGrid_->setFocus(Qt::OtherFocusReason);
 }
 
 bool CConfiguratorDlg::PumpOne()

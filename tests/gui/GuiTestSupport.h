@@ -1,0 +1,101 @@
+// Helpers shared by the GUI tests: bounded waits and a window under test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+#include "app/CConfiguratorDlg.h"
+#include "config/Tables.h"
+#include "ui/CMyEditGrid.h"
+#include "ui/CellTableModel.h"
+
+namespace guitest {
+
+// Runs events until done() holds or the time is up; never hangs.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+inline void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+inline std::string Cell(CMyEditGrid* grid, int row, int column)
+{
+    return grid->Table().GetCellText(row, column);
+}
+
+inline void ClickCell(CMyEditGrid* grid, int row, int column, QPoint offset = {})
+{
+    grid->scrollTo(grid->model()->index(row, column));
+    const QRect rect = grid->CellRect(row, column);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center() + offset);
+    Settle();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void Open(bool simulate)
+    {
+        StartOptions options;
+        options.simulate = simulate;
+        options.core.logPath = (logDir_.path() + QStringLiteral("/test.log")).toStdString();
+        window_ = std::make_unique<CConfiguratorDlg>(options);
+        window_->show();
+        window_->activateWindow();
+        Settle();
+    }
+
+    void Connect()
+    {
+        window_->ConnectButton()->click();
+        ASSERT_TRUE(WaitUntil([this] {
+            auto& core = window_->Core();
+            return core.IsConnected() && !core.IsWaitDialogOpen() &&
+                   core.ConfigurationName() == zuvo::kReadConfigName;
+        })) << window_->Core().StatusText();
+        Settle();
+    }
+
+    void OpenConnected()
+    {
+        Open(true);
+        ASSERT_FALSE(window_->SimulatorPort().isEmpty());
+        Connect();
+    }
+
+    void TearDown() override
+    {
+        if (window_)
+            window_->Core().SetChanged(false);
+        window_.reset();
+    }
+
+    CMyEditGrid* Devices() const { return window_->DeviceGrid(); }
+    CMyEditGrid* Relays() const { return window_->RelayGrid(); }
+
+    QTemporaryDir logDir_;
+    std::unique_ptr<CConfiguratorDlg> window_;
+};
+
+}  // namespace guitest

@@ -1,0 +1,239 @@
+// Editing the tables with keyboard and mouse as a user does, and how cells
+// are drawn.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+
+#include "GuiTestSupport.h"
+#include "ui/CheckPictures.h"
+#include "ui/GridCellDelegate.h"
+
+using namespace guitest;
+using zuvo::Answer;
+
+namespace {
+
+class GridTest : public WindowTest {
+protected:
+    void SetUp() override { OpenConnected(); }
+
+    QLineEdit* EditBox(CMyEditGrid* grid) const { return qobject_cast<QLineEdit*>(grid->Editor()); }
+    QComboBox* ChoiceBox(CMyEditGrid* grid) const { return qobject_cast<QComboBox*>(grid->Editor()); }
+
+    // Makes a cell current by clicking it and opens its edit box with F2.
+    QLineEdit* OpenEditor(CMyEditGrid* grid, int row, int column)
+    {
+        ClickCell(grid, row, column);
+        QTest::keyClick(grid, Qt::Key_F2);
+        Settle();
+        return EditBox(grid);
+    }
+};
+
+TEST_F(GridTest, TypingIntoIdOpensTheEditorWithTheCharacter)
+{
+    ClickCell(Devices(), 0, 1);
+    EXPECT_FALSE(Devices()->IsEditing());  // a click on a Text cell only selects it
+    QTest::keyClick(Devices(), Qt::Key_7, Qt::NoModifier);
+    Settle();
+    QLineEdit* box = EditBox(Devices());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+    EXPECT_EQ(box->cursorPosition(), 1);
+    EXPECT_FALSE(box->hasSelectedText());
+    QTest::keyClicks(box, QStringLiteral("ab"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Settle();
+    EXPECT_FALSE(Devices()->IsEditing());
+    EXPECT_EQ(Cell(Devices(), 0, 1), "0007AB");
+    EXPECT_EQ(Cell(Devices(), 0, 2), "1");
+    EXPECT_TRUE(window_->Core().IsChanged());
+}
+
+TEST_F(GridTest, EmptyCommitInColumnOneStoresZero)
+{
+    QLineEdit* box = OpenEditor(Devices(), 3, 1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->hasSelectedText());  // F2 selects the whole text
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Cell(Devices(), 3, 1), "000000");
+}
+
+TEST_F(GridTest, TabAndShiftTabMoveToTheNextEditableCellAndWrap)
+{
+    struct Case {
+        const char* name;
+        bool relay;
+        int row, column;
+        bool backwards;
+        int wantRow, wantColumn;
+    };
+    const Case cases[] = {
+        {"shift+tab from the first editable cell", false, 0, 1, true, 179, 9},
+        {"tab within a row", false, 5, 1, false, 5, 2},
+        {"tab from the last cell of the relay table", true, 3, 5, false, 0, 1},
+        {"shift+tab to the previous row", true, 2, 1, true, 1, 5},
+    };
+    for (const Case& c : cases) {
+        CMyEditGrid* grid = c.relay ? Relays() : Devices();
+        QLineEdit* box = OpenEditor(grid, c.row, c.column);
+        ASSERT_NE(box, nullptr) << c.name;
+        QTest::keyClick(box, c.backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        c.backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        Settle();
+        EXPECT_FALSE(grid->IsEditing()) << c.name;
+        EXPECT_EQ(grid->Table().CurrentRow(), c.wantRow) << c.name;
+        EXPECT_EQ(grid->Table().CurrentColumn(), c.wantColumn) << c.name;
+        EXPECT_TRUE(grid->hasFocus()) << c.name;
+    }
+}
+
+TEST_F(GridTest, ClicksToggleChecksAndRulesRefuseOptions)
+{
+    // A check box toggles on a click in its middle, not beside it.
+    ClickCell(Relays(), 0, 2, QPoint(30, 0));
+    EXPECT_EQ(Cell(Relays(), 0, 2), "0");
+    ClickCell(Relays(), 0, 2);
+    EXPECT_EQ(Cell(Relays(), 0, 2), "1");
+
+    // Without a device "Active" cannot be set: a warning, and it stays clear.
+    window_->ScriptAnswer(Answer::Ok);
+    ClickCell(Devices(), 10, 2);
+    EXPECT_EQ(Cell(Devices(), 10, 2), "0");
+    EXPECT_EQ(window_->ShownMessages().back().text, "Please learn new device before activate it!");
+
+    // One device twice on the same output is refused and left on "None".
+    auto& table = Devices()->Table();
+    for (int row : {6, 19})
+        table.SetCellText(row, 1, "00ABCD");
+    table.SetCellText(6, 5, "1");
+    table.SetCellText(6, 3, "0");
+    Devices()->Sync(true);
+    window_->ScriptAnswer(Answer::Ok);
+    ClickCell(Devices(), 19, 5);
+    EXPECT_EQ(Cell(Devices(), 19, 5), "0");
+    EXPECT_EQ(Cell(Devices(), 19, 3), "1");
+    EXPECT_NE(window_->ShownMessages().back().text.find("place # 007"), std::string::npos);
+    // Another output is fine.
+    ClickCell(Devices(), 19, 6);
+    EXPECT_EQ(Cell(Devices(), 19, 6), "1");
+    EXPECT_EQ(Cell(Devices(), 19, 3), "0");
+}
+
+TEST_F(GridTest, RelayModeIsPickedFromTheList)
+{
+    ClickCell(Relays(), 1, 3);
+    QComboBox* box = ChoiceBox(Relays());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 8);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("Not Active"));
+    EXPECT_EQ(box->itemText(7), QStringLiteral("Supervision"));
+    EXPECT_EQ(box->currentIndex(), 0);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }, 5000));
+    const QRect item = list->visualRect(list->model()->index(4, 0));  // "Trouble"
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_TRUE(WaitUntil([this] { return !Relays()->IsEditing(); }, 5000));
+    EXPECT_EQ(Cell(Relays(), 1, 3), "Trouble");
+    // An indication mode locks the output's column of the device table.
+    EXPECT_FALSE(Devices()->Table().IsCellEditable(0, zuvo::devcol::Output(2)));
+}
+
+TEST_F(GridTest, EscapeClosesOnlyAnOpenEditor)
+{
+    const std::string before = Cell(Devices(), 2, 1);
+    QLineEdit* box = OpenEditor(Devices(), 2, 1);
+    ASSERT_NE(box, nullptr);
+    QTest::keyClicks(box, QStringLiteral("99"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(Devices()->IsEditing());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(Cell(Devices(), 2, 1), before);
+
+    // The same for a drop-down list closed without a pick.
+    ClickCell(Relays(), 1, 1);
+    ASSERT_NE(ChoiceBox(Relays()), nullptr);
+    ChoiceBox(Relays())->hidePopup();
+    ASSERT_TRUE(WaitUntil([this] { return !Relays()->IsEditing(); }, 5000));
+    EXPECT_EQ(Cell(Relays(), 1, 1), "Not Active");
+    EXPECT_TRUE(window_->isVisible());
+
+    QTest::keyClick(Devices(), Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
+{
+    window_->Core().SetDescription(1, "hall door");
+    ClickCell(Devices(), 0, 1);
+    struct Case {
+        Qt::Key key;
+        int row, column;
+    };
+    const Case steps[] = {{Qt::Key_Down, 1, 1}, {Qt::Key_Right, 1, 2}, {Qt::Key_Left, 1, 1},
+                          {Qt::Key_End, 179, 9}, {Qt::Key_Home, 0, 0}, {Qt::Key_Up, 0, 0}};
+    for (const Case& step : steps) {
+        QTest::keyClick(Devices(), step.key);
+        Settle();
+        EXPECT_EQ(Devices()->Table().CurrentRow(), step.row) << step.key;
+        EXPECT_EQ(Devices()->Table().CurrentColumn(), step.column) << step.key;
+        if (step.key == Qt::Key_Down)
+            EXPECT_EQ(window_->DescriptionLabel()->text(), QStringLiteral("hall door"));
+    }
+    // A click below the last row leaves no current place.
+    QTest::keyClick(Relays(), Qt::Key_Home);
+    ClickCell(Relays(), 0, 0);
+    QTest::mouseClick(Relays()->viewport(), Qt::LeftButton, {},
+                      QPoint(10, Relays()->viewport()->height() - 2));
+    Settle();
+    EXPECT_EQ(Relays()->Table().CurrentRow(), -1);
+}
+
+TEST_F(GridTest, CellsUseReadableColoursInAnyTheme)
+{
+    // A dark theme: light window text, dark window.
+    QPalette dark = Devices()->palette();
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    Devices()->setPalette(dark);
+    auto* delegate = qobject_cast<zuvo::ui::GridCellDelegate*>(Devices()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    Devices()->Table().SetCurrentCell(4, 1);
+
+    struct Case {
+        const char* name;
+        int row, column;
+        QColor text, background;
+    };
+    const Case cases[] = {
+        {"editable cell", 5, 1, Qt::black, Qt::white},
+        {"place number (locked)", 5, 0, Qt::black, QColor(224, 224, 224)},
+        {"current text cell", 4, 1, Qt::white, QColor(40, 90, 160)},
+    };
+    for (const Case& c : cases) {
+        const zuvo::ui::CellColors colors = delegate->ColorsFor(c.row, c.column);
+        EXPECT_EQ(colors.text, c.text) << c.name;
+        EXPECT_EQ(colors.background, c.background) << c.name;
+    }
+    EXPECT_FALSE(delegate->IsDrawnCurrent(5, 0));
+}
+
+TEST(CheckPictures, StripHoldsFourDistinctPicturesOnWhite)
+{
+    const QImage strip = zuvo::ui::CheckPictureStrip();
+    ASSERT_EQ(strip.size(), QSize(80, 20));
+    EXPECT_EQ(strip.pixelColor(0, 0), QColor(Qt::white));
+    for (int i = 0; i < 4; ++i) {
+        const QImage one = zuvo::ui::CheckPictureImage(static_cast<zuvo::ui::CheckPicture>(i));
+        EXPECT_EQ(one.pixelColor(0, 0).alpha(), 0) << i;  // white is transparent
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(strip.copy(i * 20, 0, 20, 20), strip.copy(j * 20, 0, 20, 20)) << i << " " << j;
+    }
+}
+
+}  // namespace

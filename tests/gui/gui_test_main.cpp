@@ -1,0 +1,32 @@
+// One QApplication for every GUI test, with settings, runtime and state
+// folders of its own so that no run touches the user's.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/CConfiguratorApp.h"
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char pattern[] = "/tmp/zuvo-gui-XXXXXX";
+    const char* root = mkdtemp(pattern);
+    if (!root)
+        return 2;
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
+        const std::string dir = std::string(root) + "/" + var;
+        mkdir(dir.c_str(), 0700);
+        setenv(var, dir.c_str(), 1);
+    }
+    QApplication app(argc, argv);
+    CConfiguratorApp::InitSettingsRoot();
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::system((std::string("rm -rf '") + root + "'").c_str());
+    return result;
+}

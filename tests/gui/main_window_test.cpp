@@ -1,0 +1,240 @@
+// The main window as a user meets it: start-up, connecting, settings,
+// closing, the single instance and the keyboard shortcuts of the File menu.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+
+#include "GuiTestSupport.h"
+#include "app/CConfiguratorApp.h"
+
+using namespace guitest;
+using zuvo::Answer;
+
+namespace {
+
+void ClearSettings()
+{
+    auto settings = CConfiguratorApp::Settings();
+    settings->clear();
+    settings->sync();
+}
+
+class MainWindowTest : public WindowTest {
+protected:
+    void SetUp() override { ClearSettings(); }
+};
+
+TEST_F(MainWindowTest, StartsNotConnectedWithDefaults)
+{
+    Open(false);
+    EXPECT_EQ(window_->windowTitle().toStdString(),
+              "ZUVO Receiver Configuration Tool ver. 1.0.24 - New ZUVO Configuration");
+    EXPECT_EQ(window_->ConnectButton()->text(), QStringLiteral("&Connect"));
+    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
+    EXPECT_TRUE(window_->PortList()->isEnabled());
+    EXPECT_FALSE(Devices()->isEnabled());
+    EXPECT_FALSE(Relays()->isEnabled());
+    for (const char* name : {"learnDevice", "deleteDevice", "deleteAllDevices", "setDescription", "setConfiguration"})
+        EXPECT_FALSE(window_->findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+    EXPECT_EQ(Cell(Devices(), 0, 0), "001");
+    EXPECT_EQ(Cell(Devices(), 0, 1), "");
+    const char* defaults[] = {"0", "Not Active", "250 sec", "250 min"};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 1; column <= 5; ++column)
+            EXPECT_EQ(Cell(Relays(), row, column), defaults[row]);
+    EXPECT_EQ(Devices()->rowHeight(0), CMyEditGrid::kRowHeight);
+    // Nothing stored yet: centred on the screen.
+    const QPoint centre = window_->screen()->availableGeometry().center();
+    EXPECT_LE((window_->frameGeometry().center() - centre).manhattanLength(), 40);
+}
+
+TEST_F(MainWindowTest, ConnectsToSimulatorAndFillsBothTables)
+{
+    OpenConnected();
+    EXPECT_EQ(window_->ConnectButton()->text(), QStringLiteral("&Disconnect"));
+    EXPECT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("ver. 1.3")))
+        << window_->StatusLabel()->text().toStdString();
+    EXPECT_TRUE(window_->StatusLabel()->text().contains(window_->SimulatorPort()));
+    EXPECT_TRUE(window_->windowTitle().endsWith(QStringLiteral(" - Configuration from ZUVO")));
+    EXPECT_TRUE(Devices()->isEnabled());
+    EXPECT_TRUE(Relays()->isEnabled());
+    EXPECT_FALSE(window_->PortList()->isEnabled());
+    EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
+    EXPECT_EQ(Cell(Devices(), 179, 3), "1");
+    EXPECT_EQ(Cell(Relays(), 1, 5), "Not Active");
+    EXPECT_EQ(window_->WaitDialog(), nullptr);
+    EXPECT_EQ(Devices()->Model()->rowCount(), 180);
+
+    window_->ConnectButton()->click();
+    ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }));
+    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
+    EXPECT_EQ(Cell(Devices(), 0, 1), "");
+    EXPECT_FALSE(Devices()->isEnabled());
+}
+
+TEST_F(MainWindowTest, PositionAndPortAreStoredAndReadBack)
+{
+    Open(false);
+    // The first move after start-up is the placement, not the user's.
+    window_->move(110, 120);
+    Settle();
+    window_->move(130, 140);
+    Settle();
+    window_->PortList()->setEditText(QStringLiteral("/dev/ttyTEST7"));
+    window_->OnSelectPort();
+    const QRect frame = window_->frameGeometry();
+    window_.reset();
+
+    auto settings = CConfiguratorApp::Settings();
+    EXPECT_EQ(settings->value(QStringLiteral("Settings/Main X")).toInt(), frame.left());
+    EXPECT_EQ(settings->value(QStringLiteral("Settings/Main Y")).toInt(), frame.top());
+    EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), QStringLiteral("/dev/ttyTEST7"));
+
+    Open(false);
+    EXPECT_EQ(window_->frameGeometry().topLeft(), frame.topLeft());
+    // The stored port is shown even when the system does not list it: the
+    // list shows what Connect opens.
+    EXPECT_EQ(window_->PortList()->currentText(), QStringLiteral("/dev/ttyTEST7"));
+    EXPECT_EQ(window_->Core().Port(), "/dev/ttyTEST7");
+}
+
+TEST_F(MainWindowTest, PositionOffEveryScreenIsCentred)
+{
+    auto settings = CConfiguratorApp::Settings();
+    settings->setValue(QStringLiteral("Settings/Main X"), 40000);
+    settings->setValue(QStringLiteral("Settings/Main Y"), -30000);
+    settings->sync();
+    Open(false);
+    EXPECT_TRUE(window_->screen()->availableGeometry().contains(window_->frameGeometry().center()));
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsentChangesAsks)
+{
+    OpenConnected();
+    window_->Core().SetChanged(true);
+    struct Case {
+        Answer answer;
+        bool stillOpen;
+    };
+    // Cancel keeps the program; No closes without sending.
+    for (const Case& c : {Case{Answer::Cancel, true}, Case{Answer::No, false}}) {
+        const std::size_t shown = window_->ShownMessages().size();
+        window_->ScriptAnswer(c.answer);
+        QTest::keyClick(Devices(), Qt::Key_Escape);
+        Settle();
+        ASSERT_EQ(window_->ShownMessages().size(), shown + 1);
+        EXPECT_EQ(window_->ShownMessages().back().text, zuvo::kChangedQuestion);
+        EXPECT_EQ(window_->ShownMessages().back().caption, "Confirmation");
+        EXPECT_EQ(window_->isVisible(), c.stillOpen);
+    }
+    EXPECT_FALSE(window_->Core().HasConnection());
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsentChangesCanSendFirst)
+{
+    OpenConnected();
+    Devices()->Table().SetCellText(0, 1, "00ABCD");
+    window_->Core().SetChanged(true);
+    window_->ScriptAnswer(Answer::Yes);
+    QTest::keyClick(Devices(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([this] { return !window_->isVisible(); }));
+    EXPECT_FALSE(window_->Core().IsSending());
+    EXPECT_FALSE(window_->Core().IsChanged());
+}
+
+TEST_F(MainWindowTest, FileShortcutsRunTheirCommands)
+{
+    Open(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.zuvo"));
+    // Ctrl+N makes a configuration to save; Ctrl+S has no file yet and asks for one.
+    QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
+    window_->ScriptFile(path.toStdString());
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(window_->windowTitle().endsWith(path));
+
+    // Ctrl+O reads it back over a changed table.
+    Devices()->Table().SetCellText(0, 1, "123456");
+    window_->ScriptFile(path.toStdString());
+    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
+}
+
+TEST_F(MainWindowTest, FileNamedAtStartIsOpened)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("start.zuvo"));
+    Open(false);
+    window_->Core().OnNewConfig();
+    Devices()->Table().SetCellText(4, 1, "00BEEF");
+    window_->ScriptFile(path.toStdString());
+    window_->Core().OnSaveConfigAs();
+    window_.reset();
+
+    StartOptions options;
+    options.openFile = path;
+    options.core.logPath = (logDir_.path() + QStringLiteral("/start.log")).toStdString();
+    window_ = std::make_unique<CConfiguratorDlg>(options);
+    EXPECT_EQ(Cell(Devices(), 4, 1), "00BEEF");
+    EXPECT_TRUE(window_->windowTitle().endsWith(path));
+}
+
+TEST_F(MainWindowTest, ShowLogBringsTheOpenWindowBack)
+{
+    Open(false);
+    window_->OnShowLog();
+    QPointer<QWidget> first = window_->LogWindow();
+    ASSERT_TRUE(first);
+    window_->OnShowLog();
+    EXPECT_EQ(window_->LogWindow(), first.data());
+    first->close();
+    Settle();
+    window_->OnShowLog();
+    EXPECT_TRUE(window_->LogWindow());
+    EXPECT_TRUE(window_->LogWindow()->isVisible());
+}
+
+TEST(SingleInstance, SecondStartRaisesTheFirstOrReportsIt)
+{
+    CConfiguratorApp first;
+    QWidget mainWindow;
+    first.SetMainWindow(&mainWindow);
+    ASSERT_EQ(first.Claim(), CConfiguratorApp::Instance::First);
+
+    // A second program asks the first one to come forward and ends quietly.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo-config");
+    if (QFile::exists(program)) {
+        QProcess second;
+        second.start(program, {});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
+            << "second instance did not end";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+    }
+}
+
+TEST(SingleInstance, HolderThatCannotBeReachedIsReported)
+{
+    // A live holder of the lock without its socket: the box case.
+    QLockFile held(CConfiguratorApp::LockPath());
+    ASSERT_TRUE(held.tryLock(0));
+    QFile::remove(CConfiguratorApp::ServerPath());
+    CConfiguratorApp second;
+    EXPECT_EQ(second.Claim(), CConfiguratorApp::Instance::OtherUnreachable);
+    held.unlock();
+    CConfiguratorApp third;
+    EXPECT_EQ(third.Claim(), CConfiguratorApp::Instance::First);
+}
+
+}  // namespace
