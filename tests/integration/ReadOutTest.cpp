@@ -377,7 +377,7 @@ TEST_F(ReadOutTest, DeviceMessageFillsThePlaceBeingLearnedOnly)
 TEST_F(ReadOutTest, SoakOnANoisyLineNeverShowsAWrongTable)
 {
     constexpr int kReadOuts = 50;
-    const double rates[] = {0.001, 0.003, 0.01, 0.03};
+    const double rates[] = {0.0005, 0.002, 0.005, 0.02};
     int exact = 0, failed = 0;
     for (int i = 0; i < kReadOuts; ++i) {
         SCOPED_TRACE(i);

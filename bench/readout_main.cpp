@@ -1,0 +1,180 @@
+// Read-outs against the simulated receiver through the real communication
+// module, against the floor of the fixed pauses and the line time, and the
+// CPU the connection costs while nothing happens.
+//
+// Usage: readout_main [read-outs] [idle seconds]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/Configurator.h"
+#include "config/Host.h"
+#include "protocol/Messages.h"
+#include "sim/Receiver.h"
+
+namespace {
+
+using namespace zuvo;
+using Clock = std::chrono::steady_clock;
+
+class BenchHost : public QueueHost {
+public:
+    Answer ShowMessage(const std::string& text, const std::string&, Buttons, Icon) override
+    {
+        ++boxes;
+        lastBox = text;
+        return Answer::No;
+    }
+    void Beep(Icon) override {}
+    void OpenWaitDialog(const std::string&) override {}
+    void CloseWaitDialog() override {}
+    void Refresh(unsigned) override {}
+    std::optional<std::string> ChooseOpenFile(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> ChooseSaveFile(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> EditDescription(const std::string&) override { return std::nullopt; }
+    void Drain()
+    {
+        while (PumpOne()) {
+        }
+    }
+    int boxes = 0;
+    std::string lastBox;
+};
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Every byte of one read-out, both directions: five requests, five replies,
+// the host's acknowledgement of each reply, the receiver's of each request.
+std::size_t ReadOutBytes()
+{
+    const std::size_t requests = 5 + 3 * 6 + 5;
+    const std::size_t replies = 9 + 3 * (kDeviceListDataLen + kFrameOverhead) + (kOutputListDataLen + kFrameOverhead);
+    const std::size_t acks = 2 * 5 * kFrameOverhead;
+    return requests + replies + acks;
+}
+
+sim::StoredConfig FullConfig()
+{
+    sim::StoredConfig config = sim::DefaultStoredConfig();
+    for (std::size_t i = 0; i < config.devices.size(); ++i) {
+        DeviceEntry entry;
+        entry.serial = 0x300000u + static_cast<std::uint32_t>(i);
+        entry.output = 1 + static_cast<unsigned>(i % 4);
+        entry.active = true;
+        config.devices[i] = EncodeDeviceEntry(entry);
+    }
+    return config;
+}
+
+struct IdleFigure {
+    double cpuPercent = 0;
+    double wakeupsPerSecond = 0;
+};
+
+// CPU of the whole process (the simulator included) over the window.
+IdleFigure MeasureIdle(const Configurator* core, int seconds)
+{
+    const double cpu0 = CpuSeconds();
+    const std::uint64_t passes0 = core ? core->ReceivePasses() : 0;
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = Ms(Clock::now() - t0) / 1000.0;
+    IdleFigure figure;
+    figure.cpuPercent = 100.0 * (CpuSeconds() - cpu0) / wall;
+    if (core)
+        figure.wakeupsPerSecond = static_cast<double>(core->ReceivePasses() - passes0) / wall;
+    return figure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int readOuts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+
+    sim::Receiver receiver;
+    std::string error;
+    if (!receiver.Start(&error)) {
+        std::fprintf(stderr, "cannot start the simulated receiver: %s\n", error.c_str());
+        return 1;
+    }
+    receiver.SetConfig(FullConfig());
+
+    const std::string logPath =
+        (std::filesystem::temp_directory_path() / ("zuvo-readout-bench-" + std::to_string(getpid()) + ".log")).string();
+
+    const double lineMs = static_cast<double>(ReadOutBytes()) * 10.0 * 1000.0 / 115200.0;
+    const double floorMs = 100.0 + 300.0 + 5 * 100.0 + lineMs;
+    std::printf("floor per read-out: %.1f ms (pauses 900 ms, line time of %zu bytes %.1f ms)\n", floorMs,
+                ReadOutBytes(), lineMs);
+
+    std::vector<double> times;
+    for (int i = 0; i < readOuts; ++i) {
+        BenchHost host;
+        CoreOptions options;
+        options.logPath = logPath;
+        Configurator core(host, options);
+        core.Initialise();
+        core.SetPort(receiver.PortPath());
+        const auto t0 = Clock::now();
+        core.OnConnect();
+        const double ms = Ms(Clock::now() - t0);
+        host.Drain();
+        if (host.boxes != 0 || !core.IsConnected()) {
+            std::fprintf(stderr, "read-out %d failed: %s\n", i + 1, host.lastBox.c_str());
+            return 1;
+        }
+        times.push_back(ms);
+        std::printf("read-out %d: %.1f ms, ratio %.3f\n", i + 1, ms, ms / floorMs);
+        core.OnConnect();
+        host.Drain();
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::printf("read-out median: %.1f ms, floor %.1f ms, ratio %.3f\n", median, floorMs, median / floorMs);
+
+    const IdleFigure baseline = MeasureIdle(nullptr, idleSeconds);
+    std::printf("idle, not connected (simulator only): cpu %.3f %% of one core\n", baseline.cpuPercent);
+
+    for (const bool dataWait : {true, false}) {
+        BenchHost host;
+        CoreOptions options;
+        options.logPath = logPath;
+        options.useDataWait = dataWait;
+        Configurator core(host, options);
+        core.Initialise();
+        core.SetPort(receiver.PortPath());
+        core.OnConnect();
+        host.Drain();
+        const IdleFigure idle = MeasureIdle(&core, idleSeconds);
+        std::printf("idle, connected, %s: cpu %.3f %% of one core (%.3f %% above not connected), "
+                    "%.0f wake-ups/s\n",
+                    dataWait ? "waiting for data" : "polling every 1 ms", idle.cpuPercent,
+                    idle.cpuPercent - baseline.cpuPercent, idle.wakeupsPerSecond);
+        core.OnConnect();
+        host.Drain();
+    }
+    std::filesystem::remove(logPath);
+    return 0;
+}
