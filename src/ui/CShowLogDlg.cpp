@@ -135,6 +135,11 @@ void CShowLogDlg::PlaceWindow()
     const DlgUnits du(font());
     const int menuHeight = menu_->sizeHint().height();
     const QSize designed = du.Size(290, 394) + QSize(0, menuHeight);
+    // The frame is not known before the window is shown; the main window's
+    // stands in for it.
+    QSize frameExtra;
+    if (mainWindow_ && mainWindow_->window()->isVisible())
+        frameExtra = mainWindow_->window()->frameGeometry().size() - mainWindow_->window()->size();
     const int x = Setting("Log X");
     const int y = Setting("Log Y");
     const int cx = Setting("Log CX");
@@ -146,16 +151,13 @@ void CShowLogDlg::PlaceWindow()
             over = mainWindow_->window()->frameGeometry();
         else if (QScreen* screen = QGuiApplication::primaryScreen())
             over = screen->availableGeometry();
-        QRect frame(QPoint(0, 0), designed);
-        frame.moveCenter(over.center());
-        move(frame.topLeft());
+        QRect outer(QPoint(0, 0), designed + frameExtra);
+        outer.moveCenter(over.center());
+        move(outer.topLeft());
         return;
     }
-    // The stored size is the outer one; the frame is taken to match the
-    // main window's. A size never stored (only moved so far) is the designed one.
-    QSize frameExtra;
-    if (mainWindow_ && mainWindow_->isVisible())
-        frameExtra = mainWindow_->window()->frameGeometry().size() - mainWindow_->window()->size();
+    // The stored size is the outer one. A size never stored (the window was
+    // only moved so far) would make an invisible window: the designed one is used.
     const int width = cx > 0 ? cx - frameExtra.width() : designed.width();
     const int height = cy > 0 ? cy - frameExtra.height() : designed.height();
     resize(std::max(width, 1), std::max(height, 1));

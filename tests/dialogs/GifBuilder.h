@@ -38,7 +38,7 @@ inline std::vector<std::uint8_t> LzwLiterals(const std::vector<std::uint8_t>& pi
     std::vector<std::uint8_t> out;
     std::uint32_t acc = 0;
     int bits = 0;
-    auto emit = [&](int code) {
+    auto put = [&](int code) {
         acc |= static_cast<std::uint32_t>(code) << bits;
         bits += 3;
         while (bits >= 8) {
@@ -49,10 +49,10 @@ inline std::vector<std::uint8_t> LzwLiterals(const std::vector<std::uint8_t>& pi
     };
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         if (i % 2 == 0)
-            emit(kClear);
-        emit(pixels[i] & 3);
+            put(kClear);
+        put(pixels[i] & 3);
     }
-    emit(kEnd);
+    put(kEnd);
     if (bits > 0)
         out.push_back(static_cast<std::uint8_t>(acc & 0xFF));
     return out;

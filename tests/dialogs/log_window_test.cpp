@@ -168,19 +168,23 @@ TEST_F(LogWindow, SaveAsCopiesTheLog)
         });
         window.OnSaveLogAs();
         EXPECT_EQ(asked, c.chooserAsked);
-        if (asked)
+        if (asked) {
             EXPECT_TRUE(proposed.endsWith(QStringLiteral(".log"))) << proposed.toStdString();
+        }
         if (c.message == QStringLiteral("*")) {
             EXPECT_FALSE(message.isEmpty());
         } else {
             EXPECT_EQ(message, c.message);
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(caption, QStringLiteral("Error!"));
+            }
         }
-        if (c.target && !c.copy.isEmpty())
+        if (c.target && !c.copy.isEmpty()) {
             EXPECT_EQ(FileBytes(Path(QString::fromLatin1(c.target))), c.copy);
-        if (!c.target)
+        }
+        if (!c.target) {
             EXPECT_FALSE(QFile::exists(Path("copy.log")));
+        }
     }
 }
 

@@ -102,7 +102,12 @@ TEST(CEditDescDlg, EndsWithDoneEnterCloseBoxOrEscape)
         std::optional<std::string> result;
     };
     const std::vector<Case> cases = {
-        {"DONE", [](CEditDescDlg* d) { QTest::keyClicks(d->EditBox(), " hall"); d->DoneButton()->click(); },
+        {"DONE",
+         [](CEditDescDlg* d) {
+             QTest::keyClick(d->EditBox(), Qt::Key_End);
+             QTest::keyClicks(d->EditBox(), " hall");
+             d->DoneButton()->click();
+         },
          "Hall sensor hall"},
         {"Enter", [](CEditDescDlg* d) { QTest::keyClick(d->EditBox(), Qt::Key_Return); }, "Hall sensor"},
         {"emptied", [](CEditDescDlg* d) { d->EditBox()->clear(); QTest::keyClick(d->EditBox(), Qt::Key_Return); },
