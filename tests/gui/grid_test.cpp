@@ -86,7 +86,7 @@ TEST_F(GridTest, TabAndShiftTabMoveToTheNextEditableCellAndWrap)
         EXPECT_FALSE(grid->IsEditing()) << c.name;
         EXPECT_EQ(grid->Table().CurrentRow(), c.wantRow) << c.name;
         EXPECT_EQ(grid->Table().CurrentColumn(), c.wantColumn) << c.name;
-        EXPECT_TRUE(grid->hasFocus()) << c.name;
+        EXPECT_EQ(window_->focusWidget(), grid) << c.name;
     }
 }
 
