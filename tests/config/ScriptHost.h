@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +63,20 @@ public:
         return Next(saveChoices);
     }
     std::optional<std::string> EditDescription(const std::string&) override { return std::nullopt; }
+
+    // Runs posted calls until none came for quietMs (at most limitMs in all).
+    void Drain(int quietMs = 100, int limitMs = 10000)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
+        auto quietSince = Clock::now();
+        while (Clock::now() < limit && Clock::now() - quietSince < std::chrono::milliseconds(quietMs)) {
+            if (PumpOne())
+                quietSince = Clock::now();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 
     std::vector<Box> boxes;
     std::vector<Icon> beeps;
