@@ -76,8 +76,23 @@ TEST_F(Connected, NewAnsweredNoResetsWithoutSending)
 
 TEST_F(Connected, NewAnsweredYesSendsFirst)
 {
+    // Commands and edits that arrive during the send's pauses are refused quietly.
+    bool ranWhileSending = false;
+    CellAnswer edit = CellAnswer::Apply;
+    host.Post([&] {
+        ranWhileSending = core->IsSending();
+        core->OnSaveConfigAs();
+        core->OnOpenConfig();
+        core->OnNewConfig();
+        edit = core->OnDeviceCellChanged(0, devcol::Active);
+    });
     host.answers = {Answer::Yes};
     core->OnNewConfig();
+    EXPECT_TRUE(ranWhileSending);
+    EXPECT_EQ(edit, CellAnswer::Refuse);
+    EXPECT_TRUE(host.saveOffers.empty());
+    EXPECT_TRUE(host.openOffers.empty());
+    EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_FALSE(core->IsChanged());
     EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), kEmptyId);
     EXPECT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendDeviceList] == 3; },
