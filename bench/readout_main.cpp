@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -86,14 +87,42 @@ sim::StoredConfig FullConfig()
     return config;
 }
 
+// Threads of this process by id.
+std::vector<std::string> ThreadIds()
+{
+    std::vector<std::string> ids;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec))
+        ids.push_back(entry.path().filename().string());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Run time of the given threads in nanoseconds, from the scheduler's own count.
+double ThreadsRunNs(const std::vector<std::string>& ids)
+{
+    double total = 0;
+    for (const auto& id : ids) {
+        if (std::FILE* f = std::fopen(("/proc/self/task/" + id + "/schedstat").c_str(), "r")) {
+            unsigned long long ns = 0;
+            if (std::fscanf(f, "%llu", &ns) == 1)
+                total += static_cast<double>(ns);
+            std::fclose(f);
+        }
+    }
+    return total;
+}
+
 struct IdleFigure {
     double cpuPercent = 0;
+    double threadsPercent = 0;  // of the threads given, alone
     double wakeupsPerSecond = 0;
 };
 
 // CPU of the whole process (the simulator included) over the window.
-IdleFigure MeasureIdle(const Configurator* core, int seconds)
+IdleFigure MeasureIdle(const Configurator* core, int seconds, const std::vector<std::string>& threads = {})
 {
+    const double run0 = ThreadsRunNs(threads);
     const double cpu0 = CpuSeconds();
     const std::uint64_t passes0 = core ? core->ReceivePasses() : 0;
     const auto t0 = Clock::now();
@@ -101,6 +130,7 @@ IdleFigure MeasureIdle(const Configurator* core, int seconds)
     const double wall = Ms(Clock::now() - t0) / 1000.0;
     IdleFigure figure;
     figure.cpuPercent = 100.0 * (CpuSeconds() - cpu0) / wall;
+    figure.threadsPercent = 100.0 * (ThreadsRunNs(threads) - run0) / 1e9 / wall;
     if (core)
         figure.wakeupsPerSecond = static_cast<double>(core->ReceivePasses() - passes0) / wall;
     return figure;
@@ -165,13 +195,19 @@ int main(int argc, char** argv)
         Configurator core(host, options);
         core.Initialise();
         core.SetPort(receiver.PortPath());
+        const auto before = ThreadIds();
         core.OnConnect();
         host.Drain();
-        const IdleFigure idle = MeasureIdle(&core, idleSeconds);
-        std::printf("idle, connected, %s: cpu %.3f %% of one core (%.3f %% above not connected), "
-                    "%.0f wake-ups/s\n",
+        // The thread that the connection started is the receive thread.
+        std::vector<std::string> started;
+        const auto after = ThreadIds();
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(started));
+        const IdleFigure idle = MeasureIdle(&core, idleSeconds, started);
+        std::printf("idle, connected, %s: process cpu %.3f %% of one core (%.3f %% above not connected), "
+                    "receive thread %.3f %%, %.0f wake-ups/s\n",
                     dataWait ? "waiting for data" : "polling every 1 ms", idle.cpuPercent,
-                    idle.cpuPercent - baseline.cpuPercent, idle.wakeupsPerSecond);
+                    idle.cpuPercent - baseline.cpuPercent, idle.threadsPercent, idle.wakeupsPerSecond);
         core.OnConnect();
         host.Drain();
     }
