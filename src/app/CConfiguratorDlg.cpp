@@ -220,7 +220,7 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     deviceGrid_->setObjectName(QStringLiteral("deviceTable"));
     deviceGrid_->setGeometry(DialogRect(9, 137, 308, 208));
 
-    auto makeButton = [client, this](const char* name, const QString& text, QRect rect, bool wrap) {
+    auto makeButton = [client](const char* name, const QString& text, QRect rect, bool wrap) {
         QPushButton* button = wrap ? new WrappingButton(text, client) : new QPushButton(text, client);
         button->setObjectName(QLatin1String(name));
         button->setGeometry(rect);
