@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 
 #include "CPictureEx.h"
@@ -84,6 +85,15 @@ void CWaitDlg::keyPressEvent(QKeyEvent* event)
 {
     // Escape and Enter would end a dialog; this one ends with its exchange.
     event->accept();
+}
+
+void CWaitDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // Without a caption the window needs an edge to stand out from the one below.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void CWaitDlg::closeEvent(QCloseEvent* event)

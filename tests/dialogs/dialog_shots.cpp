@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         painter.end();
         const QString path = QDir(folder).filePath(QStringLiteral("busy_frames.png"));
         ok &= strip.save(path);
-        std::printf("wrote %s (%d frames)\n", qPrintable(path), shown);
+        std::printf("wrote %s (%d frames)\n", qPrintable(path), shown.load());
     }
     return ok ? 0 : 1;
 }
