@@ -260,6 +260,29 @@ TEST_F(ReadOutTest, BrokenRepliesAreAnsweredWithNegativeAcknowledgements)
     EXPECT_EQ(check.exact, host->CountBoxes(kCommunicationProblem) == 0);
 }
 
+TEST_F(ReadOutTest, DisconnectInsideAReadOutWaitEndsTheWaitAndTheReadOut)
+{
+    receiver.SetFaults({0, 0, 0, true});
+    // Pressed while the version request waits: connect sleeps 100 ms, pauses
+    // 300 ms, then each attempt waits 400 ms.
+    std::thread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(650));
+        host->Post([&] { core->OnConnect(); });
+    });
+    core->OnConnect();
+    user.join();
+    host->Drain();
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0].text, kCommunicationProblem);
+    EXPECT_FALSE(core->IsConnected());
+    EXPECT_FALSE(core->HasConnection());
+    EXPECT_FALSE(core->IsModuleLoaded());
+    EXPECT_LT(receiver.GetCounters().framesById[msgid::Version], 3u);
+    EXPECT_EQ(receiver.GetCounters().framesById[msgid::DeviceList], 0u);
+    EXPECT_EQ(core->StatusText(), "\nZUVO not connected...");
+    EXPECT_FALSE(host->waitOpen);
+}
+
 struct DisconnectCase {
     const char* name;
     bool changed;
