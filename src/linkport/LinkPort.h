@@ -21,32 +21,41 @@ typedef intptr_t LinkHandle; /* 0 = no connection */
  * used as it is. The port is the text before the last four commas. */
 void ConfigParams(const char* clientName, const char* lineSettings);
 
-/* Opens the configured port (raw, 8N1, no flow control, exclusive use).
- * Returns the connection handle, or 0 on failure (see GetErrorString). */
+/* Opens the configured port (raw, 8N1, no flow control, exclusive use: a
+ * second open, from this or another program, fails until Disconnection).
+ * Returns at once with the connection handle, an opaque id, or 0 on failure
+ * (see GetErrorString). */
 LinkHandle WaitForConnect(const char* clientName);
 
 /* Copies the text of the last failure (port, what failed, the system's
- * reason, a hint) into buffer, at most capacity - 1 bytes plus NUL. */
+ * reason, a hint) into buffer, at most capacity - 1 bytes plus NUL. Failures
+ * are kept per thread; a thread that had none gets the latest of any thread. */
 void GetErrorString(char* buffer, int capacity);
 
 /* Drops whatever waits in the input and output buffers. */
 void ClearBuffers(LinkHandle handle);
 
-/* Writes all count bytes, bounded in time. Non-zero: sent; zero: failed
- * (see GetErrorString). Safe to call from two threads at once. */
+/* Writes all count bytes, bounded in time (2 s). Non-zero: sent; zero: failed
+ * (see GetErrorString). Safe to call from two threads at once: frames never
+ * interleave. Once the device is gone (unplugged, line hung up) every call
+ * fails with a text that says so. */
 int SendBuffer(LinkHandle handle, const unsigned char* bytes, unsigned short count);
 
-/* Number of received bytes waiting; 0 when none (or the device is gone). */
+/* Number of received bytes waiting, at most 65,536; 0 when none (or the
+ * device is gone). */
 int IsBufferNotEmpty(LinkHandle handle);
 
 /* Copies at most maxCount waiting bytes into dest; returns how many. */
 int ReadBuffer(LinkHandle handle, unsigned char* dest, int maxCount);
 
-/* Closes the connection and sets *handle to 0. */
+/* Closes the connection and sets *handle to 0. A handle that is not open
+ * here closes nothing; *handle becomes 0 all the same. */
 void Disconnection(LinkHandle* handle);
 
 /* Optional: waits until bytes are readable or timeoutMs passes.
- * Returns non-zero when bytes are (or may be) readable. */
+ * Returns non-zero when bytes are (or may be) readable. When the device is
+ * gone it still waits the whole time and returns 0, so a loop around it
+ * never spins. */
 int WaitForData(LinkHandle handle, int timeoutMs);
 
 #ifdef __cplusplus
