@@ -181,8 +181,9 @@ TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
         Settle();
         EXPECT_EQ(Devices()->Table().CurrentRow(), step.row) << step.key;
         EXPECT_EQ(Devices()->Table().CurrentColumn(), step.column) << step.key;
-        if (step.key == Qt::Key_Down)
+        if (step.key == Qt::Key_Down) {
             EXPECT_EQ(window_->DescriptionLabel()->text(), QStringLiteral("hall door"));
+        }
     }
     // A click below the last row leaves no current place.
     QTest::keyClick(Relays(), Qt::Key_Home);
