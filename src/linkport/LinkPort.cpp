@@ -427,8 +427,11 @@ int ReadBuffer(LinkHandle handle, unsigned char* dest, int maxCount)
         if (n > 0)
             return static_cast<int>(n);
         if (n == 0) {
-            // A non-blocking tty reports "nothing yet" as EAGAIN; end of file is a hang-up.
-            MarkGone(*port);
+            // With VMIN and VTIME at 0 an empty read is "nothing yet"; only a
+            // hung-up terminal also refuses the ioctl.
+            int waiting = 0;
+            if (ioctl(port->fd, FIONREAD, &waiting) != 0 && IsHangup(errno))
+                MarkGone(*port);
             return 0;
         }
         if (errno == EINTR)

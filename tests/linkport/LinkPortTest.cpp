@@ -72,7 +72,10 @@ TEST_F(LinkPortTest, OpensRawSendsReceivesAndCloses)
         got.insert(got.end(), buffer, buffer + n);
     }
     EXPECT_EQ(got, in);
+    // Nothing to read is no failure: the line still works afterwards.
     EXPECT_EQ(module.ReadBuffer(handle, got.data(), 1), 0);
+    ASSERT_NE(module.SendBuffer(handle, out.data(), 1), 0) << module.Error();
+    EXPECT_EQ(pty.Read(1, 5000), std::vector<std::uint8_t>{out[0]});
 
     module.Disconnection(&handle);
     EXPECT_EQ(handle, 0);
