@@ -574,23 +574,26 @@ void Receiver::HandleFrame(const RFMSG& msg, bool crcOk)
 
 void Receiver::ConfigChanged()
 {
+    // One writer at a time, each taking the configuration as it is by then,
+    // so the file never ends with an older state than the latest change.
+    std::lock_guard<std::mutex> stateLock(stateLock_);
     std::string path;
     StoredConfig config;
     PlaceDescriptions descriptions{};
     {
         std::lock_guard<std::mutex> lock(lock_);
-        ++counters_.configChanges;
-        changed_.notify_all();
         path = options_.statePath;
         config = config_;
         descriptions = descriptions_;
     }
-    if (path.empty())
-        return;
     std::string error;
-    const bool saved = SaveStoredConfig(path, config, descriptions, &error);
+    const bool saved = path.empty() || SaveStoredConfig(path, config, descriptions, &error);
+    // Counted once the file is written, so a waiter finds it there.
     std::lock_guard<std::mutex> lock(lock_);
-    stateError_ = saved ? std::string() : error;
+    if (!path.empty())
+        stateError_ = saved ? std::string() : error;
+    ++counters_.configChanges;
+    changed_.notify_all();
 }
 
 void Receiver::Insert(const Outgoing& frame)

@@ -53,7 +53,7 @@ struct Counters {
     std::uint64_t framesSent = 0;   // acknowledgements, replies and device messages
     std::uint64_t repliesSent = 0;  // answers to requests
     std::uint64_t framesLost = 0;   // frames the line would not take in time
-    std::uint64_t configChanges = 0;  // device or output lists from the host that changed something
+    std::uint64_t configChanges = 0;  // changes of the configuration, counted once the state file is written
     std::uint64_t AcksReceived() const { return framesById[0x01]; }
     std::uint64_t NaksReceived() const { return framesById[0x02]; }
 };
@@ -133,6 +133,7 @@ private:
     void Wake();  // with lock_ held, so the descriptor cannot close meanwhile
     void CloseFds();
 
+    std::mutex stateLock_;                    // serialises writes of the state file; taken before lock_
     mutable std::mutex lock_;                 // guards everything below but the thread's own state
     mutable std::condition_variable changed_; // counters moved
     ReceiverOptions options_;
