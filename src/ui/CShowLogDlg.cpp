@@ -93,8 +93,13 @@ CShowLogDlg::CShowLogDlg(QWidget* mainWindow, CommLog& log, QSettings* settings)
       settings_(settings)
 {
     if (!settings_) {
-        ownSettings_ = std::make_unique<QSettings>(
-            QStringLiteral("Tormelin"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        // The program names itself to the application object; otherwise the
+        // same names are given here.
+        if (!QCoreApplication::organizationName().isEmpty())
+            ownSettings_ = std::make_unique<QSettings>();
+        else
+            ownSettings_ = std::make_unique<QSettings>(
+                QStringLiteral("Tormelin"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         settings_ = ownSettings_.get();
     }
     setObjectName(QStringLiteral("CShowLogDlg"));
