@@ -124,9 +124,12 @@ CShowLogDlg::CShowLogDlg(QWidget* mainWindow, CommLog& log, QSettings* settings)
 
     PlaceWindow();
     LayoutList();
-    // A log file that cannot be read leaves the list empty.
-    for (const std::string& line : log_.ReadLines())
-        AddLine(line);
+    // A log file that cannot be read leaves the list empty. The file has no
+    // limit; only its last lines can stay in the list.
+    const std::vector<std::string> lines = log_.ReadLines();
+    const std::size_t keep = static_cast<std::size_t>(kKeptLines) + 1;
+    for (std::size_t i = lines.size() > keep ? lines.size() - keep : 0; i < lines.size(); ++i)
+        AddLine(lines[i]);
     ready_ = true;
 }
 

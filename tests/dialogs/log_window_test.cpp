@@ -102,6 +102,13 @@ TEST_F(LogWindow, StartsWithTheLinesOfTheLogFile)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i].toStdString(), expected[static_cast<std::size_t>(i)]);
 
+    for (int i = 3; i < 1500; ++i)
+        log.Append("line " + std::to_string(i));
+    CShowLogDlg longer(&main, log, settings.get());
+    ASSERT_EQ(longer.Lines().size(), 1001);
+    EXPECT_EQ(longer.Lines().first(), QStringLiteral("line 499"));
+    EXPECT_EQ(longer.Lines().last(), QStringLiteral("line 1499"));
+
     zuvo::CommLog missing;
     missing.Init(Path("never-written.log").toStdString());
     CShowLogDlg empty(&main, missing, settings.get());
