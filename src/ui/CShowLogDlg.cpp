@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
@@ -290,6 +291,14 @@ void CShowLogDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CShowLogDlg::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    // Destroyed a moment later: no longer the window Show Log brings back.
+    if (event->isAccepted())
+        ready_ = false;
 }
 
 void CShowLogDlg::moveEvent(QMoveEvent* event)

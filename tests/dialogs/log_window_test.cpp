@@ -261,6 +261,7 @@ TEST_F(LogWindow, ShowLogKeepsOneWindowEnterKeepsItEscapeDestroysIt)
 
     QPointer<CShowLogDlg> watch(first);
     QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_FALSE(watch && watch->IsReady());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
     EXPECT_EQ(CShowLogDlg::Instance(), nullptr);
