@@ -90,11 +90,9 @@ void Configurator::OnSetDescription()
 {
     if (sending_)
         return;
-    const int place = devices_.CurrentRow();
-    if (place < 0 || place >= kDeviceRows) {
-        host_.ShowMessage(kSelectDeviceText, "", Buttons::Ok, Icon::None);
+    const int place = SelectedPlaceOrAsk();
+    if (place < 0)
         return;
-    }
     if (auto text = host_.EditDescription(Description(place)))
         SetDescription(place, *text);
     OnPlaceSelected(place);

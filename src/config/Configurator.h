@@ -136,6 +136,8 @@ private:
     // released place numbers joined by ",".
     std::string ReleaseOutputPlaces(int output);
     void ApplyCommonEnd();
+    // The device table's current row, or -1 after telling the user to pick one.
+    int SelectedPlaceOrAsk();
     // The window-thread half of a log line: the failure box and the display.
     void PublishLogLine(const std::string& line, bool written);
 

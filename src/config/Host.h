@@ -57,6 +57,18 @@ public:
     virtual std::optional<std::string> EditDescription(const std::string& current) = 0;
 };
 
+// The busy cursor for the length of a scope.
+class BusyCursor {
+public:
+    explicit BusyCursor(Host& host) : host_(host) { host_.SetBusyCursor(true); }
+    ~BusyCursor() { host_.SetBusyCursor(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    Host& host_;
+};
+
 // A host whose window thread is whoever calls PumpOne: posted calls wait in a
 // locked queue. Base for tests and the console.
 class QueueHost : public Host {

@@ -12,17 +12,6 @@ namespace {
 constexpr const char* kModuleMissing = "Cannot find communication module libLinkPort.so!";
 constexpr const char* kModuleUnloadable = "Cannot open communication module libLinkPort.so!";
 
-class BusyCursor {
-public:
-    explicit BusyCursor(Host& host) : host_(host) { host_.SetBusyCursor(true); }
-    ~BusyCursor() { host_.SetBusyCursor(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    Host& host_;
-};
-
 // One call of the module's SendBuffer. On a refusal, error receives the
 // module's text and the result says whether there is a text to show.
 bool SendThroughModule(const LinkModuleOps& ops, LinkHandleValue handle, const std::uint8_t* bytes,

@@ -10,17 +10,6 @@ namespace zuvo {
 
 namespace {
 
-class BusyCursor {
-public:
-    explicit BusyCursor(Host& host) : host_(host) { host_.SetBusyCursor(true); }
-    ~BusyCursor() { host_.SetBusyCursor(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    Host& host_;
-};
-
 std::string ReleaseWarning(int output, std::string_view modeName, const std::string& places)
 {
     const bool several = places.find(',') != std::string::npos;

@@ -6,6 +6,16 @@
 
 namespace zuvo {
 
+int Configurator::SelectedPlaceOrAsk()
+{
+    const int place = devices_.CurrentRow();
+    if (place < 0 || place >= devices_.RowCount()) {
+        host_.ShowMessage(kSelectDeviceText, "", Buttons::Ok, Icon::None);
+        return -1;
+    }
+    return place;
+}
+
 void Configurator::OnLearnDevice()
 {
     if (learningPlace_ != -1) {
@@ -15,11 +25,9 @@ void Configurator::OnLearnDevice()
     }
     if (sending_)
         return;
-    const int place = devices_.CurrentRow();
-    if (place < 0 || place >= devices_.RowCount()) {
-        host_.ShowMessage(kSelectDeviceText, "", Buttons::Ok, Icon::None);
+    const int place = SelectedPlaceOrAsk();
+    if (place < 0)
         return;
-    }
     const bool occupied = devices_.GetCellText(place, devcol::Id) != kEmptyId &&
                           devices_.GetCellText(place, devcol::Active) != "0";
     if (occupied &&
@@ -47,11 +55,9 @@ void Configurator::OnDeleteDevice()
 {
     if (sending_)
         return;
-    const int place = devices_.CurrentRow();
-    if (place < 0 || place >= devices_.RowCount()) {
-        host_.ShowMessage(kSelectDeviceText, "", Buttons::Ok, Icon::None);
+    const int place = SelectedPlaceOrAsk();
+    if (place < 0)
         return;
-    }
     char text[160];
     std::snprintf(text, sizeof text, "Do you really wish to delete device #%s on place %d?",
                   devices_.GetCellText(place, devcol::Id).c_str(), place + 1);
