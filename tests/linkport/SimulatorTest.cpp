@@ -107,6 +107,8 @@ TEST_F(SimulatorTest, AcknowledgesAndAnswersEveryRequest)
         EXPECT_EQ(frames[1].id, c.request.id) << c.name;
         EXPECT_EQ(std::vector<std::uint8_t>(frames[1].data, frames[1].data + frames[1].dataLen), c.reply) << c.name;
     }
+    // The host can read the last reply before the simulator has counted it.
+    receiver->WaitFor([](const sim::Counters& c) { return c.repliesSent >= 5; }, 5000);
     const sim::Counters counters = receiver->GetCounters();
     EXPECT_EQ(counters.framesById[0x05], 1u);
     EXPECT_EQ(counters.framesById[0x0C], 3u);
