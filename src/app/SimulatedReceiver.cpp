@@ -1,6 +1,7 @@
 #include "app/SimulatedReceiver.h"
 
 #ifdef ZUVO_HAVE_SIM
+#include "sim/DemoConfig.h"
 #include "sim/Receiver.h"
 #endif
 
@@ -11,7 +12,11 @@ namespace {
 
 class InProcessReceiver : public SimulatedReceiver {
 public:
-    bool Begin(std::string* error) { return receiver_.Start(error); }
+    bool Begin(std::string* error)
+    {
+        receiver_.SetConfig(sim::DemoStoredConfig());
+        return receiver_.Start(error);
+    }
     std::string Port() const override { return receiver_.PortPath(); }
     ~InProcessReceiver() override { receiver_.Stop(); }
 
