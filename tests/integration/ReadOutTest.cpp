@@ -400,7 +400,7 @@ TEST_F(ReadOutTest, DeviceMessageFillsThePlaceBeingLearnedOnly)
 TEST_F(ReadOutTest, SoakOnANoisyLineNeverShowsAWrongTable)
 {
     constexpr int kReadOuts = 50;
-    const double rates[] = {0.0005, 0.002, 0.005, 0.02};
+    const double rates[] = {0.002, 0.01, 0.02, 0.04};  // of the bytes sent, half corrupted, half dropped
     int exact = 0, failed = 0;
     for (int i = 0; i < kReadOuts; ++i) {
         SCOPED_TRACE(i);
