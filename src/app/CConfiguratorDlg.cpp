@@ -411,7 +411,7 @@ void CConfiguratorDlg::OnSelectPort()
 void CConfiguratorDlg::StartSimulator()
 {
     std::string error;
-    simulator_ = zuvo::app::SimulatedReceiver::Start(&error);
+    simulator_ = zuvo::app::SimulatedReceiver::Start(options_.simulateDemo, &error);
     if (!simulator_) {
         ShowMessage("The simulated receiver could not start.\n" + error, "Error!", Buttons::Ok, Icon::Error);
         return;

@@ -39,6 +39,7 @@ signals:
 struct StartOptions {
     QStringList ports;      // --port PATH, kept in the port list
     bool simulate = false;  // --simulate: an in-process simulated receiver
+    bool simulateDemo = false;  // ...holding a few demo devices instead of none
     QString openFile;       // a configuration file opened at start
     zuvo::CoreOptions core;
 };

@@ -12,9 +12,10 @@ namespace {
 
 class InProcessReceiver : public SimulatedReceiver {
 public:
-    bool Begin(std::string* error)
+    bool Begin(bool demo, std::string* error)
     {
-        receiver_.SetConfig(sim::DemoStoredConfig());
+        if (demo)
+            receiver_.SetConfig(sim::DemoStoredConfig());
         return receiver_.Start(error);
     }
     std::string Port() const override { return receiver_.PortPath(); }
@@ -26,15 +27,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SimulatedReceiver> SimulatedReceiver::Start(std::string* error)
+std::unique_ptr<SimulatedReceiver> SimulatedReceiver::Start(bool demo, std::string* error)
 {
     auto receiver = std::make_unique<InProcessReceiver>();
-    if (!receiver->Begin(error))
+    if (!receiver->Begin(demo, error))
         return nullptr;
     return receiver;
 }
 #else
-std::unique_ptr<SimulatedReceiver> SimulatedReceiver::Start(std::string* error)
+std::unique_ptr<SimulatedReceiver> SimulatedReceiver::Start(bool, std::string* error)
 {
     if (error)
         *error = "this build has no simulated receiver";

@@ -52,6 +52,7 @@ int main(int argc, char* argv[])
     StartOptions options;
     options.ports = parser.values(portOption);
     options.simulate = parser.isSet(simulateOption);
+    options.simulateDemo = options.simulate;
     options.core.logPath = parser.value(logOption).toStdString();
     options.core.modulePath = parser.value(moduleOption).toStdString();
     if (!parser.positionalArguments().isEmpty())

@@ -39,6 +39,7 @@ int main(int argc, char* argv[])
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     StartOptions options;
     options.simulate = true;
+    options.simulateDemo = true;
     CConfiguratorDlg window(options);
     window.show();
     Shot(window, dir, QStringLiteral("1-start.png"));
