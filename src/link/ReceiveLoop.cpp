@@ -9,8 +9,8 @@ namespace zuvo {
 
 namespace {
 constexpr int kReadBufferSize = 65536;
-// Longest wait for bytes in one pass; the stop signal waits no longer.
-constexpr int kDataWaitMs = 50;
+// Longest wait for bytes in one pass; Disconnect allows 300 ms per stop signal.
+constexpr int kDataWaitMs = 100;
 }  // namespace
 
 void Configurator::ReceiveThread()
