@@ -2,6 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/Configurator.h"
+#include "config/IniFile.h"
 #include "config/Tables.h"
 
 namespace zuvo {
@@ -49,10 +50,17 @@ void Configurator::OnOpenConfig()
     const std::optional<std::string> path = host_.ChooseOpenFile(configName_);
     if (!path || path->empty())
         return;
+    std::string error;
+    // A file that cannot be read leaves the tables alone: clearing them first
+    // would lose the current configuration for nothing.
+    if (IniFile probe; !probe.Load(*path, &error)) {
+        host_.ShowMessage("The configuration could not be opened.\n" + error, kErrorCaption, Buttons::Ok,
+                          Icon::Error);
+        return;
+    }
     // Cancelling the question keeps the tables as they are; the file is read over them.
     if (AskBeforeReplacing(*this))
         ResetTables(*this);
-    std::string error;
     const bool read = ReadConfigFile(*path, devices_, relays_, descriptions_, &error);
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     if (!read) {

@@ -117,6 +117,9 @@ TEST_F(FileCommands, CancelledDialogsChangeNothing)
 // Failed reads and writes are reported, not passed off as done.
 TEST_F(FileCommands, FailuresAreReportedWithFileAndReason)
 {
+    SetPlace(4, "00ABCD,1,0,1,0,0,0,0,1");
+    Relays().SetCellText(1, 2, "Tamper");
+    core.SetConfigurationName("Configuration from ZUVO");
     const std::string missing = File("gone.zuvo");
     host.openChoices = {missing};
     core.OnOpenConfig();
@@ -125,7 +128,10 @@ TEST_F(FileCommands, FailuresAreReportedWithFileAndReason)
     EXPECT_EQ(host.boxes[0].icon, Icon::Error);
     EXPECT_NE(host.boxes[0].text.find(missing), std::string::npos);
     EXPECT_NE(host.boxes[0].text.find("No such file"), std::string::npos);
-    EXPECT_NE(core.ConfigurationName(), missing);
+    // Nothing the user had is cleared for a file that could not be read.
+    EXPECT_EQ(core.ConfigurationName(), "Configuration from ZUVO");
+    EXPECT_EQ(Place(4), "00ABCD,1,0,1,0,0,0,0,1");
+    EXPECT_EQ(Relays().GetCellText(1, 2), "Tamper");
 
     const std::string unwritable = File("no/such/folder/c.zuvo");
     host.saveChoices = {unwritable};
