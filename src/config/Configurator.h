@@ -158,6 +158,7 @@ private:
     bool sending_ = false;
     std::uint8_t awaitedId_ = 0;
     int learningPlace_ = -1;
+    bool learningCut_ = false;  // a send ended the learning before a device came
     int learnTimeoutMs_ = 60000;
     bool waitDialogOpen_ = false;
 
