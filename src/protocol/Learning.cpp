@@ -37,13 +37,15 @@ void Configurator::OnLearnDevice()
 
     OpenWaitDialog("\nPlease wait until device will finish learning...");
     learningPlace_ = place;
+    learningCut_ = false;
     host_.Refresh(refresh::Controls);
 
     AwaitReply(msgid::DeviceMessage, learnTimeoutMs_);
 
     // The device message handler gives the place back once it has filled it.
-    const bool learned = learningPlace_ == -1;
+    const bool learned = learningPlace_ == -1 && !learningCut_;
     learningPlace_ = -1;
+    learningCut_ = false;
     if (learned)
         changed_ = true;  // else a disconnect would drop the learned device unasked
     CloseWaitDialog();

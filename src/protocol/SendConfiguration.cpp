@@ -65,6 +65,14 @@ void Configurator::SendConfiguration()
     host_.Refresh(refresh::Controls);
     OpenWaitDialog("\nPlease wait until sending will complete...");
 
+    // The compaction moves devices up: a learning still waiting would fill
+    // whichever device has moved into its row, so it ends here.
+    if (learningPlace_ != -1) {
+        learningPlace_ = -1;
+        learningCut_ = true;
+        if (awaitedId_ == msgid::DeviceMessage)
+            awaitedId_ = 0;
+    }
     CompactDeviceTable(devices_);
     host_.Refresh(refresh::DeviceTable);
 

@@ -251,6 +251,31 @@ TEST_F(SendAndLearnTest, KeyFobIsLearnedWithItsKey)
     EXPECT_EQ(Devices().GetCellText(0, devcol::Id), "612A4F.2");
 }
 
+// A send during learning moves devices up into the learned row; the device
+// message that follows must not overwrite the one that moved there.
+TEST_F(SendAndLearnTest, SendDuringLearningEndsItWithoutOverwritingAMovedDevice)
+{
+    ConnectEmpty();
+    SetRow(Devices(), 0, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "0"});
+    SetRow(Devices(), 2, {"3B0042", "1", "0", "0", "1", "0", "0", "0", "1"});
+    Devices().SetCurrentCell(1, devcol::Id);
+    host->Post([this] {
+        receiver.SendDeviceMessage(0x512345, 0x03);
+        core->SendConfiguration();
+    });
+    core->OnLearnDevice();
+    host->Drain(300);
+
+    EXPECT_EQ(Row(Devices(), 1), (std::vector<std::string>{"002", "3B0042", "1", "0", "0", "1", "0", "0", "0", "1"}));
+    for (int row = 0; row < kDeviceRows; ++row) {
+        ASSERT_NE(Devices().GetCellText(row, devcol::Id), "512345") << "row " << row;
+    }
+    EXPECT_EQ(core->LearningPlace(), -1);
+    EXPECT_EQ(core->LearnText(), "Learn Device");
+    EXPECT_FALSE(host->waitOpen);
+    EXPECT_FALSE(core->IsChanged());
+}
+
 TEST_F(SendAndLearnTest, StopTimeOutAndRefusedReplacementLeaveThePlace)
 {
     ConnectEmpty();
