@@ -20,7 +20,9 @@
 #include "cli/ConsoleHost.h"
 #include "cli/Simulator.h"
 #include "cli/SerialPorts.h"
+#include "config/ConfigFile.h"
 #include "config/Configurator.h"
+#include "config/IniFile.h"
 #include "config/Tables.h"
 #include "link/CommLog.h"
 #include "protocol/Compaction.h"
@@ -216,6 +218,25 @@ bool CheckReadable(const std::string& path)
     return true;
 }
 
+// Not one device or output line: whatever the file is, writing it would
+// empty the receiver.
+bool HoldsConfiguration(const std::string& path)
+{
+    IniFile file;
+    if (!file.Load(path))
+        return true;  // the open that follows reports why
+    CellTable devices;
+    BuildDeviceTable(devices);
+    for (int row = 0; row < kDeviceRows; ++row)
+        if (file.Has(cfgfile::kDevices, devices.GetCellText(row, devcol::Place)))
+            return true;
+    for (int output = 0; output < kOutputs; ++output)
+        if (file.Has(cfgfile::kRelays, OutputName(output)))
+            return true;
+    std::cerr << "zuvo-cli: " << path << " is not a configuration file" << std::endl;
+    return false;
+}
+
 // Saves through the program's own Save As; the core reports a failed write.
 bool SaveTo(Session& session, const std::string& path)
 {
@@ -287,14 +308,20 @@ int CmdWrite(const Args& args)
     if (args.positional.size() != 1)
         throw UsageError{"write needs exactly one configuration FILE"};
     const std::string file = args.positional[0];
-    if (!CheckReadable(file))
+    if (!CheckReadable(file) || !HoldsConfiguration(file))
         return kExitUsage;
     Session session(args);
     const std::string port = session.ResolvePort(args);
     if (!session.ConnectAndRead(port))
         return kExitLink;
     session.Host().SetOpenPath(file);
+    session.Host().ResetFailures();
     session.Core().OnOpenConfig();
+    if (session.Host().Failures() != 0) {
+        // Nothing of a file that could not be read goes to the receiver.
+        session.Disconnect();
+        return kExitUsage;
+    }
     // Marked changed so that a send the module refuses shows as unsent.
     session.Core().SetChanged(true);
     session.Core().SendConfiguration();
@@ -407,7 +434,10 @@ int CmdShow(const Args& args)
     session.Host().SetQuiet(true);
     core.OnNewConfig();
     session.Host().SetOpenPath(file);
+    session.Host().ResetFailures();
     core.OnOpenConfig();
+    if (session.Host().Failures() != 0)
+        return kExitUsage;
 
     const CellTable& devices = core.DeviceTable();
     const CellTable& relays = core.RelayTable();
@@ -485,9 +515,11 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     try {
         const Args args = Parse(argc, argv);
-        if (args.command.empty() || args.command == "--help" || args.command == "help") {
+        if (args.command.empty())
+            throw UsageError{"no command given"};
+        if (args.command == "--help" || args.command == "help") {
             std::cout << kUsage;
-            return args.command.empty() ? kExitUsage : kExitOk;
+            return kExitOk;
         }
         if (args.command == "--version") {
             std::cout << "zuvo-cli " << ZUVO_VERSION << '\n';

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -299,6 +300,17 @@ TEST_F(CliTest, ExitStatusTellsWhatWentWrong)
     EXPECT_EQ(RunCli({"read"}).status, 2);
     EXPECT_EQ(RunCli({"frobnicate"}).status, 2);
     EXPECT_EQ(RunCli({"read", "--simulate", "--out", Path("no-folder/x.zuvo")}).status, 2);
+
+    // A file with no device or output line would empty the receiver: refused before connecting.
+    WriteFile("notes.txt", "[Shopping]\r\nmilk=2\r\n");
+    const Result notConfig = RunCli({"write", "--port", Path("no-such-port"), Path("notes.txt")});
+    EXPECT_EQ(notConfig.status, 2);
+    EXPECT_NE(notConfig.err.find("is not a configuration file"), std::string::npos) << notConfig.err;
+
+    const Result noCommand = RunCli({});
+    EXPECT_EQ(noCommand.status, 2);
+    EXPECT_TRUE(noCommand.out.empty());
+    EXPECT_EQ(std::count(noCommand.err.begin(), noCommand.err.end(), '\n'), 1) << noCommand.err;
 
     const Result help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
