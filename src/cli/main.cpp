@@ -95,6 +95,9 @@ Args Parse(int argc, char** argv)
                     throw UsageError{"option " + arg + " needs a value"};
                 value = argv[++i];
             }
+            // An empty --out would count as a cancelled save and pass for success.
+            if (value.empty())
+                throw UsageError{"option " + arg + " needs a value"};
             args.values[arg] = value;
         } else if (hasValue) {
             throw UsageError{"option " + arg + " takes no value"};

@@ -300,6 +300,8 @@ TEST_F(CliTest, ExitStatusTellsWhatWentWrong)
     EXPECT_EQ(RunCli({"read"}).status, 2);
     EXPECT_EQ(RunCli({"frobnicate"}).status, 2);
     EXPECT_EQ(RunCli({"read", "--simulate", "--out", Path("no-folder/x.zuvo")}).status, 2);
+    EXPECT_EQ(RunCli({"read", "--simulate", "--out", ""}).status, 2);
+    EXPECT_EQ(RunCli({"read", "--simulate", "--out="}).status, 2);
 
     // A file with no device or output line would empty the receiver: refused before connecting.
     WriteFile("notes.txt", "[Shopping]\r\nmilk=2\r\n");
