@@ -283,7 +283,13 @@ void CMyEditGrid::ScrollCellIntoView(int row, int column)
 {
     if (row < 0)
         return;
+    // Without a column only the row is brought into view: scrolling to
+    // column 0 would push a cell further right out of view, and a typed
+    // character could then never open its edit box.
+    const int horizontal = horizontalScrollBar()->value();
     scrollTo(model_->index(row, qMax(column, 0)), EnsureVisible);
+    if (column < 0)
+        horizontalScrollBar()->setValue(horizontal);
 }
 
 void CMyEditGrid::MoveCurrentCell(int row, int column)

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 
 #include "GuiTestSupport.h"
 #include "ui/CheckPictures.h"
@@ -48,6 +49,24 @@ TEST_F(GridTest, TypingIntoIdOpensTheEditorWithTheCharacter)
     EXPECT_EQ(Cell(Devices(), 0, 1), "0007AB");
     EXPECT_EQ(Cell(Devices(), 0, 2), "1");
     EXPECT_TRUE(window_->Core().IsChanged());
+}
+
+TEST_F(GridTest, TypingIntoACellScrolledIntoViewEditsIt)
+{
+    // Narrow enough that the last output column lies right of the view (as
+    // with a narrower dialog font).
+    Relays()->resize(Relays()->width() / 2, Relays()->height());
+    Settle();
+    ClickCell(Relays(), 2, 5);
+    ASSERT_GT(Relays()->horizontalScrollBar()->value(), 0);
+    QTest::keyClick(Relays(), Qt::Key_5, Qt::NoModifier);
+    Settle();
+    QLineEdit* box = EditBox(Relays());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Cell(Relays(), 2, 5), "5 sec");
 }
 
 TEST_F(GridTest, EmptyCommitInColumnOneStoresZero)
@@ -238,3 +257,4 @@ TEST(CheckPictures, StripHoldsFourDistinctPicturesOnWhite)
 }
 
 }  // namespace
+
