@@ -1,4 +1,5 @@
 // zuvo-cli: back up, restore and set up receivers from scripts.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ struct Args {
 };
 
 struct UsageError {
+    std::string message;
+};
+
+struct FileError {
     std::string message;
 };
 
@@ -147,8 +152,14 @@ public:
     {
         CoreOptions options;
         options.programName = "zuvo-cli";
-        if (auto it = args.values.find("--log"); it != args.values.end())
+        if (auto it = args.values.find("--log"); it != args.values.end()) {
+            // A log that cannot be written is a file problem, not a line problem.
+            const int fd = open(it->second.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd < 0)
+                throw FileError{"cannot write the log file " + it->second + ": " + std::strerror(errno)};
+            close(fd);
             options.logPath = it->second;
+        }
         core_ = std::make_unique<Configurator>(host_, options);
     }
     ~Session()
@@ -541,6 +552,9 @@ int main(int argc, char** argv)
         if (args.command == "monitor")
             return CmdMonitor(args);
         throw UsageError{"unknown command \"" + args.command + "\""};
+    } catch (const FileError& error) {
+        std::cerr << "zuvo-cli: " << error.message << std::endl;
+        return kExitUsage;
     } catch (const UsageError& error) {
         std::cerr << "zuvo-cli: " << error.message << " (see zuvo-cli --help)" << std::endl;
         return kExitUsage;

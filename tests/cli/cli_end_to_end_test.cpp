@@ -299,6 +299,7 @@ TEST_F(CliTest, ExitStatusTellsWhatWentWrong)
     EXPECT_EQ(RunCli({"learn", "--port", "ttyS0", "--place", "181"}).status, 2);
     EXPECT_EQ(RunCli({"read"}).status, 2);
     EXPECT_EQ(RunCli({"frobnicate"}).status, 2);
+    EXPECT_EQ(RunCli({"read", "--simulate", "--log", Path("no-folder/comm.log")}).status, 2);
     EXPECT_EQ(RunCli({"read", "--simulate", "--out", Path("no-folder/x.zuvo")}).status, 2);
     EXPECT_EQ(RunCli({"read", "--simulate", "--out", ""}).status, 2);
     EXPECT_EQ(RunCli({"read", "--simulate", "--out="}).status, 2);
