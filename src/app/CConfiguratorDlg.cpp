@@ -405,6 +405,10 @@ void CConfiguratorDlg::OnSelectPort()
         return;
     selectedPort_ = text;
     core_->SetPort(text.toStdString());
+    // The simulator's terminal is another one next run; stored, it could
+    // later name some other program's terminal.
+    if (text == SimulatorPort())
+        return;
     CConfiguratorApp::Settings()->setValue(kKeyPort, text);
 }
 

@@ -103,6 +103,22 @@ TEST_F(MainWindowTest, PositionAndPortAreStoredAndReadBack)
     EXPECT_EQ(window_->Core().Port(), "/dev/ttyTEST7");
 }
 
+TEST_F(MainWindowTest, SimulatorPortIsNeverStored)
+{
+    auto settings = CConfiguratorApp::Settings();
+    settings->setValue(QStringLiteral("Settings/RS232 port"), QStringLiteral("/dev/ttyKEEP"));
+    settings->sync();
+    Open(true);
+    const QString simulated = window_->SimulatorPort();
+    ASSERT_FALSE(simulated.isEmpty());
+    // Picked again from the list: used, but not remembered.
+    window_->PortList()->setCurrentIndex(window_->PortList()->findText(simulated));
+    window_->OnSelectPort();
+    EXPECT_EQ(window_->Core().Port(), simulated.toStdString());
+    settings->sync();
+    EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), QStringLiteral("/dev/ttyKEEP"));
+}
+
 TEST_F(MainWindowTest, PositionOffEveryScreenIsCentred)
 {
     auto settings = CConfiguratorApp::Settings();
