@@ -6,6 +6,7 @@
 
 #include "config/Configurator.h"
 #include "config/Tables.h"
+#include "protocol/TableCodec.h"
 #include "protocol/Messages.h"
 
 namespace zuvo {
@@ -18,17 +19,6 @@ constexpr const char* kLearnFirstText = "Please learn new device before activate
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A number as the C scanf conversions read it (leading blanks, a sign, for

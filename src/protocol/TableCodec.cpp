@@ -13,17 +13,6 @@ namespace {
 constexpr unsigned kMinTime = 1;
 constexpr unsigned kMaxTime = 250;
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool IsDecimalDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -60,6 +49,17 @@ const char* Flag(bool on)
 }
 
 }  // namespace
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 std::string DeviceIdText(std::uint32_t serial, unsigned key)
 {

@@ -9,6 +9,9 @@
 
 namespace zuvo {
 
+// Value of one hexadecimal digit, -1 for any other character.
+int HexDigit(char c);
+
 // "%06X", or "%06X.%d" when the key number is not 0.
 std::string DeviceIdText(std::uint32_t serial, unsigned key);
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 #include "LinkSupport.h"
@@ -19,6 +20,30 @@ using namespace linktest;
 using ::testing::HasSubstr;
 
 namespace {
+
+// Runs fn in a forked child and returns the text it produced.
+template <typename Fn>
+std::string InChildProcess(Fn fn)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return "pipe failed";
+    const pid_t child = fork();
+    if (child < 0)
+        return "fork failed";
+    if (child == 0) {
+        close(pipeFds[0]);
+        const std::string result = fn();
+        [[maybe_unused]] auto n = write(pipeFds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char buffer[1024] = {};
+    [[maybe_unused]] auto n = read(pipeFds[0], buffer, sizeof buffer - 1);
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    return buffer;
+}
 
 class LinkPortTest : public ::testing::Test {
 protected:
@@ -113,23 +138,10 @@ TEST_F(LinkPortTest, SecondProgramCannotOpenAHeldPort)
     LinkHandle first = module.Open(pty.path);
     ASSERT_NE(first, 0) << module.Error();
     // Another process, with its own copy of the module's state.
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        const LinkHandle h = module.Open(pty.path);
-        const std::string text = h ? "opened" : module.Error();
-        [[maybe_unused]] auto n = write(pipeFds[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    char text[1024] = {};
-    [[maybe_unused]] auto n = read(pipeFds[0], text, sizeof text - 1);
-    close(pipeFds[0]);
-    waitpid(child, nullptr, 0);
-    EXPECT_THAT(std::string(text), HasSubstr("in use by another program"));
+    const std::string text = InChildProcess([&] {
+        return module.Open(pty.path) ? std::string("opened") : module.Error();
+    });
+    EXPECT_THAT(text, HasSubstr("in use by another program"));
     module.Disconnection(&first);
 }
 
@@ -178,24 +190,11 @@ TEST_F(LinkPortTest, PermissionDeniedNamesTheDevicesGroup)
     } else {
         // Root passes every permission check: ask as an ordinary user instead.
         ASSERT_EQ(chmod(pty.path.c_str(), 0660), 0);
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeFds[0]);
-            std::string result = "could not drop privileges";
-            if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)
-                result = module.Open(pty.path) ? "opened" : module.Error();
-            [[maybe_unused]] auto n = write(pipeFds[1], result.data(), result.size());
-            _exit(0);
-        }
-        close(pipeFds[1]);
-        char buffer[1024] = {};
-        [[maybe_unused]] auto n = read(pipeFds[0], buffer, sizeof buffer - 1);
-        close(pipeFds[0]);
-        waitpid(child, nullptr, 0);
-        text = buffer;
+        text = InChildProcess([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                return std::string("could not drop privileges");
+            return module.Open(pty.path) ? std::string("opened") : module.Error();
+        });
     }
     if (text == "could not drop privileges")
         GTEST_SKIP() << text;
