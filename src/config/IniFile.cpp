@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include "config/TextCodec.h"
 
@@ -200,7 +202,7 @@ bool WriteAll(int fd, const std::string& data)
 
 bool IniFile::Load(const std::string& path, std::string* error)
 {
-    lines_.clear();
+    Clear();
     encoding_ = Encoding::Ansi;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -239,7 +241,6 @@ bool IniFile::Load(const std::string& path, std::string* error)
 
 void IniFile::Parse(std::string_view bytes)
 {
-    lines_.clear();
     std::string text;
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
         encoding_ = Encoding::Utf16LE;
@@ -262,62 +263,99 @@ void IniFile::Parse(std::string_view bytes)
             text = ascii ? std::string(bytes) : AnsiToUtf8(bytes);
         }
     }
+    std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
             continue;
-        lines_.emplace_back(text, start, i - start);
+        lines.emplace_back(text, start, i - start);
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines_.emplace_back(text, start, text.size() - start);
+        lines.emplace_back(text, start, text.size() - start);
+    Build(std::move(lines));
 }
 
 namespace {
 
-// Index of the first header named section, or npos.
-std::size_t FindSection(const std::vector<std::string>& lines, std::string_view section)
+// A name as the indexes hold it, so that equal keys mean SameName.
+std::string Fold(std::string_view name)
 {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const LineInfo info = Classify(lines[i]);
-        if (info.kind == LineKind::Header && SameName(info.name, section))
-            return i;
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     }
-    return std::string::npos;
-}
-
-// Index of the first line of section (header at index) that holds key, or npos.
-std::size_t FindKey(const std::vector<std::string>& lines, std::size_t header, std::string_view key)
-{
-    for (std::size_t i = header + 1; i < lines.size(); ++i) {
-        const LineInfo info = Classify(lines[i]);
-        if (info.kind == LineKind::Header)
-            break;
-        if (info.kind == LineKind::Key && SameName(info.name, key))
-            return i;
-    }
-    return std::string::npos;
+    return out;
 }
 
 }  // namespace
 
+void IniFile::Clear()
+{
+    sections_.clear();
+    sectionIndex_.clear();
+}
+
+void IniFile::Build(std::vector<std::string> lines)
+{
+    Clear();
+    sections_.emplace_back();  // the lines before the first header
+    for (std::string& line : lines) {
+        const LineInfo info = Classify(line);
+        if (info.kind == LineKind::Header) {
+            sectionIndex_.try_emplace(Fold(info.name), sections_.size());
+            Section& section = sections_.emplace_back();
+            section.head.push_back(std::move(line));
+            continue;
+        }
+        Section& section = sections_.back();
+        if (info.kind == LineKind::Other) {
+            section.tail.push_back(std::move(line));
+            continue;
+        }
+        // The lines since the last key come before this one.
+        std::move(section.tail.begin(), section.tail.end(), std::back_inserter(section.head));
+        section.tail.clear();
+        section.keys.try_emplace(Fold(info.name), section.head.size());
+        section.head.push_back(std::move(line));
+    }
+}
+
+std::vector<std::string> IniFile::Lines() const
+{
+    std::vector<std::string> lines;
+    for (const Section& section : sections_) {
+        lines.insert(lines.end(), section.head.begin(), section.head.end());
+        lines.insert(lines.end(), section.tail.begin(), section.tail.end());
+    }
+    return lines;
+}
+
+std::size_t IniFile::FindSection(std::string_view name) const
+{
+    const auto it = sectionIndex_.find(Fold(name));
+    return it == sectionIndex_.end() ? std::string::npos : it->second;
+}
+
 std::string IniFile::Get(std::string_view section, std::string_view key) const
 {
-    const std::size_t header = FindSection(lines_, Trim(section));
-    if (header == std::string::npos)
+    const std::size_t index = FindSection(Trim(section));
+    if (index == std::string::npos)
         return std::string();
-    const std::size_t line = FindKey(lines_, header, Trim(key));
-    if (line == std::string::npos)
+    const Section& s = sections_[index];
+    const auto it = s.keys.find(Fold(Trim(key)));
+    if (it == s.keys.end())
         return std::string();
-    return std::string(CutValue(Unquote(Classify(lines_[line]).value)));
+    return std::string(CutValue(Unquote(Classify(s.head[it->second]).value)));
 }
 
 bool IniFile::Has(std::string_view section, std::string_view key) const
 {
-    const std::size_t header = FindSection(lines_, Trim(section));
-    return header != std::string::npos && FindKey(lines_, header, Trim(key)) != std::string::npos;
+    const std::size_t index = FindSection(Trim(section));
+    return index != std::string::npos && sections_[index].keys.count(Fold(Trim(key))) != 0;
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value)
@@ -326,51 +364,103 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     const std::string keyName(Trim(SanitizeUtf8(NoLineBreaks(key))));
     const std::string line = keyName + "=" + EncodeValue(SanitizeUtf8(NoLineBreaks(value)));
 
-    const std::size_t header = FindSection(lines_, sectionName);
+    const LineInfo info = Classify(line);
+    if (info.kind != LineKind::Key) {
+        // A key that starts a comment or, with its value, a header.
+        SetByLines(sectionName, keyName, line);
+        return;
+    }
+    const std::size_t index = FindSection(sectionName);
+    if (index == std::string::npos) {
+        sectionIndex_.try_emplace(Fold(sectionName), sections_.size());
+        Section& s = sections_.emplace_back();
+        s.head.push_back("[" + sectionName + "]");
+        s.keys.try_emplace(Fold(info.name), s.head.size());
+        s.head.push_back(line);
+        return;
+    }
+    Section& s = sections_[index];
+    const auto it = s.keys.find(Fold(keyName));
+    if (it != s.keys.end()) {
+        s.head[it->second] = line;  // a key found by name reads back under the same name
+        return;
+    }
+    // Filed under the name it reads back as: "a=b" as a key makes a key "a".
+    s.keys.try_emplace(Fold(info.name), s.head.size());
+    s.head.push_back(line);
+}
+
+void IniFile::SetByLines(const std::string& section, const std::string& key, const std::string& line)
+{
+    std::vector<std::string> lines = Lines();
+    std::size_t header = std::string::npos;
+    for (std::size_t i = 0; i < lines.size() && header == std::string::npos; ++i) {
+        const LineInfo info = Classify(lines[i]);
+        if (info.kind == LineKind::Header && SameName(info.name, section))
+            header = i;
+    }
     if (header == std::string::npos) {
-        lines_.push_back("[" + sectionName + "]");
-        lines_.push_back(line);
+        lines.push_back("[" + section + "]");
+        lines.push_back(line);
+        Build(std::move(lines));
         return;
     }
     std::size_t insertAt = header + 1;
-    for (std::size_t i = header + 1; i < lines_.size(); ++i) {
-        const LineInfo info = Classify(lines_[i]);
+    for (std::size_t i = header + 1; i < lines.size(); ++i) {
+        const LineInfo info = Classify(lines[i]);
         if (info.kind == LineKind::Header)
             break;
         if (info.kind == LineKind::Key) {
-            if (SameName(info.name, keyName)) {
-                lines_[i] = line;
-                return;
+            if (SameName(info.name, key)) {
+                insertAt = std::string::npos;
+                lines[i] = line;
+                break;
             }
             insertAt = i + 1;
         }
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+    if (insertAt != std::string::npos)
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+    Build(std::move(lines));
 }
 
 void IniFile::ClearSection(std::string_view section)
 {
-    const std::size_t header = FindSection(lines_, Trim(section));
-    if (header == std::string::npos)
+    const std::size_t index = FindSection(Trim(section));
+    if (index == std::string::npos)
         return;
-    std::size_t i = header + 1;
-    while (i < lines_.size()) {
-        const LineInfo info = Classify(lines_[i]);
-        if (info.kind == LineKind::Header)
-            break;
-        if (info.kind == LineKind::Key)
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
+    Section& s = sections_[index];
+    // The header stays; the other lines keep their order, all now after the last key.
+    std::vector<std::string> rest;
+    rest.reserve(s.head.size() - 1 - s.keys.size() + s.tail.size());
+    for (std::size_t i = 1; i < s.head.size(); ++i) {
+        if (Classify(s.head[i]).kind != LineKind::Key)
+            rest.push_back(std::move(s.head[i]));
     }
+    std::move(s.tail.begin(), s.tail.end(), std::back_inserter(rest));
+    s.head.resize(1);
+    s.tail = std::move(rest);
+    s.keys.clear();
 }
 
 std::string IniFile::Serialize()
 {
+    std::size_t size = 0;
+    for (const Section& section : sections_) {
+        for (const auto* part : {&section.head, &section.tail}) {
+            for (const std::string& line : *part)
+                size += line.size() + 2;
+        }
+    }
     std::string text;
-    for (const std::string& line : lines_) {
-        text += line;
-        text += "\r\n";
+    text.reserve(size);
+    for (const Section& section : sections_) {
+        for (const auto* part : {&section.head, &section.tail}) {
+            for (const std::string& line : *part) {
+                text += line;
+                text += "\r\n";
+            }
+        }
     }
     switch (encoding_) {
     case Encoding::Ansi: {

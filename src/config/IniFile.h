@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zuvo {
@@ -32,7 +33,28 @@ public:
     Encoding GetEncoding() const { return encoding_; }
 
 private:
-    std::vector<std::string> lines_;  // UTF-8, without line ends
+    // The lines (UTF-8, without line ends) from one header to the next; the
+    // first block holds the lines before any header. Split so that a new key,
+    // which goes after the last key of its section, is a push_back: head runs
+    // from the header to the last key line, tail holds the lines after it.
+    struct Section {
+        std::vector<std::string> head;
+        std::vector<std::string> tail;
+        // Name (A to Z folded) of each key to its first line in head.
+        std::unordered_map<std::string, std::size_t> keys;
+    };
+
+    void Clear();
+    void Build(std::vector<std::string> lines);
+    std::vector<std::string> Lines() const;
+    // Index of the first block with a header of that name, or npos.
+    std::size_t FindSection(std::string_view name) const;
+    // Set the slow way, by the lines, for a key that does not make a key line.
+    void SetByLines(const std::string& section, const std::string& key, const std::string& line);
+
+    std::vector<Section> sections_;
+    // Name (A to Z folded) of each section to its first block.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
     Encoding encoding_ = Encoding::Ansi;
 };
 

@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 namespace zuvo {
@@ -141,6 +143,42 @@ bool IsUndefinedByte(const std::string& codePage, unsigned char byte)
     return c.Run(std::string_view(&in, 1), out) == 0;
 }
 
+// The undefined bytes among 0x80..0x9F, one bit each. Asked once per code
+// page: opening a converter for every such character made long texts of
+// them crawl.
+std::uint32_t UndefinedC1Bytes(const std::string& codePage)
+{
+    static std::mutex mutex;
+    static std::string cachedPage;
+    static std::uint32_t cachedBits = 0;
+    std::lock_guard lock(mutex);
+    if (cachedPage != codePage) {
+        std::uint32_t bits = 0;
+        for (unsigned byte = 0x80; byte <= 0x9F; ++byte) {
+            if (IsUndefinedByte(codePage, static_cast<unsigned char>(byte)))
+                bits |= std::uint32_t{1} << (byte - 0x80);
+        }
+        cachedPage = codePage;
+        cachedBits = bits;
+    }
+    return cachedBits;
+}
+
+// Where a piece of at most size bytes from pos ends: before a character that
+// would not fit whole (iconv would take it as incomplete, not convert it).
+std::size_t PieceEnd(std::string_view s, std::size_t pos, std::size_t size)
+{
+    const std::size_t end = std::min(s.size(), pos + size);
+    if (end == s.size())
+        return end;
+    std::size_t lead = end - 1;
+    while (lead > pos && end - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80)
+        --lead;
+    const auto b = static_cast<unsigned char>(s[lead]);
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return lead > pos && lead + length > end ? lead : end;
+}
+
 bool ToAnsi(std::string_view utf8, std::string& out)
 {
     out.clear();
@@ -151,14 +189,25 @@ bool ToAnsi(std::string_view utf8, std::string& out)
         return false;
     }
     bool exact = true;
+    // iconv converts ahead into a buffer of its own and, when it refuses a
+    // character, goes over what it was given again: handed the whole rest
+    // each time, a text full of refused characters cost a buffer's worth of
+    // work apiece. So it gets small pieces after a refusal, growing while all
+    // goes through.
+    constexpr std::size_t kFirstPiece = 16, kLargestPiece = std::size_t{1} << 16;
+    std::size_t piece = kFirstPiece;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        pos += c.Run(utf8.substr(pos), out);
-        if (pos >= utf8.size())
-            break;
+        const std::size_t end = PieceEnd(utf8, pos, piece);
+        pos += c.Run(utf8.substr(pos, end - pos), out);
+        if (pos == end) {
+            piece = std::min(piece * 2, kLargestPiece);
+            continue;
+        }
+        piece = kFirstPiece;
         std::size_t next = pos;
         const long cp = DecodeOne(utf8, next);
-        if (cp >= 0x80 && cp <= 0x9F && IsUndefinedByte(codePage, static_cast<unsigned char>(cp))) {
+        if (cp >= 0x80 && cp <= 0x9F && ((UndefinedC1Bytes(codePage) >> (cp - 0x80)) & 1) != 0) {
             out += static_cast<char>(cp);
         } else {
             out += '?';

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <vector>
+
 #include "ScriptHost.h"
 #include "config/IniFile.h"
 #include "config/TextCodec.h"
@@ -127,6 +134,232 @@ TEST(IniFile, ClearSectionRemovesOnlyItsKeys)
     EXPECT_EQ(ini.Serialize(), "[A]\r\n; note\r\n[B]\r\nc=3\r\n");
     ini.ClearSection("missing");
     EXPECT_EQ(ini.Get("B", "c"), "3");
+}
+
+// Where edits land, including keys whose line reads back as something else.
+TEST(IniFile, EditsLandWhereTheLineRulesPutThem)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<void(IniFile&)> edit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"cleared_section_takes_keys_after_its_header", "[D]\r\na=1\r\n; c\r\nb=2\r\n; d\r\n[R]\r\nx=1\r\n",
+         [](IniFile& ini) {
+             ini.ClearSection("d");
+             ini.Set("D", "n", "1");
+             ini.Set("D", "m", "2");
+         },
+         "[D]\r\nn=1\r\nm=2\r\n; c\r\n; d\r\n[R]\r\nx=1\r\n"},
+        {"only_the_first_of_two_sections", "[S]\r\nk=1\r\n[T]\r\n[s]\r\nk=2\r\nj=3\r\n",
+         [](IniFile& ini) {
+             ini.Set("S", "j", "4");
+             ini.Set("s", "K", "5");
+             ini.ClearSection("T");
+         },
+         "[S]\r\nK=5\r\nj=4\r\n[T]\r\n[s]\r\nk=2\r\nj=3\r\n"},
+        {"key_that_makes_a_comment", "[S]\r\na=1\r\n; c\r\n",
+         [](IniFile& ini) {
+             ini.Set("S", ";k", "v");
+             ini.Set("S", "b", "2");
+         },
+         "[S]\r\na=1\r\nb=2\r\n;k=v\r\n; c\r\n"},
+        {"key_that_makes_a_header", "[S]\r\na=1\r\n[T]\r\nt=1\r\n",
+         [](IniFile& ini) {
+             ini.Set("S", "[h", "x]");
+             ini.Set("S", "b", "2");
+             ini.Set("h=x", "c", "3");
+             ini.Set("T", "t", "4");
+         },
+         "[S]\r\na=1\r\nb=2\r\n[h=x]\r\nc=3\r\n[T]\r\nt=4\r\n"},
+        {"key_holding_equals_is_never_found", "[S]\r\na=1\r\n",
+         [](IniFile& ini) {
+             ini.Set("S", "a=b", "v");
+             ini.Set("S", "a=b", "w");
+             ini.Set("S", "a", "2");
+         },
+         "[S]\r\na=2\r\na=b=v\r\na=b=w\r\n"},
+        {"keys_before_any_header_stay_apart", "k=1\r\n; c\r\n",
+         [](IniFile& ini) {
+             ini.Set("", "k", "2");
+             ini.ClearSection("");
+         },
+         "k=1\r\n; c\r\n[]\r\n"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.Parse(c.file);
+        c.edit(ini);
+        EXPECT_EQ(ini.Serialize(), c.expected) << c.name;
+    }
+}
+
+// The rules put as plainly as they can be, one line at a time: after any run
+// of edits the file must read and write as they do.
+class LineRules {
+public:
+    explicit LineRules(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+    std::optional<std::string> Get(std::string_view section, std::string_view key) const
+    {
+        const std::size_t header = FindSection(Trim(section));
+        if (header == std::string::npos)
+            return std::nullopt;
+        for (std::size_t i = header + 1; i < lines_.size(); ++i) {
+            const Line line = Classify(lines_[i]);
+            if (line.kind == '[')
+                break;
+            if (line.kind == '=' && Same(line.name, Trim(key)))
+                return std::string(Unquote(line.value));
+        }
+        return std::nullopt;
+    }
+    // Values that need no quotes; names already trimmed.
+    void Set(const std::string& section, const std::string& key, const std::string& value)
+    {
+        const std::string text = key + "=" + value;
+        const std::size_t header = FindSection(section);
+        if (header == std::string::npos) {
+            lines_.push_back("[" + section + "]");
+            lines_.push_back(text);
+            return;
+        }
+        std::size_t at = header + 1;
+        for (std::size_t i = header + 1; i < lines_.size(); ++i) {
+            const Line line = Classify(lines_[i]);
+            if (line.kind == '[')
+                break;
+            if (line.kind == '=' && Same(line.name, key)) {
+                lines_[i] = text;
+                return;
+            }
+            if (line.kind == '=')
+                at = i + 1;
+        }
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), text);
+    }
+    void ClearSection(const std::string& section)
+    {
+        const std::size_t header = FindSection(section);
+        if (header == std::string::npos)
+            return;
+        std::size_t end = header + 1;
+        while (end < lines_.size() && Classify(lines_[end]).kind != '[')
+            ++end;
+        const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
+        const auto last = lines_.begin() + static_cast<std::ptrdiff_t>(end);
+        lines_.erase(std::remove_if(first, last, [](const std::string& l) { return Classify(l).kind == '='; }),
+                     last);
+    }
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& line : lines_)
+            text += line + "\r\n";
+        return text;
+    }
+
+private:
+    struct Line {
+        char kind = ' ';  // '[' header, '=' key, ' ' other
+        std::string_view name, value;
+    };
+    static std::string_view Trim(std::string_view s)
+    {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+            s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+            s.remove_suffix(1);
+        return s;
+    }
+    static bool Same(std::string_view a, std::string_view b)
+    {
+        const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [&](char x, char y) { return up(x) == up(y); });
+    }
+    static std::string_view Unquote(std::string_view v)
+    {
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            return v.substr(1, v.size() - 2);
+        return v;
+    }
+    static Line Classify(std::string_view text)
+    {
+        Line line;
+        const std::string_view t = Trim(text);
+        if (t.empty() || t.front() == ';')
+            return line;
+        if (t.front() == '[' && t.rfind(']') != std::string_view::npos) {
+            line.kind = '[';
+            line.name = Trim(t.substr(1, t.rfind(']') - 1));
+            return line;
+        }
+        const std::size_t eq = t.find('=');
+        if (eq == std::string_view::npos)
+            return line;
+        line.kind = '=';
+        line.name = Trim(t.substr(0, eq));
+        line.value = Trim(t.substr(eq + 1));
+        return line;
+    }
+    std::size_t FindSection(std::string_view section) const
+    {
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line line = Classify(lines_[i]);
+            if (line.kind == '[' && Same(line.name, section))
+                return i;
+        }
+        return std::string::npos;
+    }
+
+    std::vector<std::string> lines_;
+};
+
+TEST(IniFile, AnyRunOfEditsAgreesWithTheLineRules)
+{
+    const std::vector<std::string> fileLines = {"[S]", "[s]", " [ T ] tail", "[]", "[a]b]", "; note", "",
+                                                "k=1", "K = 2", "a=3", "[h=4", "junk", "=e", "k2='q'"};
+    const std::vector<std::string> sections = {"S", "s", "T", "", "a]b", "U", "h=x"};
+    const std::vector<std::string> keys = {"k", "K", "k2", "a", "a=b", ";c", "[h", "", "new"};
+    const std::vector<std::string> values = {"v", "x]", "]", "w=1", ";z", ""};
+    std::mt19937 random(7);
+    const auto pick = [&random](const std::vector<std::string>& from) -> const std::string& {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    for (int run = 0; run < 300; ++run) {
+        std::vector<std::string> lines(std::uniform_int_distribution<std::size_t>(0, 12)(random));
+        for (std::string& line : lines)
+            line = pick(fileLines);
+        LineRules rules(lines);
+        IniFile ini;
+        ini.Parse(rules.Text());
+        std::string done;
+        for (int step = 0; step < 25; ++step) {
+            const std::string& section = pick(sections);
+            if (random() % 6 == 0) {
+                ini.ClearSection(section);
+                rules.ClearSection(section);
+                done += "clear " + section + "\n";
+            } else {
+                const std::string& key = pick(keys);
+                const std::string& value = pick(values);
+                ini.Set(section, key, value);
+                rules.Set(section, key, value);
+                done += "set " + section + " " + key + " " + value + "\n";
+            }
+            for (const std::string& s : sections) {
+                for (const std::string& k : keys) {
+                    const std::optional<std::string> expected = rules.Get(s, k);
+                    ASSERT_EQ(ini.Has(s, k), expected.has_value()) << s << " " << k << "\n" << done;
+                    ASSERT_EQ(ini.Get(s, k), expected.value_or("")) << s << " " << k << "\n" << done;
+                }
+            }
+        }
+        ASSERT_EQ(ini.Serialize(), rules.Text()) << done;
+    }
 }
 
 TEST(IniFile, ValuesComeBackAsTheyWereSet)
@@ -335,6 +568,34 @@ TEST(TextCodec, ConvertsAtTheEdges)
     for (const char* bad : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80"})
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
     EXPECT_TRUE(IsValidUtf8("a\xC3\xA9\xF0\x9F\x98\x80"));
+}
+
+// A long text converts as its characters do one by one, wherever they fall:
+// refused characters, undefined bytes, stray continuation bytes among text of
+// the code page.
+TEST(TextCodec, LongTextsConvertAsTheirCharacters)
+{
+    const std::pair<std::string, std::string> atoms[] = {
+        {"a", "a"},           {"\xC3\xA9", "\xE9"},       {"\xE2\x82\xAC", "\x80"}, {"\xC2\x81", "\x81"},
+        {"\xC2\x9D", "\x9D"},  {"\xD7\x90", "?"},          {"\x80", "?"},            {"\xF0\x9F\x98\x80", "?"},
+    };
+    std::mt19937 random(11);
+    for (const std::size_t length : {1000u, 20000u, 200000u}) {
+        std::string text, expected;
+        bool exact = true;
+        for (std::size_t count = 0; count < length;) {
+            // Runs of one kind now and then, so refusals come both alone and in crowds.
+            const auto& [utf8, ansi] = atoms[random() % std::size(atoms)];
+            for (std::size_t run = random() % 3 == 0 ? 1 + random() % 40 : 1; run > 0; --run, ++count) {
+                text += utf8;
+                expected += ansi;
+            }
+            exact = exact && ansi != "?";
+        }
+        std::string out;
+        EXPECT_EQ(Utf8ToAnsiExact(text, out), exact) << length;
+        EXPECT_EQ(out, expected) << length;
+    }
 }
 
 }  // namespace
