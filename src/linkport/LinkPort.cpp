@@ -38,6 +38,7 @@ struct Port {
     std::string path;
     termios saved{};
     bool haveSaved = false;
+    bool ownsExclusive = false;   // we set the tty's exclusive flag ourselves
     std::mutex sendLock;          // one frame on the line at a time
     std::atomic<bool> gone{false};
 
@@ -47,8 +48,10 @@ struct Port {
             return;
         // The exclusive flag lives on the tty, not on this descriptor: leave
         // it set and a later open of the same port fails while anyone else
-        // (a simulator holding its own end) keeps the tty alive.
-        ioctl(fd, TIOCNXCL);
+        // (a simulator holding its own end) keeps the tty alive. A refused
+        // open must not clear it: the flag belongs to whoever holds the port.
+        if (ownsExclusive)
+            ioctl(fd, TIOCNXCL);
         if (haveSaved && !gone.load())
             tcsetattr(fd, TCSANOW, &saved);
         close(fd);
@@ -291,6 +294,7 @@ LinkHandle WaitForConnect(const char* /*clientName*/)
         SetError(OpenFailureText(port->path, "reserving for exclusive use", errno));
         return 0;
     }
+    port->ownsExclusive = true;
     if (tcgetattr(port->fd, &port->saved) != 0) {
         SetError(OpenFailureText(port->path, "reading the line settings", errno));
         return 0;

@@ -1,6 +1,8 @@
 // The communication module, loaded like the program loads it, against a bare
 // pseudo-terminal whose master end the test holds.
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -131,6 +134,24 @@ TEST_F(LinkPortTest, SecondOpenOfAHeldPortIsBusyUntilReleased)
     LinkHandle again = module.Open(pty.path);
     EXPECT_NE(again, 0) << module.Error();
     module.Disconnection(&again);
+}
+
+TEST_F(LinkPortTest, RefusedOpenLeavesTheHoldersExclusiveFlag)
+{
+    LinkHandle first = module.Open(pty.path);
+    ASSERT_NE(first, 0) << module.Error();
+    const int probe = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0)
+        GTEST_SKIP() << "without the right to open a held port (not root), a second open never gets far "
+                        "enough to touch the flag";
+    // Refused in this process and in another one (each with its own module state).
+    EXPECT_EQ(module.Open(pty.path), 0);
+    InChildProcess([&] { return module.Open(pty.path) ? std::string("opened") : module.Error(); });
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0) << std::strerror(errno);
+    EXPECT_NE(exclusive, 0) << "a refused open cleared the holder's lock";
+    close(probe);
+    module.Disconnection(&first);
 }
 
 TEST_F(LinkPortTest, SecondProgramCannotOpenAHeldPort)
