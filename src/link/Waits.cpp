@@ -11,6 +11,9 @@ constexpr int kReplyGraceMs = 100;
 constexpr int kAttempts = 3;
 constexpr const char* kCommunicationProblem =
     "Communication problem! Please check you connection and try to reconnect...";
+constexpr const char* kIncompleteReadOut =
+    "The configuration was not read completely from the receiver, so nothing is sent to it.\n"
+    "Please reconnect to read it again.";
 
 RFMSG Request(std::uint8_t id)
 {
@@ -52,12 +55,43 @@ bool Configurator::AwaitReply(std::uint8_t id, int timeoutMs)
 
 bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
 {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (SendFrame(request) && AwaitReply(request.id, timeoutMs))
-            return true;
+    awaitedList_ = request.id == msgid::DeviceList && request.dataLen > 0 ? request.data[0] : -1;
+    bool answered = false;
+    for (int attempt = 0; attempt < kAttempts && !answered; ++attempt)
+        answered = SendFrame(request) && AwaitReply(request.id, timeoutMs);
+    awaitedList_ = -1;
+    if (!answered)
+        host_.ShowMessage(kCommunicationProblem, "ERROR!", Buttons::Ok, Icon::Error);
+    return answered;
+}
+
+bool Configurator::ReadOut()
+{
+    const CellTable devicesBefore = devices_;
+    const CellTable relaysBefore = relays_;
+    // Stops at the first request that stays unanswered.
+    const bool complete = SendAndAwait(Request(msgid::Version), 500) &&
+                          SendAndAwait(DeviceListRequest(0), 1000) &&
+                          SendAndAwait(DeviceListRequest(1), 1000) &&
+                          SendAndAwait(DeviceListRequest(2), 1000) &&
+                          SendAndAwait(Request(msgid::OutputConfig), 1000);
+    // Half a configuration must not pass for the receiver's: a later send
+    // would write its blanks back. (A disconnect inside the wait has emptied
+    // the device table already.)
+    if (!complete && connected_) {
+        devices_ = devicesBefore;
+        relays_ = relaysBefore;
+        host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     }
-    host_.ShowMessage(kCommunicationProblem, "ERROR!", Buttons::Ok, Icon::Error);
-    return false;
+    return complete;
+}
+
+bool Configurator::RefuseAfterIncompleteReadOut()
+{
+    if (readOutComplete_ || !connected_)
+        return false;
+    host_.ShowMessage(kIncompleteReadOut, "Error!", Buttons::Ok, Icon::Error);
+    return true;
 }
 
 void Configurator::OnConnect()
@@ -77,12 +111,7 @@ void Configurator::OnConnect()
                 ops.ClearBuffers(connection_.load());
             PumpPause();
 
-            // Stops at the first request that stays unanswered.
-            (void)(SendAndAwait(Request(msgid::Version), 500) &&
-                   SendAndAwait(DeviceListRequest(0), 1000) &&
-                   SendAndAwait(DeviceListRequest(1), 1000) &&
-                   SendAndAwait(DeviceListRequest(2), 1000) &&
-                   SendAndAwait(Request(msgid::OutputConfig), 1000));
+            readOutComplete_ = ReadOut();
 
             SetConfigurationName(kReadConfigName);
             changed_ = false;
@@ -107,6 +136,7 @@ void Configurator::OnConnect()
             devices_.SetCellText(row, column, "");
 
     connected_ = false;
+    readOutComplete_ = true;
     statusText_ = "\nZUVO not connected...";
     CloseLogFile();
     ApplyCommonEnd();

@@ -32,8 +32,26 @@ std::string ReleaseWarning(int output, std::string_view modeName, const std::str
 
 }  // namespace
 
+bool Configurator::IsWholeReply(const RFMSG& msg) const
+{
+    switch (msg.id) {
+    case msgid::Version:
+        return msg.dataLen >= kVersionDataLen;
+    case msgid::DeviceList:
+        return msg.dataLen >= kDeviceListDataLen && (awaitedList_ < 0 || msg.data[0] == awaitedList_);
+    case msgid::OutputConfig:
+        return msg.dataLen >= kOutputListDataLen;
+    default:
+        return true;
+    }
+}
+
 void Configurator::HandleMessage(const RFMSG& msg)
 {
+    // A reply cut short, or another list than the one asked for, would read
+    // as empty places: it changes nothing and leaves the wait to retry.
+    if (!IsWholeReply(msg))
+        return;
     BusyCursor busy(host_);
     // Bytes past the received data may be left over from an earlier frame;
     // they count as zero.

@@ -23,7 +23,7 @@ void Configurator::OnLearnDevice()
         awaitedId_ = 0;
         return;
     }
-    if (sending_)
+    if (sending_ || RefuseAfterIncompleteReadOut())
         return;
     const int place = SelectedPlaceOrAsk();
     if (place < 0)

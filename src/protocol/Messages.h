@@ -24,6 +24,7 @@ constexpr std::uint8_t SendOutputConfig = 0x84; // host to receiver
 constexpr std::uint8_t OutputConfig = 0x85;     // request (host) / list (receiver)
 }  // namespace msgid
 
+constexpr int kVersionDataLen = 4;
 constexpr int kPlaces = 180;
 constexpr int kPlacesPerList = 60;
 constexpr int kDeviceListDataLen = 1 + 4 * kPlacesPerList;  // 241

@@ -48,7 +48,7 @@ void CompactDeviceTable(CellTable& devices)
 
 void Configurator::OnSetConfiguration()
 {
-    if (sending_)
+    if (sending_ || RefuseAfterIncompleteReadOut())
         return;
     if (host_.ShowMessage("Now whole configuration will send to ZUVO.\n\nContinue?", "Confirmation",
                           Buttons::YesNo, Icon::Question) == Answer::Yes)
@@ -59,7 +59,7 @@ void Configurator::SendConfiguration()
 {
     // The pauses dispatch events; a second send started from one of them would
     // interleave its frames with ours.
-    if (sending_)
+    if (sending_ || RefuseAfterIncompleteReadOut())
         return;
     sending_ = true;
     host_.Refresh(refresh::Controls);

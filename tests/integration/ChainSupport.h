@@ -7,10 +7,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/CommLog.h"
@@ -124,6 +128,68 @@ inline std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uin
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
+
+// A receiver written by hand: each request from the host (acknowledgements
+// aside) is answered with whatever frames the test's function returns, so a
+// test can send replies no real receiver would.
+class ScriptedReceiver {
+public:
+    using Reply = std::function<std::vector<std::uint8_t>(const RFMSG& request)>;
+
+    explicit ScriptedReceiver(Reply reply) : reply_(std::move(reply))
+    {
+        if (line_.Ok())
+            thread_ = std::thread([this] { Run(); });
+    }
+    ~ScriptedReceiver()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ScriptedReceiver(const ScriptedReceiver&) = delete;
+    ScriptedReceiver& operator=(const ScriptedReceiver&) = delete;
+
+    bool Ok() const { return line_.Ok(); }
+    const std::string& PortPath() const { return line_.PortPath(); }
+    // IDs of the requests heard so far, in order.
+    std::vector<std::uint8_t> Requests() const
+    {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Run()
+    {
+        FrameParser parser;
+        while (!stop_) {
+            const std::vector<std::uint8_t> bytes = line_.ReadUntilQuiet(20, 100);
+            const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+            for (const std::uint8_t byte : bytes) {
+                if (parser.Feed(byte, now) != FrameParser::Outcome::Delivered)
+                    continue;
+                const RFMSG request = parser.Delivered();
+                if (request.id == kIdAck || request.id == kIdNak)
+                    continue;
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.push_back(request.id);
+                }
+                line_.Write(reply_(request));
+            }
+        }
+    }
+
+    RawLine line_;
+    Reply reply_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::uint8_t> requests_;
+    std::thread thread_;
+};
 
 // Log file lines with the "HH:MM:SS  " stamp cut off.
 inline std::vector<std::string> LogTexts(const CommLog& log)

@@ -124,24 +124,21 @@ TEST_F(ReceiveLoopTest, AnswersLogsAndQueuesEachFrameInArrivalOrder)
     EXPECT_TRUE(std::equal(fileLines.rbegin(), fileLines.rend(), host.shownLines.rbegin()));
 }
 
-TEST_F(ReceiveLoopTest, BytesPastTheReceivedDataCountAsZero)
+TEST_F(ReceiveLoopTest, ShortListAfterARejectedOneChangesNothing)
 {
     // A rejected full list leaves its bytes in the parser; the short list after
-    // it must not pick them up.
+    // it must not pick them up, and being short it is no list at all.
     std::vector<std::pair<int, std::uint32_t>> full;
     for (int k = 0; k < kPlacesPerList; ++k)
         full.emplace_back(k, 0xCA012345u);
     auto rejected = DeviceList(0, full);
     rejected.back() ^= 0xFF;
     ASSERT_TRUE(Exchange(Join({rejected, Frame(msgid::DeviceList, {0})})));
-    for (int row = 0; row < kPlacesPerList; ++row) {
+    for (int row = 0; row <= kPlacesPerList; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Id), "000000");
-        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Active), "0");
-        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::None), "1");
-        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Supervision), "0");
+        for (int column = devcol::Id; column < devcol::Count; ++column)
+            EXPECT_EQ(core->DeviceTable().GetCellText(row, column), "");
     }
-    EXPECT_EQ(core->DeviceTable().GetCellText(kPlacesPerList, devcol::Id), "");
 }
 
 struct IndicationCase {
