@@ -23,6 +23,7 @@
 #include "cli/SerialPorts.h"
 #include "config/ConfigFile.h"
 #include "config/Configurator.h"
+#include "config/FileAccess.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
 #include "link/CommLog.h"
@@ -53,10 +54,15 @@ const char* const kUsage =
     "Options:\n"
     "  --port PORT     serial port: a name such as ttyUSB0, or a device path\n"
     "  --simulate      use a simulated receiver instead of --port\n"
-    "  --log FILE      communication log file\n"
+    "  --log FILE      communication log file (a device or FIFO is written as a stream)\n"
+    "  --out FILE      configuration file to save to: a regular file, or - for\n"
+    "                  standard output (the default)\n"
     "  --yes           answer yes to every question\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
+    "\n"
+    "FILE may be a regular file, a pipe or - for standard input; files over\n"
+    "16 MiB are refused.\n"
     "\n"
     "Exit status: 0 success, 1 port cannot be opened or receiver does not answer,\n"
     "2 bad usage or a file that cannot be read or written.\n";
@@ -138,6 +144,29 @@ int ParseInt(const std::string& text, const char* what, int low, int high)
 }
 
 std::atomic<bool> gInterrupted{false};
+bool gLogFailed = false;  // a log line could not be written: the run fails
+
+// A log that cannot be written is a file problem, not a line problem.
+void CheckLogPath(const std::string& path)
+{
+    std::string error;
+    switch (ClassifyWriteTarget(path, &error)) {
+    case WriteTarget::Refused:
+        throw FileError{"cannot write the log file " + error};
+    case WriteTarget::Stream:
+        // Written in place. Not opened here: a FIFO's reader would take our
+        // close for the end; one that nobody reads fails with the first line.
+        break;
+    case WriteTarget::Missing:
+    case WriteTarget::Regular: {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw FileError{"cannot write the log file " + path + ": " + std::strerror(errno)};
+        close(fd);
+        break;
+    }
+    }
+}
 
 void OnSignal(int)
 {
@@ -153,17 +182,15 @@ public:
         CoreOptions options;
         options.programName = "zuvo-cli";
         if (auto it = args.values.find("--log"); it != args.values.end()) {
-            // A log that cannot be written is a file problem, not a line problem.
-            const int fd = open(it->second.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (fd < 0)
-                throw FileError{"cannot write the log file " + it->second + ": " + std::strerror(errno)};
-            close(fd);
+            CheckLogPath(it->second);
             options.logPath = it->second;
         }
         core_ = std::make_unique<Configurator>(host_, options);
     }
     ~Session()
     {
+        if (core_)
+            gLogFailed = gLogFailed || core_->Log().Failed();
         core_.reset();  // disconnects before the simulator goes
         simulator_.reset();
     }
@@ -190,13 +217,14 @@ public:
     }
 
     // Connects and reads the configuration, as the program's Connect does.
+    // Only a read-out that came back whole counts.
     bool ConnectAndRead(const std::string& port)
     {
         core_->SetPort(port);
         core_->Initialise();
         host_.ResetFailures();
         core_->OnConnect();
-        return core_->IsConnected() && host_.Failures() == 0;
+        return core_->IsConnected() && core_->IsReadOutComplete() && host_.Failures() == 0;
     }
 
     void Disconnect()
@@ -213,42 +241,90 @@ private:
     std::unique_ptr<Configurator> core_;
 };
 
-bool CheckReadable(const std::string& path)
-{
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        std::cerr << "zuvo-cli: cannot read " << path << ": " << std::strerror(errno) << std::endl;
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        std::cerr << "zuvo-cli: cannot read " << path << ": it is a folder" << std::endl;
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "zuvo-cli: cannot read " << path << ": " << std::strerror(errno) << std::endl;
-        return false;
-    }
-    return true;
-}
-
-// Not one device or output line: whatever the file is, writing it would
-// empty the receiver.
-bool HoldsConfiguration(const std::string& path)
+// Reads a configuration file once; what is checked is what is used.
+// "-" is standard input.
+std::optional<IniFile> LoadConfiguration(const std::string& path)
 {
     IniFile file;
-    if (!file.Load(path))
-        return true;  // the open that follows reports why
-    CellTable devices;
+    std::string error;
+    if (!file.Load(path == "-" ? "/dev/stdin" : path, &error)) {
+        std::cerr << "zuvo-cli: cannot read " << (path == "-" ? "standard input: " + error : error) << std::endl;
+        return std::nullopt;
+    }
+    // Not one device or output line: whatever the file is, writing it would
+    // empty the receiver.
+    if (!HoldsConfiguration(file)) {
+        std::cerr << "zuvo-cli: " << path << " is not a configuration file" << std::endl;
+        return std::nullopt;
+    }
+    return file;
+}
+
+// A mode text the receiver has no code for would go out as "Not Active".
+bool HasOnlyKnownRelayModes(const IniFile& file, const std::string& path)
+{
+    CellTable devices, relays;
     BuildDeviceTable(devices);
-    for (int row = 0; row < kDeviceRows; ++row)
-        if (file.Has(cfgfile::kDevices, devices.GetCellText(row, devcol::Place)))
-            return true;
-    for (int output = 0; output < kOutputs; ++output)
-        if (file.Has(cfgfile::kRelays, OutputName(output)))
-            return true;
-    std::cerr << "zuvo-cli: " << path << " is not a configuration file" << std::endl;
-    return false;
+    BuildRelayTable(relays);
+    PlaceDescriptions descriptions;
+    ApplyConfigFile(file, devices, relays, descriptions);
+    bool known = true;
+    for (int output = 0; output < kOutputs; ++output) {
+        const std::string mode = relays.GetCellText(relayrow::RelayMode, relaycol::Output(output));
+        if (RelayModeCode(mode) < 0) {
+            std::cerr << "zuvo-cli: " << path << ": output " << OutputName(output) << " has the relay mode \""
+                      << mode << "\", which is none of the eight modes" << std::endl;
+            known = false;
+        }
+    }
+    return known;
+}
+
+// Where --out may write: a regular file or a link to one, or "-". Checked
+// before the receiver is touched.
+void CheckOutPath(const Args& args)
+{
+    const auto out = args.values.find("--out");
+    if (out == args.values.end() || out->second == "-")
+        return;
+    std::string error;
+    switch (ClassifyWriteTarget(out->second, &error)) {
+    case WriteTarget::Missing:
+    case WriteTarget::Regular:
+        return;
+    case WriteTarget::Stream:
+        throw FileError{"cannot save to " + out->second + ": not a regular file (--out - writes to standard output)"};
+    case WriteTarget::Refused:
+        throw FileError{"cannot save to " + error};
+    }
+}
+
+// A configuration read from the receiver saved over an existing file keeps
+// the file's descriptions of places that still hold the same device.
+void KeepDescriptions(Configurator& core, const std::string& path)
+{
+    IniFile file;
+    if (!file.Load(path) || !HoldsConfiguration(file))
+        return;
+    CellTable devices, relays;
+    BuildDeviceTable(devices);
+    BuildRelayTable(relays);
+    PlaceDescriptions descriptions;
+    ApplyConfigFile(file, devices, relays, descriptions);
+    int dropped = 0;
+    for (int row = 0; row < kDeviceRows; ++row) {
+        const std::string& text = descriptions[static_cast<std::size_t>(row)];
+        if (text.empty())
+            continue;
+        if (devices.GetCellText(row, devcol::Id) == core.DeviceTable().GetCellText(row, devcol::Id))
+            core.SetDescription(row, text);
+        else
+            ++dropped;
+    }
+    if (dropped > 0)
+        std::cerr << "zuvo-cli: " << dropped << " description" << (dropped == 1 ? "" : "s") << " of " << path
+                  << " dropped: the place" << (dropped == 1 ? " holds" : "s hold") << " another device now"
+                  << std::endl;
 }
 
 // Saves through the program's own Save As; the core reports a failed write.
@@ -285,8 +361,10 @@ std::string TempFileName()
 
 int WriteConfigurationOut(Session& session, const Args& args)
 {
-    if (auto out = args.values.find("--out"); out != args.values.end())
+    if (auto out = args.values.find("--out"); out != args.values.end() && out->second != "-") {
+        KeepDescriptions(session.Core(), out->second);
         return SaveTo(session, out->second) ? kExitOk : kExitUsage;
+    }
     const std::string temp = TempFileName();
     if (temp.empty()) {
         std::cerr << "zuvo-cli: cannot make a temporary file: " << std::strerror(errno) << std::endl;
@@ -308,6 +386,7 @@ int CmdRead(const Args& args)
 {
     if (!args.positional.empty())
         throw UsageError{"read takes no file argument; use --out FILE"};
+    CheckOutPath(args);
     Session session(args);
     const std::string port = session.ResolvePort(args);
     if (!session.ConnectAndRead(port))
@@ -322,20 +401,14 @@ int CmdWrite(const Args& args)
     if (args.positional.size() != 1)
         throw UsageError{"write needs exactly one configuration FILE"};
     const std::string file = args.positional[0];
-    if (!CheckReadable(file) || !HoldsConfiguration(file))
+    const std::optional<IniFile> configuration = LoadConfiguration(file);
+    if (!configuration || !HasOnlyKnownRelayModes(*configuration, file))
         return kExitUsage;
     Session session(args);
     const std::string port = session.ResolvePort(args);
     if (!session.ConnectAndRead(port))
         return kExitLink;
-    session.Host().SetOpenPath(file);
-    session.Host().ResetFailures();
-    session.Core().OnOpenConfig();
-    if (session.Host().Failures() != 0) {
-        // Nothing of a file that could not be read goes to the receiver.
-        session.Disconnect();
-        return kExitUsage;
-    }
+    session.Core().OpenConfig(file, *configuration);
     // Marked changed so that a send the module refuses shows as unsent.
     session.Core().SetChanged(true);
     session.Core().SendConfiguration();
@@ -360,6 +433,7 @@ int CmdLearn(const Args& args)
         timeoutSeconds = ParseInt(it->second, "--timeout", 1, 3600);
     if (!args.positional.empty())
         throw UsageError{"learn takes no file argument; use --out FILE"};
+    CheckOutPath(args);
 
     Session session(args);
     const std::string port = session.ResolvePort(args);
@@ -439,19 +513,15 @@ int CmdShow(const Args& args)
     if (args.positional.size() != 1)
         throw UsageError{"show needs exactly one configuration FILE"};
     const std::string file = args.positional[0];
-    if (!CheckReadable(file))
+    const std::optional<IniFile> configuration = LoadConfiguration(file);
+    if (!configuration)
         return kExitUsage;
     Session session(args);
     Configurator& core = session.Core();
     BuildDeviceTable(core.DeviceTable());
     BuildRelayTable(core.RelayTable());
     session.Host().SetQuiet(true);
-    core.OnNewConfig();
-    session.Host().SetOpenPath(file);
-    session.Host().ResetFailures();
-    core.OnOpenConfig();
-    if (session.Host().Failures() != 0)
-        return kExitUsage;
+    core.OpenConfig(file, *configuration);
 
     const CellTable& devices = core.DeviceTable();
     const CellTable& relays = core.RelayTable();
@@ -471,7 +541,7 @@ int CmdShow(const Args& args)
             first = false;
         }
         std::cout << (first ? "}" : "\n  }") << "\n}\n";
-        return std::cout ? kExitOk : kExitUsage;
+        return kExitOk;
     }
 
     std::printf("%-16s", "Parameter");
@@ -498,7 +568,7 @@ int CmdShow(const Args& args)
                     devices.GetCellText(row, devcol::Active).c_str(), output.c_str(),
                     devices.GetCellText(row, devcol::Supervision).c_str(), core.Description(row).c_str());
     }
-    return std::cout ? kExitOk : kExitUsage;
+    return kExitOk;
 }
 
 int CmdMonitor(const Args& args)
@@ -522,11 +592,25 @@ int CmdMonitor(const Args& args)
     return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// What was printed must have arrived: a full disk or a closed pipe is a
+// failed run, not a success.
+int CheckOutput(int status)
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    std::cout.flush();
+    const bool written = static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written) {
+        std::cerr << "zuvo-cli: cannot write the output: " << std::strerror(errno) << std::endl;
+        return status == kExitOk ? kExitUsage : status;
+    }
+    if (gLogFailed) {
+        std::cerr << "zuvo-cli: the communication log could not be written" << std::endl;
+        return status == kExitOk || status == kExitLink ? kExitUsage : status;
+    }
+    return status;
+}
+
+int Run(int argc, char** argv)
+{
     try {
         const Args args = Parse(argc, argv);
         if (args.command.empty())
@@ -562,4 +646,12 @@ int main(int argc, char** argv)
         std::cerr << "zuvo-cli: " << error.what() << std::endl;
         return kExitLink;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    return CheckOutput(Run(argc, argv));
 }

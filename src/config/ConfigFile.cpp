@@ -1,10 +1,10 @@
 #include "config/ConfigFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
+#include "config/FileAccess.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -41,7 +41,12 @@ bool ReadConfigFile(const std::string& path, CellTable& devices, CellTable& rela
     IniFile file;
     if (!file.Load(path, error))
         return false;
+    ApplyConfigFile(file, devices, relays, descriptions);
+    return true;
+}
 
+void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays, PlaceDescriptions& descriptions)
+{
     const int rows = std::min(devices.RowCount(), kDeviceRows);
     for (int r = 0; r < rows; ++r) {
         const std::string key = devices.GetCellText(r, devcol::Place);
@@ -81,22 +86,40 @@ bool ReadConfigFile(const std::string& path, CellTable& devices, CellTable& rela
         if (mode >= 0 && IsIndicationMode(static_cast<unsigned>(mode)))
             devices.SetColumnEditable(devcol::Output(i), false);
     }
-    return true;
+}
+
+bool HoldsConfiguration(const IniFile& file)
+{
+    char key[8];
+    for (int place = 1; place <= kDeviceRows; ++place) {
+        std::snprintf(key, sizeof key, "%03d", place);
+        if (file.Has(cfgfile::kDevices, key))
+            return true;
+    }
+    for (int output = 0; output < kOutputs; ++output)
+        if (file.Has(cfgfile::kRelays, OutputName(output)))
+            return true;
+    return false;
 }
 
 bool WriteConfigFile(const std::string& path, const CellTable& devices, const CellTable& relays,
                      const PlaceDescriptions& descriptions, std::string* error)
 {
     IniFile file;
-    std::string loadError;
-    if (!file.Load(path, &loadError)) {
-        // Only a missing file may be started afresh; one that exists but
-        // cannot be read would lose its other lines.
-        if (::access(path.c_str(), F_OK) == 0) {
-            if (error)
-                *error = loadError;
+    switch (ClassifyWriteTarget(path, error)) {
+    case WriteTarget::Missing:
+        break;
+    case WriteTarget::Regular:
+        // One that exists but cannot be read would lose its other lines.
+        if (!file.Load(path, error))
             return false;
-        }
+        break;
+    case WriteTarget::Stream:
+        if (error)
+            *error = path + ": not a regular file";
+        return false;
+    case WriteTarget::Refused:
+        return false;
     }
 
     file.ClearSection(cfgfile::kDescriptions);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/CellTable.h"
+#include "config/IniFile.h"
 
 namespace zuvo {
 
@@ -30,9 +31,18 @@ void ResetConfiguration(CellTable& devices, CellTable& relays);
 // "<path>: <reason>" in error.
 bool ReadConfigFile(const std::string& path, CellTable& devices, CellTable& relays,
                     PlaceDescriptions& descriptions, std::string* error = nullptr);
+// The same from a file already read, so that what is checked is what is used.
+void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays,
+                     PlaceDescriptions& descriptions);
+
+// True when the file has at least one place or output line: anything else
+// (an empty file, junk, text in an unmarked encoding) reads as an empty
+// configuration, which sent to a receiver would erase it.
+bool HoldsConfiguration(const IniFile& file);
 
 // Writes both tables and the non-empty descriptions into the file, keeping
-// its other sections and lines. False with "<path>: <reason>" in error.
+// its other sections and lines. Only a regular file (or a link to one) is
+// written, or created where nothing is. False with "<path>: <reason>" in error.
 bool WriteConfigFile(const std::string& path, const CellTable& devices, const CellTable& relays,
                      const PlaceDescriptions& descriptions, std::string* error = nullptr);
 

@@ -53,24 +53,25 @@ void Configurator::OnOpenConfig()
     std::string error;
     // A file that cannot be read leaves the tables alone: clearing them first
     // would lose the current configuration for nothing.
-    if (IniFile probe; !probe.Load(*path, &error)) {
+    IniFile file;
+    if (!file.Load(*path, &error)) {
         host_.ShowMessage("The configuration could not be opened.\n" + error, kErrorCaption, Buttons::Ok,
                           Icon::Error);
         return;
     }
+    OpenConfig(*path, file);
+}
+
+void Configurator::OpenConfig(const std::string& path, const IniFile& file)
+{
+    if (sending_)
+        return;
     // Cancelling the question keeps the tables as they are; the file is read over them.
     if (AskBeforeReplacing(*this))
         ResetTables(*this);
-    const bool read = ReadConfigFile(*path, devices_, relays_, descriptions_, &error);
+    ApplyConfigFile(file, devices_, relays_, descriptions_);
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
-    if (!read) {
-        // An unreadable file must not pass for an empty configuration that a
-        // later save would write over it.
-        host_.ShowMessage("The configuration could not be opened.\n" + error, kErrorCaption, Buttons::Ok,
-                          Icon::Error);
-        return;
-    }
-    SetConfigurationName(*path);
+    SetConfigurationName(path);
 }
 
 void Configurator::OnSaveConfig()

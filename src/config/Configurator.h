@@ -13,6 +13,7 @@
 
 #include "config/CellTable.h"
 #include "config/Host.h"
+#include "config/IniFile.h"
 #include "link/CommLog.h"
 #include "link/Frame.h"
 #include "link/LinkModule.h"
@@ -89,6 +90,9 @@ public:
     void OnSetDescription();
     void OnNewConfig();
     void OnOpenConfig();
+    // The rest of OnOpenConfig for a file already read: the question, then the
+    // file over the tables, then its name.
+    void OpenConfig(const std::string& path, const IniFile& file);
     void OnSaveConfig();
     void OnSaveConfigAs();
 
@@ -114,6 +118,9 @@ public:
 
     void OnRfMessage();
     void HandleMessage(const RFMSG& msg);
+    // False while connected after a read-out that did not complete: the
+    // tables do not hold the receiver's configuration, so nothing is sent.
+    bool IsReadOutComplete() const { return readOutComplete_; }
     std::size_t QueuedMessages() const;
 
     // The wait dialog, at most one; opening again replaces it.
@@ -136,6 +143,11 @@ private:
     // released place numbers joined by ",".
     std::string ReleaseOutputPlaces(int output);
     void ApplyCommonEnd();
+    bool IsWholeReply(const RFMSG& msg) const;
+    // Connect's read-out; on failure the tables are put back as they were.
+    bool ReadOut();
+    // Tells the user why nothing is sent after an incomplete read-out.
+    bool RefuseAfterIncompleteReadOut();
     // The device table's current row, or -1 after telling the user to pick one.
     int SelectedPlaceOrAsk();
     // The window-thread half of a log line: the failure box and the display.
@@ -157,6 +169,8 @@ private:
     bool changed_ = false;
     bool sending_ = false;
     std::uint8_t awaitedId_ = 0;
+    int awaitedList_ = -1;  // list number of an awaited device list
+    bool readOutComplete_ = true;
     int learningPlace_ = -1;
     bool learningCut_ = false;  // a send ended the learning before a device came
     int learnTimeoutMs_ = 60000;

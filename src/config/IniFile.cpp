@@ -13,6 +13,7 @@
 #include <iterator>
 #include <utility>
 
+#include "config/FileAccess.h"
 #include "config/TextCodec.h"
 
 namespace zuvo {
@@ -204,37 +205,9 @@ bool IniFile::Load(const std::string& path, std::string* error)
 {
     Clear();
     encoding_ = Encoding::Ansi;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = Reason(path, errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        if (error)
-            *error = Reason(path, EISDIR);
-        return false;
-    }
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            if (error)
-                *error = Reason(path, err);
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    if (!ReadWholeFile(path, bytes, error))
+        return false;
     Parse(bytes);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "link/CommLog.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,22 @@ namespace zuvo {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool IsDanglingLink(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(fs::status(path, ec));
+}
+
+}  // namespace
+
 bool CommLog::Init(const std::string& path)
 {
     std::lock_guard lock(mutex_);
@@ -22,8 +40,14 @@ bool CommLog::Init(const std::string& path)
         file_ = nullptr;
     }
     path_ = path;
+    failed_ = false;
     std::error_code ec;
-    if (!fs::exists(path_, ec))
+    // Only a plain file of our own is deleted. A link keeps pointing where the
+    // user pointed it (its file is emptied by the first line), and a device,
+    // FIFO or socket is written in place: removing /dev/null as root would
+    // put a plain file in its place.
+    const fs::file_status status = fs::symlink_status(path_, ec);
+    if (ec || status.type() != fs::file_type::regular)
         return true;
     return fs::remove(path_, ec);
 }
@@ -45,17 +69,41 @@ bool CommLog::Append(const std::string& line)
 {
     const std::string bytes = Utf8ToAnsi(line) + "\r\n";
     std::lock_guard lock(mutex_);
-    if (!file_) {
-        if (path_.empty())
-            return false;
-        file_ = std::fopen(path_.c_str(), "w+b");
-        if (!file_)
-            return false;
+    if (!file_ && !Open()) {
+        failed_ = true;
+        return false;
     }
     std::fseek(file_, 0, SEEK_END);
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    std::fflush(file_);
-    return true;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
+                         std::fflush(file_) == 0;
+    if (!written)
+        failed_ = true;
+    return written;
+}
+
+bool CommLog::Open()
+{
+    if (path_.empty())
+        return false;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            return false;
+        // A stream: written as it is. Non-blocking open so that a FIFO
+        // nobody reads fails at once instead of hanging the program.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file_ = ::fdopen(fd, "ab");
+        if (!file_)
+            ::close(fd);
+        return file_ != nullptr;
+    }
+    if (IsDanglingLink(path_))
+        return false;
+    file_ = std::fopen(path_.c_str(), "w+b");
+    return file_ != nullptr;
 }
 
 void CommLog::Close()
@@ -80,8 +128,15 @@ void CommLog::Clear()
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!path_.empty() && access(path_.c_str(), R_OK | W_OK) == 0)
+    std::error_code ec;
+    if (path_.empty() || access(path_.c_str(), R_OK | W_OK) != 0)
+        return;
+    // As at the start: a plain file goes, a link's file is emptied, a stream is left alone.
+    const fs::file_status status = fs::symlink_status(path_, ec);
+    if (status.type() == fs::file_type::regular)
         std::remove(path_.c_str());
+    else if (status.type() == fs::file_type::symlink && fs::is_regular_file(path_, ec))
+        (void)::truncate(path_.c_str(), 0);
 }
 
 bool CommLog::CopyTo(const std::string& dest, std::string* error)
@@ -98,7 +153,7 @@ bool CommLog::CopyTo(const std::string& dest, std::string* error)
         // With the file closed (nothing logged since it was last closed) the
         // lines left at its path are copied instead.
         std::FILE* in = file_;
-        if (!in && !path_.empty())
+        if (!in && IsRegularFile(path_))
             in = std::fopen(path_.c_str(), "rb");
         if (in) {
             std::rewind(in);
@@ -131,7 +186,8 @@ std::vector<std::string> CommLog::ReadLines() const
         std::lock_guard lock(mutex_);
         if (file_)
             std::fflush(file_);
-        std::FILE* in = path_.empty() ? nullptr : std::fopen(path_.c_str(), "rb");
+        // A stream has no lines to read back (and a FIFO would block).
+        std::FILE* in = IsRegularFile(path_) ? std::fopen(path_.c_str(), "rb") : nullptr;
         if (!in)
             return lines;
         char chunk[8192];

@@ -2,6 +2,7 @@
 // connection event, ANSI code page, CR LF, flushed per line, one lock.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -24,9 +25,12 @@ public:
     // "%H:%M:%S  " + text (+ "." unless it ends with '.' or '!').
     static std::string MakeLine(const std::string& text, std::time_t now);
 
-    // Appends and flushes; opens (empties) the file first when closed.
-    // Returns false when the file could not be opened.
+    // Appends and flushes; opens (empties) the file first when closed. A
+    // device, FIFO or socket at the path is written in place. Returns false
+    // when the line could not be written.
     bool Append(const std::string& line);
+    // A line could not be written since Init.
+    bool Failed() const { return failed_; }
     void Close();
     bool IsOpen() const;
     // Closes and deletes the file (when it may be read and written).
@@ -43,6 +47,9 @@ private:
     mutable std::mutex mutex_;
     std::string path_;
     std::FILE* file_ = nullptr;
+    std::atomic<bool> failed_{false};
+
+    bool Open();  // with mutex_ held
 };
 
 }  // namespace zuvo

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ struct Child {
     int in = -1, out = -1, err = -1;
 };
 
-Child Spawn(const std::vector<std::string>& argv)
+// stdoutPath: where standard output goes instead of a pipe (child.out is then -1).
+Child Spawn(const std::vector<std::string>& argv, const std::string& stdoutPath = {})
 {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
@@ -44,7 +46,10 @@ Child Spawn(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (stdoutPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -59,6 +64,10 @@ Child Spawn(const std::vector<std::string>& argv)
     close(err[1]);
     child.in = in[1];
     child.out = out[0];
+    if (!stdoutPath.empty()) {
+        close(out[0]);
+        child.out = -1;
+    }
     child.err = err[0];
     return child;
 }
@@ -106,16 +115,49 @@ struct Result {
     std::string out, err;
 };
 
-Result RunCli(const std::vector<std::string>& args, int timeoutMs = 60000)
+struct RunOptions {
+    std::string input;       // given on standard input through a pipe
+    std::string stdoutPath;  // standard output opened from this path instead of a pipe
+    int timeoutMs = 60000;
+};
+
+RunOptions Input(std::string text)
+{
+    RunOptions options;
+    options.input = std::move(text);
+    return options;
+}
+
+RunOptions Timeout(int ms)
+{
+    RunOptions options;
+    options.timeoutMs = ms;
+    return options;
+}
+
+RunOptions StdoutTo(std::string path)
+{
+    RunOptions options;
+    options.stdoutPath = std::move(path);
+    return options;
+}
+
+Result RunCli(const std::vector<std::string>& args, const RunOptions& options = {})
 {
     std::vector<std::string> argv{(BinDir() / "zuvo-cli").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    Child child = Spawn(argv);
-    close(child.in);
+    Child child = Spawn(argv, options.stdoutPath);
     Result result;
-    std::thread errReader([&] { result.err = ReadAll(child.err, timeoutMs); });
-    result.out = ReadAll(child.out, timeoutMs);
+    std::thread feeder([&] {
+        if (!options.input.empty() && write(child.in, options.input.data(), options.input.size()) < 0)
+            result.err = "cannot feed the input";
+        close(child.in);
+    });
+    std::thread errReader([&] { result.err += ReadAll(child.err, options.timeoutMs); });
+    if (child.out >= 0)
+        result.out = ReadAll(child.out, options.timeoutMs);
     errReader.join();
+    feeder.join();
     int status = 0;
     if (waitpid(child.pid, &status, WNOHANG) == 0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -128,7 +170,8 @@ Result RunCli(const std::vector<std::string>& args, int timeoutMs = 60000)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    close(child.out);
+    if (child.out >= 0)
+        close(child.out);
     close(child.err);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -318,6 +361,185 @@ TEST_F(CliTest, ExitStatusTellsWhatWentWrong)
     const Result help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("monitor --port PORT"), std::string::npos);
+}
+
+// A configuration file reaches the command whole from wherever it comes,
+// and is read once: a pipe gives its bytes only to the first reader.
+TEST_F(CliTest, ConfigurationFilesAreReadOnceFromAnySource)
+{
+    SimProcess sim({"--state", Path("state.zuvo")});
+    const Result piped = RunCli({"write", "--port", sim.Port(), "/dev/stdin"}, Input(kConfig));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const Result stored = RunCli({"show", Path("state.zuvo"), "--json"});
+    EXPECT_NE(stored.out.find(R"(["001","4A12F0","1","0","1","0","0","0","0","1"])"), std::string::npos)
+        << stored.out;
+
+    for (const char* source : {"/dev/stdin", "-"}) {
+        const Result show = RunCli({"show", source, "--json"}, Input(kConfig));
+        EXPECT_EQ(show.status, 0) << source << ": " << show.err;
+        EXPECT_NE(show.out.find(R"(["002","612A4F.2","1","0","0","0","1","0","0","0"])"), std::string::npos)
+            << source;
+    }
+}
+
+struct RefusedInput {
+    const char* name;
+    std::string path;
+    const char* reason;  // in the error line
+};
+
+// Files that are no configuration, or no file at all, are refused before a
+// receiver is touched; nothing blocks and nothing runs out of memory.
+TEST_F(CliTest, WhatIsNoConfigurationIsRefusedQuickly)
+{
+    WriteFile("empty.zuvo", "");
+    WriteFile("junk.zuvo", std::string("\x00\x01\xFE\x7F binary\x00\x00", 16));
+    std::string utf16;
+    for (char c : std::string(kConfig))
+        utf16 += std::string{c, '\0'};
+    WriteFile("utf16-no-mark.zuvo", utf16);
+    {
+        std::ofstream big(Path("big.zuvo"), std::ios::binary);
+        big << kConfig;
+        big.seekp(17 << 20);
+        big << "x";
+    }
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const RefusedInput cases[] = {
+        {"empty file", Path("empty.zuvo"), "not a configuration file"},
+        {"binary junk", Path("junk.zuvo"), "not a configuration file"},
+        {"UTF-16 without byte-order mark", Path("utf16-no-mark.zuvo"), "not a configuration file"},
+        {"FIFO nobody writes to", Path("fifo"), "not a configuration file"},
+        {"endless device", "/dev/zero", "not a file or a pipe"},
+        {"over the size bound", Path("big.zuvo"), "larger than 16 MiB"},
+        {"folder", dir_.string(), "Is a directory"},
+    };
+    for (const RefusedInput& c : cases) {
+        for (const char* command : {"show", "write"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command);
+            std::vector<std::string> args{command};
+            if (std::string(command) == "write")
+                args.insert(args.end(), {"--port", Path("no-such-port")});
+            args.push_back(c.path);
+            const Result result = RunCli(args, Timeout(10000));
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+            EXPECT_TRUE(result.out.empty());
+        }
+    }
+}
+
+// A relay mode the receiver has no code for is refused, not sent as "Not Active".
+TEST_F(CliTest, WriteRefusesAnUnknownRelayMode)
+{
+    WriteFile("lower.zuvo", "[Relays]\r\nR2=1,toggle,5 sec,60 min\r\n");
+    // Refused before any port is opened (this one would fail with 1).
+    const Result write = RunCli({"write", "--port", Path("no-such-port"), Path("lower.zuvo")});
+    EXPECT_EQ(write.status, 2);
+    EXPECT_NE(write.err.find("output R2 has the relay mode \"toggle\""), std::string::npos) << write.err;
+}
+
+struct OutCase {
+    const char* name;
+    std::string out;
+    int status;
+};
+
+// Saved files and logs are written only where they belong: never over a
+// device, a FIFO or a link's place, never by replacing what is there.
+TEST_F(CliTest, OutputsAreWrittenOnlyWhereTheyBelong)
+{
+    SimProcess sim({});
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(Path("nowhere.zuvo"), Path("dangling.zuvo"));
+    fs::create_symlink(Path("loop-b"), Path("loop-a"));
+    fs::create_symlink(Path("loop-a"), Path("loop-b"));
+    WriteFile("target.zuvo", "");
+    fs::create_symlink(Path("target.zuvo"), Path("link.zuvo"));
+
+    const OutCase outs[] = {
+        {"FIFO", Path("fifo"), 2},
+        {"device", "/dev/null", 2},
+        {"dangling link", Path("dangling.zuvo"), 2},
+        {"loop of links", Path("loop-a"), 2},
+        {"link to a regular file", Path("link.zuvo"), 0},
+    };
+    for (const OutCase& c : outs) {
+        SCOPED_TRACE(c.name);
+        const Result read = RunCli({"read", "--port", sim.Port(), "--out", c.out}, Timeout(15000));
+        EXPECT_EQ(read.status, c.status) << read.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists(Path("nowhere.zuvo")));
+    EXPECT_TRUE(fs::is_symlink(Path("link.zuvo")));
+    EXPECT_NE(ReadFile("target.zuvo").find("001="), std::string::npos);
+
+    const Result dash = RunCli({"read", "--port", sim.Port(), "--out", "-"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_NE(dash.out.find("[Devices]"), std::string::npos);
+
+    // Logs: a device is written in place, a FIFO nobody reads is refused at
+    // once, a link keeps pointing at its file, a full device fails the run.
+    const Result toNull = RunCli({"read", "--port", sim.Port(), "--log", "/dev/null"});
+    EXPECT_EQ(toNull.status, 0) << toNull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    const Result toFifo = RunCli({"read", "--port", sim.Port(), "--log", Path("fifo")}, Timeout(15000));
+    EXPECT_EQ(toFifo.status, 2) << toFifo.err;
+    EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+    WriteFile("comm.log", "");
+    fs::create_symlink(Path("comm.log"), Path("comm-link.log"));
+    const Result toLink = RunCli({"read", "--port", sim.Port(), "--log", Path("comm-link.log")});
+    EXPECT_EQ(toLink.status, 0) << toLink.err;
+    EXPECT_TRUE(fs::is_symlink(Path("comm-link.log")));
+    EXPECT_NE(ReadFile("comm.log").find("Communication connected"), std::string::npos);
+    EXPECT_EQ(RunCli({"read", "--port", sim.Port(), "--log", Path("dangling.zuvo")}).status, 2);
+    const Result full = RunCli({"read", "--port", sim.Port(), "--log", "/dev/full"});
+    EXPECT_EQ(full.status, 2) << full.err;
+
+    // A log FIFO with a reader gets the lines as a stream.
+    std::string streamed;
+    std::thread reader([&] {
+        const int fd = open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
+        streamed = ReadAll(fd, 15000);
+        close(fd);
+    });
+    // The reader must be there before the log opens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Result toReader = RunCli({"read", "--port", sim.Port(), "--log", Path("fifo")});
+    reader.join();
+    EXPECT_EQ(toReader.status, 0) << toReader.err;
+    EXPECT_NE(streamed.find("Communication connected"), std::string::npos);
+    EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+}
+
+// What cannot be printed is a failure.
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheRun)
+{
+    WriteFile("good.zuvo", kConfig);
+    EXPECT_EQ(RunCli({"show", Path("good.zuvo")}, StdoutTo("/dev/full")).status, 2);
+    EXPECT_EQ(RunCli({"show", Path("good.zuvo"), "--json"}, StdoutTo("/dev/full")).status, 2);
+    EXPECT_EQ(RunCli({"monitor", "--simulate", "--seconds", "1"}, StdoutTo("/dev/full")).status, 2);
+    EXPECT_EQ(RunCli({"read", "--simulate"}, StdoutTo("/dev/full")).status, 2);
+}
+
+// Read-out saved over a kept file: descriptions of places that still hold
+// the same device stay, the others go and are counted.
+TEST_F(CliTest, ReadOverAFileKeepsTheDescriptionsOfUnchangedPlaces)
+{
+    WriteFile("start.zuvo", kConfig);
+    SimProcess sim({"--config", Path("start.zuvo")});
+    WriteFile("site.zuvo",
+              "; kept by the installer\r\n"
+              "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=7B0001,1,0,0,0,1,0,0,0\r\n"
+              "[Device Descriptions]\r\n001=Kitchen door\r\n002=Old smoke detector\r\n");
+    const Result read = RunCli({"read", "--port", sim.Port(), "--out", Path("site.zuvo")});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.err.find("1 description of " + Path("site.zuvo") + " dropped"), std::string::npos) << read.err;
+    const std::string saved = ReadFile("site.zuvo");
+    EXPECT_NE(saved.find("001=Kitchen door"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Old smoke detector"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("; kept by the installer"), std::string::npos);
 }
 
 }  // namespace
