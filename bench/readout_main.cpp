@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "config/Configurator.h"
-#include "config/Host.h"
+#include "core/Configurator.h"
+#include "core/Host.h"
 #include "protocol/Messages.h"
 #include "sim/Receiver.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "config/IniFile.h"
-#include "config/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "config/Configurator.h"
-#include "config/Host.h"
+#include "core/Configurator.h"
+#include "core/Host.h"
 
 class QAction;
 class QLabel;

@@ -1,6 +1,6 @@
 #include "app/DialogSeams.h"
 
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CEditDescDlg.h"
 #include "ui/CShowLogDlg.h"

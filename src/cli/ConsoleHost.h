@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "config/Host.h"
+#include "core/Host.h"
 
 namespace zuvo::cli {
 

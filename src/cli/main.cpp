@@ -22,7 +22,7 @@
 #include "cli/Simulator.h"
 #include "cli/SerialPorts.h"
 #include "config/ConfigFile.h"
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/FileAccess.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"

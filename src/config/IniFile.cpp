@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "config/FileAccess.h"
-#include "config/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace zuvo {
 

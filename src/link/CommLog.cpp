@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace zuvo {
 

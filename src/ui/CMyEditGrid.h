@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "config/CellTable.h"
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 
 class QComboBox;
 class QLineEdit;

@@ -14,7 +14,7 @@
 
 #include "ScriptHost.h"
 #include "config/IniFile.h"
-#include "config/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace zuvo {
 namespace {

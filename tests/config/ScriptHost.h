@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "config/ConfigFile.h"
-#include "config/Configurator.h"
-#include "config/Host.h"
+#include "core/Configurator.h"
+#include "core/Host.h"
 #include "config/Tables.h"
 
 namespace zuvo::test {

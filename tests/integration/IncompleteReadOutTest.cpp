@@ -8,7 +8,7 @@
 
 #include "ChainSupport.h"
 #include "TestHost.h"
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 

@@ -8,8 +8,8 @@
 
 #include "ChainSupport.h"
 #include "TestHost.h"
-#include "config/Configurator.h"
-#include "config/TextCodec.h"
+#include "core/Configurator.h"
+#include "text/TextCodec.h"
 #include "protocol/Messages.h"
 #include "sim/Receiver.h"
 

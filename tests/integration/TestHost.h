@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/Host.h"
+#include "core/Host.h"
 
 namespace zuvo::testing {
 

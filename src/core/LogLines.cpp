@@ -1,6 +1,6 @@
 #include <ctime>
 
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 
 namespace zuvo {
 

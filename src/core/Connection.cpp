@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/Configurator.h"
-#include "config/TextCodec.h"
+#include "core/Configurator.h"
+#include "text/TextCodec.h"
 #include "protocol/Messages.h"
 
 namespace zuvo {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/TableCodec.h"
 #include "protocol/Messages.h"

@@ -1,4 +1,4 @@
-#include "config/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <iconv.h>
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "config/ConfigFile.h"
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "config/CellTable.h"
-#include "config/Host.h"
+#include "core/Host.h"
 #include "config/IniFile.h"
 #include "link/CommLog.h"
 #include "link/Frame.h"

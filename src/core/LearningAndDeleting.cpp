@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 

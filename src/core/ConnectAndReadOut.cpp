@@ -1,4 +1,4 @@
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <vector>
 
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "protocol/Messages.h"
 
 namespace zuvo {

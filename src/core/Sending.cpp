@@ -1,7 +1,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Compaction.h"
 #include "protocol/Messages.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/Configurator.h"
+#include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 #include "protocol/TableCodec.h"
