@@ -40,12 +40,13 @@ struct UsageError {
     std::string text;
 };
 
-bool ParseDouble(const std::string& text, double& out)
+// A plain decimal fraction from 0 to 1: no blanks, hexadecimal, infinities
+// or NaN.
+bool ParseFraction(std::string_view text, double& out)
 {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !(value >= 0.0 && value <= 1.0))
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !(value >= 0.0 && value <= 1.0))
         return false;
     out = value;
     return true;
@@ -77,10 +78,12 @@ Args ParseArgs(int argc, char** argv)
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
-        } else if (arg == "--config") {
-            args.configPath = value(i);
-        } else if (arg == "--state") {
-            args.options.statePath = value(i);
+        } else if (arg == "--config" || arg == "--state") {
+            // An empty name would quietly mean "no file".
+            const std::string path = value(i);
+            if (path.empty())
+                throw UsageError{arg + " expects a file name, not an empty one"};
+            (arg == "--config" ? args.configPath : args.options.statePath) = path;
         } else if (arg == "--version") {
             const std::string text = value(i);
             if (!zuvo::sim::ParseVersion(text, args.options.version))
@@ -88,19 +91,22 @@ Args ParseArgs(int argc, char** argv)
         } else if (arg == "--corrupt" || arg == "--drop") {
             const std::string text = value(i);
             double fraction = 0;
-            if (!ParseDouble(text, fraction))
+            if (!ParseFraction(text, fraction))
                 throw UsageError{arg + " expects a fraction from 0 to 1, not \"" + text + "\""};
             (arg == "--corrupt" ? args.options.faults.corrupt : args.options.faults.drop) = fraction;
         } else if (arg == "--delay") {
             const std::string text = value(i);
-            if (!ParseUnsigned(text, args.options.faults.delayMs) || args.options.faults.delayMs > 600000)
+            // Read unsigned: into the int it is kept in, "-5" would pass.
+            unsigned delay = 0;
+            if (!ParseUnsigned(text, delay) || delay > 600000)
                 throw UsageError{"--delay expects milliseconds (0..600000), not \"" + text + "\""};
+            args.options.faults.delayMs = static_cast<int>(delay);
         } else if (arg == "--silent") {
             args.options.faults.silent = true;
         } else if (arg == "--seed") {
             const std::string text = value(i);
             if (!ParseUnsigned(text, args.options.seed))
-                throw UsageError{"--seed expects a whole number, not \"" + text + "\""};
+                throw UsageError{"--seed expects a whole number (0..18446744073709551615), not \"" + text + "\""};
         } else if (arg == "--no-pace") {
             args.options.paceLine = false;
         } else if (arg == "--verbose") {
@@ -162,19 +168,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // Signals are taken as events on the main thread; the receiver's thread
-    // inherits the blocked mask.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
-    if (signalFd < 0) {
-        std::fprintf(stderr, "zuvo-sim: cannot watch for signals: %s\n", std::strerror(errno));
-        return 1;
-    }
 
+    // The files are opened while SIGINT and SIGTERM still end the program:
+    // a FIFO or a device may keep open() or read() waiting for ever, and
+    // nothing would take a signal held for the loop below. (Unblocked
+    // explicitly, as a blocked mask survives exec.)
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     const std::string statePath = args.options.statePath;
     zuvo::sim::Receiver receiver(args.options);
     std::string error;
@@ -187,6 +190,15 @@ int main(int argc, char** argv)
     std::string reportedStateError = receiver.StateError();
     if (!reportedStateError.empty())
         std::fprintf(stderr, "zuvo-sim: %s\n", reportedStateError.c_str());
+
+    // From here signals are taken as events on the main thread; the
+    // receiver's thread, started below, inherits the blocked mask.
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        std::fprintf(stderr, "zuvo-sim: cannot watch for signals: %s\n", std::strerror(errno));
+        return 1;
+    }
     if (args.verbose)
         receiver.SetTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     if (!receiver.Start(&error)) {

@@ -1,10 +1,12 @@
 // The simulated receiver, seen from a host that talks to it through the
 // communication module; and the zuvo-sim program end to end.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -469,14 +471,67 @@ TEST(SimulatorProgram, LastDeviceLineBeforeEndOfInputStillGoesOut)
 TEST(SimulatorProgram, RefusesBadOptions)
 {
     for (const auto& args : {std::vector<std::string>{"--corrupt", "2"},
-                                                {"--version", "x"}, {"--delay"}, {"--bogus"}}) {
+                                                {"--version", "x"}, {"--delay"}, {"--bogus"},
+                                                {"--delay", "-5"}, {"--delay", "600001"}, {"--delay", "1.5"},
+                                                {"--corrupt", "-0.1"}, {"--drop", "nan"}, {"--drop", "inf"},
+                                                {"--drop", " 0.5"}, {"--drop", "0x1p-1"}, {"--seed", "-1"},
+                                                {"--seed", "18446744073709551616"}, {"--version", "1.3/2.256"},
+                                                {"--config", ""}, {"--state", ""}}) {
         SimProgram program(args);
-        EXPECT_EQ(program.Wait(10000), 2) << args[0];
-        EXPECT_THAT(program.ReadErrLine(1000), HasSubstr("zuvo-sim:")) << args[0];
+        EXPECT_EQ(program.Wait(10000), 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        const std::string message = program.ReadErrLine(1000);
+        EXPECT_THAT(message, HasSubstr("zuvo-sim:")) << args[0];
+        EXPECT_THAT(message, HasSubstr(args[0])) << "the message names the option";
     }
     SimProgram missing({"--config", "/nonexistent/h3.zuvo"});
     EXPECT_EQ(missing.Wait(10000), 1);
     EXPECT_THAT(missing.ReadErrLine(1000), HasSubstr("/nonexistent/h3.zuvo"));
+}
+
+TEST(SimulatorProgram, TakesTheEdgesOfEachRange)
+{
+    for (const auto& args : {std::vector<std::string>{"--delay", "0", "--corrupt", "0", "--drop", "0", "--seed", "0"},
+                             {"--delay", "600000", "--corrupt", "1", "--drop", "1", "--seed", "18446744073709551615",
+                              "--version", "255.255/0.0"}}) {
+        SimProgram program(args);
+        EXPECT_THAT(program.ReadOutLine(10000), HasSubstr("/dev/pts/")) << args[1];
+        program.CloseInput();
+        EXPECT_EQ(program.Wait(10000), 0) << args[1];
+    }
+}
+
+// A FIFO as either file may keep open() or read() waiting for ever; SIGINT
+// and SIGTERM must still end the program.
+TEST(SimulatorProgram, ASignalEndsItWhileAFileKeepsItWaiting)
+{
+    std::string dir = ::testing::TempDir() + "zuvo-sim-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    for (const char* option : {"--config", "--state"}) {
+        for (const int sig : {SIGTERM, SIGINT}) {
+            const std::string fifo = dir + "/" + (option + 2) + std::to_string(sig) + ".fifo";
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            SimProgram program({option, fifo});
+            // Becoming the writer once the program opens the FIFO leaves it
+            // waiting in read() for bytes that never come; a program that takes
+            // the FIFO as empty starts instead. Either way it is past the point
+            // of holding signals for later by the time the signal goes.
+            int writer = -1;
+            bool started = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (writer < 0 && !started && std::chrono::steady_clock::now() < deadline) {
+                writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer < 0)
+                    started = !program.ReadOutLine(20).empty();
+            }
+            program.Signal(sig);
+            EXPECT_NE(program.Wait(10000), -1) << option << " " << strsignal(sig) << (started ? " (started)" : "");
+            if (writer >= 0)
+                close(writer);
+            unlink(fifo.c_str());
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
