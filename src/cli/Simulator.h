@@ -4,15 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "sim/InProcess.h"
+
 namespace zuvo::cli {
 
-class SimulatorHandle {
-public:
-    virtual ~SimulatorHandle() = default;
-    virtual std::string Port() const = 0;
-};
+using SimulatorHandle = sim::InProcess;
 
+// Always with the demo devices, so a first read-out shows something.
 // nullptr (and error set) when it cannot start.
-std::unique_ptr<SimulatorHandle> StartSimulator(std::string* error);
+inline std::unique_ptr<SimulatorHandle> StartSimulator(std::string* error)
+{
+    return sim::InProcess::Start(true, error);
+}
 
 }  // namespace zuvo::cli

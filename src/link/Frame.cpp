@@ -51,7 +51,10 @@ std::vector<std::uint8_t> EncodeFrame(const RFMSG& msg)
     return out;
 }
 
-FrameParser::FrameParser(std::int64_t nowMs) : lastByteMs_(nowMs) {}
+FrameParser::FrameParser(std::int64_t nowMs, LinkFrames linkFrames)
+    : linkFrames_(linkFrames), lastByteMs_(nowMs)
+{
+}
 
 FrameParser::Outcome FrameParser::Feed(std::uint8_t byte, std::int64_t nowMs)
 {
@@ -86,7 +89,7 @@ FrameParser::Outcome FrameParser::Feed(std::uint8_t byte, std::int64_t nowMs)
     receivedCrc_ = static_cast<std::uint16_t>(receivedCrc_ + byte);
     state_ = State::AwaitStart;
     record_.dataLen = static_cast<std::uint8_t>(dataCount_);
-    if (record_.id < 0x03)
+    if (record_.id < 0x03 && linkFrames_ == LinkFrames::Drop)
         return Outcome::None;
 
     std::uint8_t covered[2 + kMaxFrameData];

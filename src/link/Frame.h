@@ -32,19 +32,25 @@ std::size_t EncodeFrame(const RFMSG& msg, std::uint8_t* out);
 class FrameParser {
 public:
     enum class Outcome { None, Delivered, Rejected };
+    // ACK and NAK frames carry no message: the host drops them unchecked. The
+    // receiver's end counts the host's acknowledgements, so it asks for them.
+    enum class LinkFrames { Drop, Deliver };
 
-    explicit FrameParser(std::int64_t nowMs = 0);
+    explicit FrameParser(std::int64_t nowMs = 0, LinkFrames linkFrames = LinkFrames::Drop);
 
     Outcome Feed(std::uint8_t byte, std::int64_t nowMs);
     void Expire(std::int64_t nowMs);
 
     // The frame just delivered; valid until the next Feed.
     const RFMSG& Delivered() const { return delivered_; }
+    // The ID of the frame just rejected; valid until the next Feed.
+    std::uint8_t RejectedId() const { return record_.id; }
     bool AwaitingStart() const { return state_ == State::AwaitStart; }
 
 private:
     enum class State { AwaitStart, AwaitId, AwaitLen, Data, AwaitCrcLow };
     State state_ = State::AwaitStart;
+    LinkFrames linkFrames_;
     RFMSG record_{};
     RFMSG delivered_{};
     int dataCount_ = 0;

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "link/Frame.h"
 #include "sim/ConfigStore.h"
+#include "sim/Requests.h"
 
 namespace zuvo::sim {
 namespace {
@@ -28,77 +30,6 @@ std::int64_t NowUs()
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// The receiver's frame reader: the host's framing, but frames with IDs below
-// 0x03 are reported too, so acknowledgements can be counted.
-class HostFrameReader {
-public:
-    enum class Result { None, Good, Bad };
-
-    Result Feed(std::uint8_t byte, std::int64_t nowMs)
-    {
-        lastByteMs_ = nowMs;
-        switch (state_) {
-        case State::AwaitStart:
-            if (byte == kFrameStart)
-                state_ = State::AwaitId;
-            return Result::None;
-        case State::AwaitId:
-            msg_ = RFMSG{};
-            msg_.id = byte;
-            count_ = 0;
-            state_ = State::AwaitLen;
-            return Result::None;
-        case State::AwaitLen:
-            msg_.len = byte;
-            state_ = State::Data;
-            return Result::None;
-        case State::Data:
-            if (count_ < static_cast<int>(msg_.len) - static_cast<int>(kFrameOverhead)) {
-                msg_.data[count_++] = byte;
-                return Result::None;
-            }
-            crc_ = static_cast<std::uint16_t>(byte << 8);
-            state_ = State::AwaitCrcLow;
-            return Result::None;
-        case State::AwaitCrcLow:
-            break;
-        }
-        crc_ = static_cast<std::uint16_t>(crc_ | byte);
-        state_ = State::AwaitStart;
-        msg_.dataLen = static_cast<std::uint8_t>(count_);
-        std::uint8_t covered[2 + kMaxFrameData];
-        covered[0] = msg_.id;
-        covered[1] = msg_.len;
-        std::memcpy(covered + 2, msg_.data, msg_.dataLen);
-        return Crc16(covered, 2u + msg_.dataLen) == crc_ ? Result::Good : Result::Bad;
-    }
-
-    void Expire(std::int64_t nowMs)
-    {
-        if (state_ != State::AwaitStart && nowMs - lastByteMs_ > kFrameSilenceMs)
-            state_ = State::AwaitStart;
-    }
-
-    const RFMSG& Frame() const { return msg_; }
-
-private:
-    enum class State { AwaitStart, AwaitId, AwaitLen, Data, AwaitCrcLow };
-    State state_ = State::AwaitStart;
-    RFMSG msg_{};
-    int count_ = 0;
-    std::uint16_t crc_ = 0;
-    std::int64_t lastByteMs_ = 0;
-};
-
-RFMSG Message(std::uint8_t id, std::initializer_list<std::uint8_t> data = {})
-{
-    RFMSG msg;
-    msg.id = id;
-    for (const std::uint8_t b : data)
-        msg.data[msg.dataLen++] = b;
-    return msg;
 }
 
 bool MakeRaw(int fd)
@@ -436,7 +367,8 @@ void Receiver::Trace(const RFMSG& msg, bool fromHost)
 
 void Receiver::Run()
 {
-    HostFrameReader reader;
+    // Acknowledgements from the host come through too, so they can be counted.
+    FrameParser parser(NowUs() / 1000, FrameParser::LinkFrames::Deliver);
     std::uint8_t buffer[4096];
     for (;;) {
         std::deque<RFMSG> deviceMessages;
@@ -470,9 +402,11 @@ void Receiver::Run()
                 gotBytes = true;
                 const std::int64_t nowMs = NowUs() / 1000;
                 for (ssize_t i = 0; i < n; ++i) {
-                    const auto result = reader.Feed(buffer[i], nowMs);
-                    if (result != HostFrameReader::Result::None)
-                        HandleFrame(reader.Frame(), result == HostFrameReader::Result::Good);
+                    const auto outcome = parser.Feed(buffer[i], nowMs);
+                    if (outcome == FrameParser::Outcome::Delivered)
+                        HandleFrame(parser.Delivered());
+                    else if (outcome == FrameParser::Outcome::Rejected)
+                        HandleBadFrame(parser.RejectedId());
                 }
             }
         } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
@@ -480,96 +414,47 @@ void Receiver::Run()
             usleep(10000);
         }
         if (!gotBytes)
-            reader.Expire(NowUs() / 1000);
+            parser.Expire(NowUs() / 1000);
         SendDue(NowUs());
     }
 }
 
-void Receiver::HandleFrame(const RFMSG& msg, bool crcOk)
+void Receiver::HandleFrame(const RFMSG& msg)
 {
-    const bool linkLevel = msg.id < 0x03;
-    Version version;
     Faults faults;
-    StoredConfig config;
     {
         std::lock_guard<std::mutex> lock(lock_);
-        if (crcOk)
-            ++counters_.framesById[msg.id];
-        else
-            ++counters_.badFrames;
+        ++counters_.framesById[msg.id];
         changed_.notify_all();
-        version = options_.version;
         faults = options_.faults;
-        config = config_;
     }
-    if (crcOk)
-        Trace(msg, true);
-    if (linkLevel)
-        return;  // acknowledgements from the host need no answer, good or bad
+    Trace(msg, true);
+    if (msg.id < 0x03)
+        return;  // acknowledgements from the host need no answer
     const std::int64_t now = NowUs();
-    if (!crcOk) {
-        Queue(Message(msgid::Nak), now, false);
-        return;
-    }
     Queue(Message(msgid::Ack), now, false);
 
-    const std::int64_t replyDue = now + static_cast<std::int64_t>(faults.delayMs) * 1000;
-    RFMSG reply;
-    bool answer = false;
-    switch (msg.id) {
-    case msgid::Version:
-        reply = Message(msgid::Version, {version.swMinor, version.swMajor, version.hwMinor, version.hwMajor});
-        answer = true;
-        break;
-    case msgid::DeviceList:
-        if (msg.dataLen >= 1 && msg.data[0] < 3) {
-            const int list = msg.data[0];
-            reply = Message(msgid::DeviceList, {static_cast<std::uint8_t>(list)});
-            for (int k = 0; k < kPlacesPerList; ++k)
-                WriteDeviceEntryValue(config.devices[list * kPlacesPerList + k], reply.data + 1 + 4 * k);
-            reply.dataLen = kDeviceListDataLen;
-            answer = true;
-        }
-        break;
-    case msgid::OutputConfig:
-        reply = Message(msgid::OutputConfig);
-        std::copy(config.outputs.begin(), config.outputs.end(), reply.data);
-        reply.dataLen = kOutputListDataLen;
-        answer = true;
-        break;
-    case msgid::SendDeviceList:
-        if (msg.dataLen == kDeviceListDataLen && msg.data[0] < 3) {
-            const int list = msg.data[0];
-            bool changed = false;
-            {
-                std::lock_guard<std::mutex> lock(lock_);
-                for (int k = 0; k < kPlacesPerList; ++k) {
-                    const std::uint32_t value = ReadDeviceEntryValue(msg.data + 1 + 4 * k);
-                    changed |= config_.devices[list * kPlacesPerList + k] != value;
-                    config_.devices[list * kPlacesPerList + k] = value;
-                }
-            }
-            if (changed)
-                ConfigChanged();
-        }
-        break;
-    case msgid::SendOutputConfig:
-        if (msg.dataLen == kOutputListDataLen) {
-            bool changed = false;
-            {
-                std::lock_guard<std::mutex> lock(lock_);
-                changed = !std::equal(config_.outputs.begin(), config_.outputs.end(), msg.data);
-                std::copy(msg.data, msg.data + kOutputListDataLen, config_.outputs.begin());
-            }
-            if (changed)
-                ConfigChanged();
-        }
-        break;
-    default:
-        break;
+    RequestOutcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        outcome = HandleRequest(msg, options_.version, config_);
     }
-    if (answer && !faults.silent)
-        Queue(reply, replyDue, true);
+    if (outcome.configChanged)
+        ConfigChanged();
+    if (outcome.reply && !faults.silent)
+        Queue(*outcome.reply, now + static_cast<std::int64_t>(faults.delayMs) * 1000, true);
+}
+
+void Receiver::HandleBadFrame(std::uint8_t id)
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ++counters_.badFrames;
+        changed_.notify_all();
+    }
+    // A broken acknowledgement from the host needs no answer either.
+    if (id >= 0x03)
+        Queue(Message(msgid::Nak), NowUs(), false);
 }
 
 void Receiver::ConfigChanged()

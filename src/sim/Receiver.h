@@ -122,7 +122,8 @@ private:
     };
 
     void Run();
-    void HandleFrame(const RFMSG& msg, bool crcOk);
+    void HandleFrame(const RFMSG& msg);
+    void HandleBadFrame(std::uint8_t id);
     void Insert(const Outgoing& frame);
     void Queue(const RFMSG& msg, std::int64_t dueUs, bool reply);
     void SendDue(std::int64_t nowUs);
