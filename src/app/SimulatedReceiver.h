@@ -1,18 +1,26 @@
-// The in-process simulated receiver behind --simulate.
+// The desktop program's name for the in-process simulated receiver.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "sim/InProcess.h"
+
 namespace zuvo::app {
 
+// Only forwards; the dialog declares this name ahead, so it stays a class.
 class SimulatedReceiver {
 public:
-    // nullptr (error set) when it cannot start or is not built in. With demo
-    // it holds a few devices, otherwise an empty configuration.
-    static std::unique_ptr<SimulatedReceiver> Start(bool demo, std::string* error);
-    virtual ~SimulatedReceiver() = default;
-    virtual std::string Port() const = 0;
+    static std::unique_ptr<SimulatedReceiver> Start(bool demo, std::string* error)
+    {
+        auto receiver = sim::InProcess::Start(demo, error);
+        return receiver ? std::unique_ptr<SimulatedReceiver>(new SimulatedReceiver(std::move(receiver))) : nullptr;
+    }
+    std::string Port() const { return receiver_->Port(); }
+
+private:
+    explicit SimulatedReceiver(std::unique_ptr<sim::InProcess> receiver) : receiver_(std::move(receiver)) {}
+    std::unique_ptr<sim::InProcess> receiver_;
 };
 
 }  // namespace zuvo::app
