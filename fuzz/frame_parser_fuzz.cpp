@@ -1,5 +1,7 @@
 // Arbitrary line input, with silences, must never crash, overrun or hang the
 // frame parser; after any of it a silence and a good frame must come through.
+// A parser that also delivers ACK and NAK frames must agree with the host's
+// on every other frame.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,13 +18,43 @@ void Check(bool condition)
         __builtin_trap();
 }
 
+using Outcome = zuvo::FrameParser::Outcome;
+
 void CheckRecord(const zuvo::RFMSG& msg)
 {
-    Check(msg.id >= 0x03);
     Check(msg.dataLen <= zuvo::kMaxFrameData);
     // Both directions, as the receive thread and the sending path word them.
     Check(!zuvo::FormatLogText(msg, true).empty());
     Check(!zuvo::FormatLogText(msg, false).empty());
+}
+
+bool SameFrame(const zuvo::RFMSG& a, const zuvo::RFMSG& b)
+{
+    return a.id == b.id && a.len == b.len && a.dataLen == b.dataLen && std::memcmp(a.data, b.data, a.dataLen) == 0;
+}
+
+// One byte to both parsers: the host's and the one that keeps link frames.
+void FeedBoth(zuvo::FrameParser& parser, zuvo::FrameParser& linkParser, std::uint8_t byte, std::int64_t now)
+{
+    const Outcome outcome = parser.Feed(byte, now);
+    const Outcome linkOutcome = linkParser.Feed(byte, now);
+    if (outcome == Outcome::Delivered) {
+        Check(parser.Delivered().id >= 0x03);
+        CheckRecord(parser.Delivered());
+    }
+    if (linkOutcome == Outcome::Delivered)
+        CheckRecord(linkParser.Delivered());
+    if (outcome != Outcome::None) {
+        Check(linkOutcome == outcome);
+        if (outcome == Outcome::Delivered)
+            Check(SameFrame(parser.Delivered(), linkParser.Delivered()));
+        else
+            Check(linkParser.RejectedId() == parser.RejectedId());
+    } else if (linkOutcome != Outcome::None) {
+        const std::uint8_t id =
+            linkOutcome == Outcome::Delivered ? linkParser.Delivered().id : linkParser.RejectedId();
+        Check(id < 0x03);
+    }
 }
 
 }  // namespace
@@ -30,6 +62,7 @@ void CheckRecord(const zuvo::RFMSG& msg)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     zuvo::FrameParser parser(0);
+    zuvo::FrameParser linkParser(0, zuvo::FrameParser::LinkFrames::Deliver);
     std::int64_t now = 0;
 
     // Input is a run of commands: a control byte, then what it asks for.
@@ -43,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t count = (control & 0x3Fu) + 1u;
             for (std::size_t k = 0; k < count && i < size; ++k, ++i) {
                 now += 1;
-                if (parser.Feed(data[i], now) == zuvo::FrameParser::Outcome::Delivered)
-                    CheckRecord(parser.Delivered());
+                FeedBoth(parser, linkParser, data[i], now);
             }
         } else {
             std::int64_t step = (control - 0xEF) * 1250;
@@ -54,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             now += step;
             parser.Expire(now);
+            linkParser.Expire(now);
+            Check(parser.AwaitingStart() == linkParser.AwaitingStart());
         }
     }
 
@@ -73,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int delivered = 0;
     for (std::size_t k = 0; k < frameSize; ++k) {
         const auto outcome = parser.Feed(frame[k], now);
-        Check(outcome != zuvo::FrameParser::Outcome::Rejected);
-        if (outcome == zuvo::FrameParser::Outcome::Delivered) {
+        Check(outcome != Outcome::Rejected);
+        if (outcome == Outcome::Delivered) {
             Check(k + 1 == frameSize);
             ++delivered;
         }
