@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScriptHost.h"
+#include "CoreFixture.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
 
@@ -20,14 +20,6 @@ struct Tables {
         BuildDeviceTable(devices);
         BuildRelayTable(relays);
         ResetConfiguration(devices, relays);
-        std::string pattern = (std::filesystem::temp_directory_path() / "zuvo-cfg-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            dir = pattern;
-    }
-    ~Tables()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     std::string Place(int row) const
     {
@@ -44,7 +36,7 @@ struct Tables {
         return s;
     }
     bool Locked(int i) const { return !devices.IsCellEditable(0, devcol::Output(i)); }
-    std::string File(const std::string& name) const { return dir + "/" + name; }
+    std::string File(const std::string& name) const { return dir.File(name); }
     bool Read(const std::string& text)
     {
         WriteBytes(File("in.zuvo"), text);
@@ -54,7 +46,7 @@ struct Tables {
     CellTable devices;
     CellTable relays;
     PlaceDescriptions descriptions{};
-    std::string dir;
+    test::ScratchDir dir;
 };
 
 class Fixtures : public ::testing::TestWithParam<const char*> {};

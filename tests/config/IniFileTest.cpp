@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ScriptHost.h"
+#include "CoreFixture.h"
 #include "config/IniFile.h"
 #include "text/TextCodec.h"
 
@@ -442,29 +442,11 @@ TEST(IniFile, TextOutsideTheCodePageTurnsTheFileToUtf16)
     EXPECT_EQ(ini.Serialize(), "; Caf\xE9\r\n[S]\r\nd=\xC3\xA9\r\n");
 }
 
-struct TempDir {
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zuvo-ini-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    std::size_t Entries() const
-    {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path), {}));
-    }
-    std::string path;
-};
+using test::ScratchDir;
 
 TEST(IniFileSave, KeepsPermissionsAndWritesThroughLinks)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("a.zuvo");
     WriteBytes(file, "; mine\n[S]\nk=1\n");
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
@@ -487,7 +469,7 @@ TEST(IniFileSave, KeepsPermissionsAndWritesThroughLinks)
 // would) leaves the old file whole and no temporary file behind.
 TEST(IniFileSave, FailedWriteLeavesTheOldFileWhole)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("a.zuvo");
     const std::string old = "[S]\r\nk=1\r\n";
     WriteBytes(file, old);
@@ -514,7 +496,7 @@ TEST(IniFileSave, FailedWriteLeavesTheOldFileWhole)
 
 TEST(IniFileSave, ErrorsNameTheFileAndTheReason)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string missingDir = dir.File("no/such/dir.zuvo");
     IniFile ini;
     ini.Set("S", "k", "v");
@@ -522,7 +504,7 @@ TEST(IniFileSave, ErrorsNameTheFileAndTheReason)
     EXPECT_FALSE(ini.Save(missingDir, &error));
     EXPECT_NE(error.find(missingDir), std::string::npos);
     EXPECT_NE(error.find("No such file"), std::string::npos);
-    EXPECT_FALSE(ini.Save(dir.path, &error));  // a folder
+    EXPECT_FALSE(ini.Save(dir.Path(), &error));  // a folder
     EXPECT_FALSE(IniFile().Load(dir.File("missing"), &error));
     EXPECT_NE(error.find("missing"), std::string::npos);
 }
@@ -531,7 +513,7 @@ TEST(IniFileSave, ReadOnlyFileIsNotReplaced)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("ro.zuvo");
     WriteBytes(file, "[S]\r\nk=1\r\n");
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ScriptHost.h"
+#include "CoreFixture.h"
+#include "config/ConfigFile.h"
 #include "config/IniFile.h"
 
 namespace zuvo {

@@ -53,11 +53,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(module.handle, nullptr) << dlerror();
-        ASSERT_FALSE(pty.path.empty());
+        ASSERT_FALSE(pty.Path().empty());
     }
 
     Module module;
-    BarePty pty;
+    PseudoTerminal pty;
 };
 
 TEST_F(LinkPortTest, ExportsOnlyTheOperations)
@@ -71,12 +71,12 @@ TEST_F(LinkPortTest, ExportsOnlyTheOperations)
 
 TEST_F(LinkPortTest, OpensRawSendsReceivesAndCloses)
 {
-    LinkHandle handle = module.Open(pty.path);
+    LinkHandle handle = module.Open(pty.Path());
     ASSERT_NE(handle, 0) << module.Error();
 
     // The line is raw 8N1 at 115200 without flow control: nothing echoed or translated.
     termios tio{};
-    ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
+    ASSERT_EQ(tcgetattr(pty.Master(), &tio), 0);
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(tio.c_iflag & (ICRNL | IXON | IXOFF | ISTRIP), 0u);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
@@ -111,7 +111,7 @@ TEST_F(LinkPortTest, OpensRawSendsReceivesAndCloses)
 
 TEST_F(LinkPortTest, ClearBuffersDropsWaitingInput)
 {
-    LinkHandle handle = module.Open(pty.path);
+    LinkHandle handle = module.Open(pty.Path());
     ASSERT_NE(handle, 0) << module.Error();
     ASSERT_TRUE(pty.Write({1, 2, 3, 4}));
     ASSERT_NE(module.WaitForData(handle, 5000), 0);
@@ -124,29 +124,29 @@ TEST_F(LinkPortTest, ClearBuffersDropsWaitingInput)
 
 TEST_F(LinkPortTest, SecondOpenOfAHeldPortIsBusyUntilReleased)
 {
-    LinkHandle first = module.Open(pty.path);
+    LinkHandle first = module.Open(pty.Path());
     ASSERT_NE(first, 0) << module.Error();
-    EXPECT_EQ(module.Open(pty.path), 0);
+    EXPECT_EQ(module.Open(pty.Path()), 0);
     EXPECT_THAT(module.Error(), HasSubstr("in use by another program"));
-    EXPECT_THAT(module.Error(), HasSubstr(pty.path));
+    EXPECT_THAT(module.Error(), HasSubstr(pty.Path()));
 
     module.Disconnection(&first);
-    LinkHandle again = module.Open(pty.path);
+    LinkHandle again = module.Open(pty.Path());
     EXPECT_NE(again, 0) << module.Error();
     module.Disconnection(&again);
 }
 
 TEST_F(LinkPortTest, RefusedOpenLeavesTheHoldersExclusiveFlag)
 {
-    LinkHandle first = module.Open(pty.path);
+    LinkHandle first = module.Open(pty.Path());
     ASSERT_NE(first, 0) << module.Error();
-    const int probe = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int probe = open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0)
         GTEST_SKIP() << "without the right to open a held port (not root), a second open never gets far "
                         "enough to touch the flag";
     // Refused in this process and in another one (each with its own module state).
-    EXPECT_EQ(module.Open(pty.path), 0);
-    InChildProcess([&] { return module.Open(pty.path) ? std::string("opened") : module.Error(); });
+    EXPECT_EQ(module.Open(pty.Path()), 0);
+    InChildProcess([&] { return module.Open(pty.Path()) ? std::string("opened") : module.Error(); });
     int exclusive = 0;
     ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0) << std::strerror(errno);
     EXPECT_NE(exclusive, 0) << "a refused open cleared the holder's lock";
@@ -156,11 +156,11 @@ TEST_F(LinkPortTest, RefusedOpenLeavesTheHoldersExclusiveFlag)
 
 TEST_F(LinkPortTest, SecondProgramCannotOpenAHeldPort)
 {
-    LinkHandle first = module.Open(pty.path);
+    LinkHandle first = module.Open(pty.Path());
     ASSERT_NE(first, 0) << module.Error();
     // Another process, with its own copy of the module's state.
     const std::string text = InChildProcess([&] {
-        return module.Open(pty.path) ? std::string("opened") : module.Error();
+        return module.Open(pty.Path()) ? std::string("opened") : module.Error();
     });
     EXPECT_THAT(text, HasSubstr("in use by another program"));
     module.Disconnection(&first);
@@ -181,10 +181,10 @@ TEST_F(LinkPortTest, OpenFailuresSayWhatAndWhy)
          {"/dev/ttyNoSuchAdapter9", "No such file", "check that the adapter is plugged in"}},
         {"bare name", "ttyNoSuchAdapter9,115200,8,N,1", {"/dev/ttyNoSuchAdapter9", "no such port"}},
         {"not a terminal", regularFile + ",115200,8,N,1", {regularFile, "not a serial port"}},
-        {"no fields", pty.path, {"Invalid line settings"}},
+        {"no fields", pty.Path(), {"Invalid line settings"}},
         {"no port", ",115200,8,N,1", {"no port is named"}},
-        {"odd baud", pty.path + ",115201,8,N,1", {"baud rate"}},
-        {"odd parity", pty.path + ",115200,8,X,1", {"parity"}},
+        {"odd baud", pty.Path() + ",115201,8,N,1", {"baud rate"}},
+        {"odd parity", pty.Path() + ",115200,8,X,1", {"parity"}},
     };
     for (const auto& c : cases) {
         module.ConfigParams("ZUVO Config", c.settings.c_str());
@@ -198,28 +198,28 @@ TEST_F(LinkPortTest, OpenFailuresSayWhatAndWhy)
 TEST_F(LinkPortTest, PermissionDeniedNamesTheDevicesGroup)
 {
     struct stat st {};
-    ASSERT_EQ(stat(pty.path.c_str(), &st), 0);
+    ASSERT_EQ(stat(pty.Path().c_str(), &st), 0);
     const group* owner = getgrgid(st.st_gid);
     ASSERT_NE(owner, nullptr);
     const std::string groupName = owner->gr_name;
 
     std::string text;
     if (geteuid() != 0) {
-        ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
-        EXPECT_EQ(module.Open(pty.path), 0);
+        ASSERT_EQ(chmod(pty.Path().c_str(), 0), 0);
+        EXPECT_EQ(module.Open(pty.Path()), 0);
         text = module.Error();
     } else {
         // Root passes every permission check: ask as an ordinary user instead.
-        ASSERT_EQ(chmod(pty.path.c_str(), 0660), 0);
+        ASSERT_EQ(chmod(pty.Path().c_str(), 0660), 0);
         text = InChildProcess([&] {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                 return std::string("could not drop privileges");
-            return module.Open(pty.path) ? std::string("opened") : module.Error();
+            return module.Open(pty.Path()) ? std::string("opened") : module.Error();
         });
     }
     if (text == "could not drop privileges")
         GTEST_SKIP() << text;
-    EXPECT_THAT(text, HasSubstr(pty.path));
+    EXPECT_THAT(text, HasSubstr(pty.Path()));
     EXPECT_THAT(text, HasSubstr("Permission denied"));
     if (groupName != "root") {
         EXPECT_THAT(text, HasSubstr("join the group \"" + groupName + "\""));
@@ -228,7 +228,7 @@ TEST_F(LinkPortTest, PermissionDeniedNamesTheDevicesGroup)
 
 TEST_F(LinkPortTest, ZeroAndForeignHandlesAreRefused)
 {
-    LinkHandle live = module.Open(pty.path);
+    LinkHandle live = module.Open(pty.Path());
     ASSERT_NE(live, 0) << module.Error();
     int local = 0;
     const LinkHandle foreign[] = {0, 1, -1, live + 1, live - 1, reinterpret_cast<LinkHandle>(&local),
@@ -265,7 +265,7 @@ TEST_F(LinkPortTest, ZeroAndForeignHandlesAreRefused)
 
 TEST_F(LinkPortTest, LargeBufferGoesOutWholeAndInOrder)
 {
-    LinkHandle handle = module.Open(pty.path);
+    LinkHandle handle = module.Open(pty.Path());
     ASSERT_NE(handle, 0) << module.Error();
     std::vector<std::uint8_t> out(65535);
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -280,7 +280,7 @@ TEST_F(LinkPortTest, LargeBufferGoesOutWholeAndInOrder)
 
 TEST_F(LinkPortTest, SendGivesUpWhenTheLineTakesNothing)
 {
-    LinkHandle handle = module.Open(pty.path);
+    LinkHandle handle = module.Open(pty.Path());
     ASSERT_NE(handle, 0) << module.Error();
     // Nobody reads the master: the terminal's buffers fill and stay full.
     std::vector<std::uint8_t> out(65535, 0x55);
@@ -294,7 +294,7 @@ TEST_F(LinkPortTest, SendGivesUpWhenTheLineTakesNothing)
 
 TEST_F(LinkPortTest, FramesFromTwoThreadsNeverInterleave)
 {
-    LinkHandle handle = module.Open(pty.path);
+    LinkHandle handle = module.Open(pty.Path());
     ASSERT_NE(handle, 0) << module.Error();
     constexpr int kFramesPerThread = 200;
     auto sender = [&](std::uint8_t id) {
@@ -339,7 +339,7 @@ TEST_F(LinkPortTest, FramesFromTwoThreadsNeverInterleave)
 
 TEST_F(LinkPortTest, DeviceGoneMeansNothingToReadAndSendsFail)
 {
-    LinkHandle handle = module.Open(pty.path);
+    LinkHandle handle = module.Open(pty.Path());
     ASSERT_NE(handle, 0) << module.Error();
     pty.CloseMaster();
 
@@ -351,7 +351,7 @@ TEST_F(LinkPortTest, DeviceGoneMeansNothingToReadAndSendsFail)
     const std::uint8_t frame[] = {0xA5, 0x05, 0x05, 0x9E, 0x13};
     EXPECT_EQ(module.SendBuffer(handle, frame, sizeof frame), 0);
     EXPECT_THAT(module.Error(), HasSubstr("is gone"));
-    EXPECT_THAT(module.Error(), HasSubstr(pty.path));
+    EXPECT_THAT(module.Error(), HasSubstr(pty.Path()));
     EXPECT_EQ(module.SendBuffer(handle, frame, sizeof frame), 0);
     module.Disconnection(&handle);
     EXPECT_EQ(handle, 0);
@@ -359,7 +359,7 @@ TEST_F(LinkPortTest, DeviceGoneMeansNothingToReadAndSendsFail)
 
 TEST_F(LinkPortTest, SendOnItsOwnNoticesTheDeviceIsGone)
 {
-    LinkHandle handle = module.Open(pty.path);
+    LinkHandle handle = module.Open(pty.Path());
     ASSERT_NE(handle, 0) << module.Error();
     pty.CloseMaster();
     const std::uint8_t frame[] = {0xA5, 0x05, 0x05, 0x9E, 0x13};

@@ -1,16 +1,10 @@
-// Pieces the chain tests share: a scratch folder, the raw end of a
-// pseudo-terminal, module paths, log lines without their time stamps.
+// Pieces the chain tests share: module paths, frames joined, a receiver
+// written by hand, log lines without their time stamps.
 #pragma once
-
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,105 +14,15 @@
 #include "link/CommLog.h"
 #include "link/Frame.h"
 #include "link/LinkModule.h"
+#include "PseudoTerminal.h"
+#include "Records.h"
+#include "ScratchDir.h"
 
-namespace zuvo::testing {
-
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zuvo-chain-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The line's other end, driven by the test byte by byte.
-class RawLine {
-public:
-    RawLine()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-            return;
-        if (const char* name = ptsname(master_))
-            path_ = name;
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~RawLine()
-    {
-        if (master_ >= 0)
-            close(master_);
-    }
-    RawLine(const RawLine&) = delete;
-    RawLine& operator=(const RawLine&) = delete;
-
-    bool Ok() const { return !path_.empty(); }
-    const std::string& PortPath() const { return path_; }
-
-    bool Write(const std::vector<std::uint8_t>& bytes)
-    {
-        std::size_t done = 0;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (done < bytes.size() && std::chrono::steady_clock::now() < limit) {
-            const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else
-                usleep(1000);
-        }
-        return done == bytes.size();
-    }
-
-    // Everything that arrives until the line has been quiet for quietMs.
-    std::vector<std::uint8_t> ReadUntilQuiet(int quietMs = 150, int limitMs = 5000)
-    {
-        std::vector<std::uint8_t> got;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (std::chrono::steady_clock::now() < limit) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (poll(&pfd, 1, quietMs) <= 0 || !(pfd.revents & POLLIN))
-                break;
-            std::uint8_t chunk[4096];
-            const ssize_t n = read(master_, chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            got.insert(got.end(), chunk, chunk + n);
-        }
-        return got;
-    }
-
-private:
-    int master_ = -1;
-    std::string path_;
-};
+namespace zuvo::test {
 
 inline std::string ModulePath(const std::string& file)
 {
     return LinkModule::ExecutableDir() + file;
-}
-
-inline std::vector<std::uint8_t> Frame(std::uint8_t id, std::vector<std::uint8_t> data = {})
-{
-    RFMSG msg{};
-    msg.id = id;
-    msg.dataLen = static_cast<std::uint8_t>(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i)
-        msg.data[i] = data[i];
-    return EncodeFrame(msg);
 }
 
 inline std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts)
@@ -151,7 +55,7 @@ public:
     ScriptedReceiver& operator=(const ScriptedReceiver&) = delete;
 
     bool Ok() const { return line_.Ok(); }
-    const std::string& PortPath() const { return line_.PortPath(); }
+    const std::string& PortPath() const { return line_.Path(); }
     // IDs of the requests heard so far, in order.
     std::vector<std::uint8_t> Requests() const
     {
@@ -183,7 +87,7 @@ private:
         }
     }
 
-    RawLine line_;
+    PseudoTerminal line_;
     Reply reply_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
@@ -200,4 +104,4 @@ inline std::vector<std::string> LogTexts(const CommLog& log)
     return texts;
 }
 
-}  // namespace zuvo::testing
+}  // namespace zuvo::test

@@ -1,14 +1,9 @@
 // Shared by the module and simulator tests: the module loaded with dlopen from
-// the test program's own folder, a bare pseudo-terminal, and a host end that
-// sends and receives frames through the module.
+// the test program's own folder, and a host end that sends and receives frames
+// through the module.
 #pragma once
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +14,8 @@
 
 #include "link/Frame.h"
 #include "linkport/LinkPort.h"
+#include "PseudoTerminal.h"
+#include "Records.h"
 
 namespace linktest {
 
@@ -77,67 +74,8 @@ struct Module {
     }
 };
 
-// A pseudo-terminal with nobody behind the master: the test plays the far end.
-struct BarePty {
-    int master = -1;
-    std::string path;
-
-    BarePty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        char name[128] = {};
-        ptsname_r(master, name, sizeof name);
-        path = name;
-        termios tio{};
-        tcgetattr(master, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(master, TCSANOW, &tio);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~BarePty() { CloseMaster(); }
-    BarePty(const BarePty&) = delete;
-    BarePty& operator=(const BarePty&) = delete;
-
-    void CloseMaster()
-    {
-        if (master >= 0)
-            close(master);
-        master = -1;
-    }
-
-    // Reads until count bytes arrived or timeoutMs passed.
-    std::vector<std::uint8_t> Read(std::size_t count, int timeoutMs)
-    {
-        std::vector<std::uint8_t> out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{master, POLLIN, 0};
-            if (poll(&pfd, 1, 20) <= 0)
-                continue;
-            std::uint8_t buffer[4096];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0)
-                out.insert(out.end(), buffer, buffer + n);
-        }
-        return out;
-    }
-
-    bool Write(const std::vector<std::uint8_t>& bytes)
-    {
-        return write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-};
-
-inline zuvo::RFMSG Msg(std::uint8_t id, std::vector<std::uint8_t> data = {})
-{
-    zuvo::RFMSG msg;
-    msg.id = id;
-    for (const std::uint8_t b : data)
-        msg.data[msg.dataLen++] = b;
-    return msg;
-}
+using zuvo::test::Msg;
+using zuvo::test::PseudoTerminal;
 
 // The host's end of a line, through the module: frames out, frames in.
 struct HostEnd {

@@ -2,7 +2,7 @@
 // about unsent changes and what each answer does.
 #include <gtest/gtest.h>
 
-#include "ScriptHost.h"
+#include "CoreFixture.h"
 #include "sim/Receiver.h"
 
 namespace zuvo {
@@ -25,7 +25,7 @@ protected:
         core->Initialise();
         core->SetPort(receiver.PortPath());
         core->OnConnect();
-        host.Drain();
+        host.Drain(100, 10000);
         ASSERT_TRUE(core->IsConnected());
         ASSERT_TRUE(host.boxes.empty()) << host.boxes.front().text;
         core->DeviceTable().SetCellText(0, devcol::Id, "00ABCD");
@@ -42,7 +42,8 @@ protected:
     std::uint64_t ListsSent() const { return receiver.GetCounters().framesById[msgid::SendDeviceList]; }
 
     sim::Receiver receiver;
-    test::ScriptHost host;
+    // A question nobody scripted is cancelled.
+    test::ScriptedHost host{Answer::Cancel};
     std::unique_ptr<CoreFixture> fixture;
     std::unique_ptr<Configurator> core;
 };
@@ -70,7 +71,7 @@ TEST_F(Connected, NewAnsweredNoResetsWithoutSending)
     EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), kEmptyId);
     EXPECT_EQ(core->ConfigurationName(), kNewConfigName);
     EXPECT_TRUE(core->IsChanged());
-    host.Drain();
+    host.Drain(100, 10000);
     EXPECT_EQ(ListsSent(), 0u);
 }
 

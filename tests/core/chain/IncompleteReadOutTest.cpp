@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "ChainSupport.h"
-#include "TestHost.h"
+#include "ScriptedHost.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 
-namespace zuvo::testing {
+namespace zuvo::test {
 namespace {
 
 constexpr const char* kCommunicationProblem =
@@ -101,7 +101,8 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
         ScratchDir dir;
         ScriptedReceiver receiver(c.reply);
         ASSERT_TRUE(receiver.Ok());
-        TestHost host;
+        // A question nobody scripted is answered No.
+        ScriptedHost host{Answer::No};
         CoreOptions options;
         options.logPath = dir.File("comm.log");
         auto core = std::make_unique<Configurator>(host, options);
@@ -146,4 +147,4 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
 }
 
 }  // namespace
-}  // namespace zuvo::testing
+}  // namespace zuvo::test

@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "ChainSupport.h"
-#include "TestHost.h"
+#include "ScriptedHost.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 #include "sim/Receiver.h"
 
-namespace zuvo::testing {
+namespace zuvo::test {
 namespace {
 
 constexpr const char* kCommunicationProblem =
@@ -149,7 +149,8 @@ protected:
     void MakeCore()
     {
         DropCore();
-        host = std::make_unique<TestHost>();
+        // A question nobody scripted is answered No.
+        host = std::make_unique<ScriptedHost>(Answer::No);
         CoreOptions options;
         options.logPath = dir.File("comm.log");
         core = std::make_unique<Configurator>(*host, options);
@@ -168,7 +169,7 @@ protected:
 
     ScratchDir dir;
     sim::Receiver receiver;
-    std::unique_ptr<TestHost> host;
+    std::unique_ptr<ScriptedHost> host;
     std::unique_ptr<Configurator> core;
 };
 
@@ -435,4 +436,4 @@ TEST_F(ReadOutTest, SoakOnANoisyLineNeverShowsAWrongTable)
 }
 
 }  // namespace
-}  // namespace zuvo::testing
+}  // namespace zuvo::test

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "ChainSupport.h"
-#include "TestHost.h"
+#include "ScriptedHost.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 
-namespace zuvo::testing {
+namespace zuvo::test {
 namespace {
 
 const std::vector<std::uint8_t> kAck = {0xA5, 0x01, 0x05, 0x06, 0x10};
@@ -40,7 +40,7 @@ protected:
         options.logPath = dir.File("comm.log");
         core = std::make_unique<Configurator>(host, options);
         core->Initialise();
-        core->SetPort(line.PortPath());
+        core->SetPort(line.Path());
         ASSERT_TRUE(core->Connect()) << (host.boxes.empty() ? "" : host.boxes.back().text);
         host.Drain();
         statusBefore = core->StatusText();
@@ -74,8 +74,9 @@ protected:
     }
 
     ScratchDir dir;
-    RawLine line;
-    TestHost host;
+    PseudoTerminal line;
+    // A question nobody scripted is answered No.
+    ScriptedHost host{Answer::No};
     std::unique_ptr<Configurator> core;
     std::string statusBefore;
 };
@@ -216,4 +217,4 @@ TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
 }
 
 }  // namespace
-}  // namespace zuvo::testing
+}  // namespace zuvo::test

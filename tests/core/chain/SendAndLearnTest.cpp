@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ChainSupport.h"
-#include "TestHost.h"
+#include "ScriptedHost.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Compaction.h"
@@ -17,8 +17,8 @@
 namespace zuvo {
 namespace {
 
-using testing::ScratchDir;
-using testing::TestHost;
+using test::ScratchDir;
+using test::ScriptedHost;
 
 void SetRow(CellTable& devices, int row, const std::vector<std::string>& cells)
 {
@@ -84,7 +84,8 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(receiver.Start(&error)) << error;
-        host = std::make_unique<TestHost>();
+        // A question nobody scripted is answered No.
+        host = std::make_unique<ScriptedHost>(Answer::No);
         CoreOptions options;
         options.logPath = dir.File("comm.log");
         core = std::make_unique<Configurator>(*host, options);
@@ -111,7 +112,7 @@ protected:
 
     ScratchDir dir;
     sim::Receiver receiver;
-    std::unique_ptr<TestHost> host;
+    std::unique_ptr<ScriptedHost> host;
     std::unique_ptr<Configurator> core;
 };
 
@@ -168,7 +169,7 @@ TEST_F(SendAndLearnTest, UnknownRelayModeIsSentAsNotActiveAndLogged)
     ASSERT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendOutputConfig] == 1; },
                                  10000));
     EXPECT_EQ(receiver.GetConfig().outputs[3] >> 1 & 7, 0);
-    const auto texts = testing::LogTexts(core->Log());
+    const auto texts = test::LogTexts(core->Log());
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "Relay mode \"tamper\" of output R2 is unknown, sent as \"Not Active\"."),
               texts.end());

@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "ChainSupport.h"
-#include "TestHost.h"
+#include "ScriptedHost.h"
 #include "core/Configurator.h"
 #include "text/TextCodec.h"
 #include "protocol/Messages.h"
 #include "sim/Receiver.h"
 
-namespace zuvo::testing {
+namespace zuvo::test {
 namespace {
 
 constexpr const char* kCommunicationProblem =
@@ -86,7 +86,8 @@ protected:
 
     ScratchDir dir;
     sim::Receiver receiver;
-    TestHost host;
+    // A question nobody scripted is answered No.
+    ScriptedHost host{Answer::No};
     std::unique_ptr<Configurator> core;
 };
 
@@ -304,4 +305,4 @@ TEST_F(ConnectionTest, UnwritableLogFileIsReportedPerLineOnTheWindowThread)
 }
 
 }  // namespace
-}  // namespace zuvo::testing
+}  // namespace zuvo::test
