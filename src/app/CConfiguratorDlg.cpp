@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -12,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/CConfiguratorApp.h"
 #include "app/AppIcon.h"
@@ -40,7 +38,6 @@ const QString kKeyX = QStringLiteral("Settings/Main X");
 const QString kKeyY = QStringLiteral("Settings/Main Y");
 const QString kKeyPort = QStringLiteral("Settings/RS232 port");
 const QString kDefaultPort = QStringLiteral("ttyS0");
-const QString kFileFilter = QStringLiteral("ZUVO config files (*.zuvo);;All files (*)");
 
 // A push button whose text wraps onto several lines to fit its width.
 class WrappingButton : public QPushButton {
@@ -104,6 +101,9 @@ void PortComboBox::showPopup()
 CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     : QDialog(parent), options_(std::move(options))
 {
+    if (!options_.dialogs)
+        ownDialogs_ = std::make_unique<zuvo::app::WidgetDialogs>();
+    dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
     core_ = std::make_unique<zuvo::Configurator>(*this, options_.core);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -459,9 +459,11 @@ void CConfiguratorDlg::OnAbout()
 
 void CConfiguratorDlg::OpenConfigFile(const QString& path)
 {
-    ScriptFile(QFileInfo(path).absoluteFilePath().toStdString());
+    // The open command runs as from the menu; its file choice is already made.
+    zuvo::app::GivenOpenFile given(*dialogs_, QFileInfo(path).absoluteFilePath().toStdString());
+    zuvo::app::UserDialogs* const dialogs = std::exchange(dialogs_, &given);
     Forward([this] { core_->OnOpenConfig(); });
-    scriptedFiles_.clear();
+    dialogs_ = dialogs;
 }
 
 void CConfiguratorDlg::OnEnterKey()
@@ -547,39 +549,10 @@ void CConfiguratorDlg::keyPressEvent(QKeyEvent* event)
 Answer CConfiguratorDlg::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
                                      Icon icon)
 {
-    shown_.push_back({text, caption, buttons, icon});
-    if (!scriptedAnswers_.empty()) {
-        const Answer answer = scriptedAnswers_.front();
-        scriptedAnswers_.pop_front();
-        return answer;
-    }
-    if (closing_) {
-        // The window is gone; nobody is there to answer.
-        return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
-    }
-    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
-    switch (icon) {
-    case Icon::None: boxIcon = QMessageBox::NoIcon; break;
-    case Icon::Information: boxIcon = QMessageBox::Information; break;
-    case Icon::Warning: boxIcon = QMessageBox::Warning; break;
-    case Icon::Error: boxIcon = QMessageBox::Critical; break;
-    case Icon::Question: boxIcon = QMessageBox::Question; break;
-    }
-    QMessageBox::StandardButtons standard = QMessageBox::Ok;
-    if (buttons == Buttons::YesNo)
-        standard = QMessageBox::Yes | QMessageBox::No;
-    else if (buttons == Buttons::YesNoCancel)
-        standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : QString::fromStdString(caption);
-    QMessageBox box(boxIcon, title, QString::fromStdString(text), standard, isVisible() ? this : nullptr);
-    box.setObjectName(QStringLiteral("messageBox"));
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    default: return buttons == Buttons::YesNoCancel ? Answer::Cancel : buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
-    }
+    // The window is gone; nobody is there to answer.
+    if (closing_)
+        return zuvo::app::DismissedAnswer(buttons);
+    return dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon);
 }
 
 void CConfiguratorDlg::Beep(Icon)
@@ -681,54 +654,15 @@ void CConfiguratorDlg::ShowLogLine(const std::string& line)
 
 std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& initialName)
 {
-    if (!scriptedFiles_.empty()) {
-        auto path = scriptedFiles_.front();
-        scriptedFiles_.pop_front();
-        return path;
-    }
-    QFileDialog dialog(this, QStringLiteral("Open config"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(kFileFilter);
-    dialog.setDefaultSuffix(QStringLiteral("zuvo"));
-    const QFileInfo initial(QString::fromStdString(initialName));
-    if (initial.exists())
-        dialog.selectFile(initial.absoluteFilePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return dialogs_->ChooseOpenFile(this, initialName);
 }
 
 std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& initialName)
 {
-    if (!scriptedFiles_.empty()) {
-        auto path = scriptedFiles_.front();
-        scriptedFiles_.pop_front();
-        return path;
-    }
-    QFileDialog dialog(this, QStringLiteral("Save config as"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(kFileFilter);
-    dialog.setDefaultSuffix(QStringLiteral("zuvo"));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    const QString name = QString::fromStdString(initialName);
-    if (!name.isEmpty() && name != QLatin1String(zuvo::kNewConfigName) &&
-        name != QLatin1String(zuvo::kReadConfigName))
-        dialog.selectFile(name);
-    else
-        dialog.selectFile(QDir::home().filePath(QStringLiteral("config.zuvo")));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return dialogs_->ChooseSaveFile(this, initialName);
 }
 
 std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)
 {
-    if (!scriptedDescriptions_.empty()) {
-        auto text = scriptedDescriptions_.front();
-        scriptedDescriptions_.pop_front();
-        return text;
-    }
-    return zuvo::app::EditDescriptionDialog(this, current);
+    return dialogs_->EditDescription(this, current);
 }

@@ -7,11 +7,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/Configurator.h"
 #include "core/Host.h"
@@ -24,6 +22,7 @@ class CMyEditGrid;
 
 namespace zuvo::app {
 class SimulatedReceiver;
+class UserDialogs;
 }
 
 // The port list refreshes itself whenever it is opened and takes typed paths.
@@ -41,6 +40,8 @@ struct StartOptions {
     bool simulate = false;  // --simulate: an in-process simulated receiver
     bool simulateDemo = false;  // ...holding a few demo devices instead of none
     QString openFile;       // a configuration file opened at start
+    // What asks the user; nullptr: the program's own dialogs. Outlives the window.
+    zuvo::app::UserDialogs* dialogs = nullptr;
     zuvo::CoreOptions core;
 };
 
@@ -78,20 +79,6 @@ public:
     std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
     std::optional<std::string> EditDescription(const std::string& current) override;
 
-    // --- Scripted answers, for tests and scripted runs -------------------------
-    struct ShownMessage {
-        std::string text;
-        std::string caption;
-        zuvo::Buttons buttons;
-        zuvo::Icon icon;
-    };
-    // The next box takes this answer without being shown.
-    void ScriptAnswer(zuvo::Answer answer) { scriptedAnswers_.push_back(answer); }
-    // The next file choice returns this (nullopt: cancelled) without a dialog.
-    void ScriptFile(std::optional<std::string> path) { scriptedFiles_.push_back(std::move(path)); }
-    void ScriptDescription(std::optional<std::string> text) { scriptedDescriptions_.push_back(std::move(text)); }
-    const std::vector<ShownMessage>& ShownMessages() const { return shown_; }
-
     // --- Commands ---------------------------------------------------------------
     void OnSelectPort();
     void OnShowLog();
@@ -128,6 +115,8 @@ private:
     StartOptions options_;
     std::unique_ptr<zuvo::Configurator> core_;
     std::unique_ptr<zuvo::app::SimulatedReceiver> simulator_;
+    std::unique_ptr<zuvo::app::UserDialogs> ownDialogs_;
+    zuvo::app::UserDialogs* dialogs_ = nullptr;
     int unitX_ = 6;
     int unitY_ = 13;
 
@@ -162,8 +151,4 @@ private:
     bool closing_ = false;
     int busyDepth_ = 0;
 
-    std::deque<zuvo::Answer> scriptedAnswers_;
-    std::deque<std::optional<std::string>> scriptedFiles_;
-    std::deque<std::optional<std::string>> scriptedDescriptions_;
-    std::vector<ShownMessage> shown_;
 };

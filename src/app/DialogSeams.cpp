@@ -1,5 +1,12 @@
 #include "app/DialogSeams.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <utility>
+
 #include "core/Configurator.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CEditDescDlg.h"
@@ -13,6 +20,106 @@ using ui::CEditDescDlg;
 using ui::CShowLogDlg;
 using ui::CWaitDlg;
 
+namespace {
+
+const QString kFileFilter = QStringLiteral("ZUVO config files (*.zuvo);;All files (*)");
+
+}  // namespace
+
+Answer DismissedAnswer(Buttons buttons)
+{
+    return buttons == Buttons::YesNoCancel ? Answer::Cancel : buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+}
+
+Answer WidgetDialogs::ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
+                                  Buttons buttons, Icon icon)
+{
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    switch (icon) {
+    case Icon::None: boxIcon = QMessageBox::NoIcon; break;
+    case Icon::Information: boxIcon = QMessageBox::Information; break;
+    case Icon::Warning: boxIcon = QMessageBox::Warning; break;
+    case Icon::Error: boxIcon = QMessageBox::Critical; break;
+    case Icon::Question: boxIcon = QMessageBox::Question; break;
+    }
+    QMessageBox::StandardButtons standard = QMessageBox::Ok;
+    if (buttons == Buttons::YesNo)
+        standard = QMessageBox::Yes | QMessageBox::No;
+    else if (buttons == Buttons::YesNoCancel)
+        standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : QString::fromStdString(caption);
+    QMessageBox box(boxIcon, title, QString::fromStdString(text), standard, parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: return DismissedAnswer(buttons);
+    }
+}
+
+std::optional<std::string> WidgetDialogs::ChooseOpenFile(QWidget* parent, const std::string& initialName)
+{
+    QFileDialog dialog(parent, QStringLiteral("Open config"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(kFileFilter);
+    dialog.setDefaultSuffix(QStringLiteral("zuvo"));
+    const QFileInfo initial(QString::fromStdString(initialName));
+    if (initial.exists())
+        dialog.selectFile(initial.absoluteFilePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> WidgetDialogs::ChooseSaveFile(QWidget* parent, const std::string& initialName)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save config as"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(kFileFilter);
+    dialog.setDefaultSuffix(QStringLiteral("zuvo"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    const QString name = QString::fromStdString(initialName);
+    if (!name.isEmpty() && name != QLatin1String(kNewConfigName) && name != QLatin1String(kReadConfigName))
+        dialog.selectFile(name);
+    else
+        dialog.selectFile(QDir::home().filePath(QStringLiteral("config.zuvo")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> WidgetDialogs::EditDescription(QWidget* parent, const std::string& current)
+{
+    return CEditDescDlg::Edit(parent, current);
+}
+
+Answer GivenOpenFile::ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
+                                  Buttons buttons, Icon icon)
+{
+    return next_.ShowMessage(parent, text, caption, buttons, icon);
+}
+
+std::optional<std::string> GivenOpenFile::ChooseOpenFile(QWidget* parent, const std::string& initialName)
+{
+    if (path_)
+        return std::exchange(path_, std::nullopt);
+    return next_.ChooseOpenFile(parent, initialName);
+}
+
+std::optional<std::string> GivenOpenFile::ChooseSaveFile(QWidget* parent, const std::string& initialName)
+{
+    return next_.ChooseSaveFile(parent, initialName);
+}
+
+std::optional<std::string> GivenOpenFile::EditDescription(QWidget* parent, const std::string& current)
+{
+    return next_.EditDescription(parent, current);
+}
+
 QWidget* CreateWaitDialog(QWidget* owner, const std::string& text)
 {
     return CWaitDlg::Open(owner, text);
@@ -24,11 +131,6 @@ void DestroyWaitDialog(QWidget* dialog)
         CWaitDlg::Close();
     else
         delete dialog;
-}
-
-std::optional<std::string> EditDescriptionDialog(QWidget* parent, const std::string& current)
-{
-    return CEditDescDlg::Edit(parent, current);
 }
 
 void ShowAboutDialog(QWidget* parent)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/Host.h"
+
 class QWidget;
 
 namespace zuvo {
@@ -14,12 +16,52 @@ class Configurator;
 
 namespace zuvo::app {
 
+// Everything the window asks the user and waits for: boxes, file choices and
+// the description. The program shows dialogs; tests answer from a script.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // parent: the window the dialog belongs to, nullptr while it is hidden.
+    virtual Answer ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
+                               Buttons buttons, Icon icon) = 0;
+    virtual std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) = 0;
+    virtual std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) = 0;
+    // nullopt when closed without confirming.
+    virtual std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) = 0;
+};
+
+// Message boxes kept on top, the file dialogs and the description dialog.
+class WidgetDialogs final : public UserDialogs {
+public:
+    Answer ShowMessage(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons,
+                       Icon icon) override;
+    std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
+    std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
+    std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
+};
+
+// A file chosen before the open command runs (named on the command line):
+// the first open choice returns it, everything else goes to next.
+class GivenOpenFile final : public UserDialogs {
+public:
+    GivenOpenFile(UserDialogs& next, std::string path) : next_(next), path_(std::move(path)) {}
+    Answer ShowMessage(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons,
+                       Icon icon) override;
+    std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
+    std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
+    std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
+
+private:
+    UserDialogs& next_;
+    std::optional<std::string> path_;
+};
+
+// The answer of a box closed without pressing a button.
+Answer DismissedAnswer(Buttons buttons);
+
 // The modeless wait window, owned by owner; shown on return.
 QWidget* CreateWaitDialog(QWidget* owner, const std::string& text);
 void DestroyWaitDialog(QWidget* dialog);
-
-// The description dialog; nullopt when closed without confirming.
-std::optional<std::string> EditDescriptionDialog(QWidget* parent, const std::string& current);
 
 void ShowAboutDialog(QWidget* parent);
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "ScriptedDialogs.h"
 #include "app/CConfiguratorDlg.h"
 #include "config/Tables.h"
 #include "ui/CMyEditGrid.h"
@@ -59,6 +60,7 @@ protected:
     {
         StartOptions options;
         options.simulate = simulate;
+        options.dialogs = &dialogs_;
         options.core.logPath = (logDir_.path() + QStringLiteral("/test.log")).toStdString();
         window_ = std::make_unique<CConfiguratorDlg>(options);
         window_->show();
@@ -95,6 +97,9 @@ protected:
     CMyEditGrid* Relays() const { return window_->RelayGrid(); }
 
     QTemporaryDir logDir_;
+    // Boxes and file choices of every window the test opens; a question the
+    // test did not script is cancelled.
+    ScriptedDialogs dialogs_{zuvo::Answer::Cancel};
     std::unique_ptr<CConfiguratorDlg> window_;
 };
 

@@ -10,7 +10,6 @@
 #include "ui/GridCellDelegate.h"
 
 using namespace guitest;
-using zuvo::Answer;
 
 namespace {
 
@@ -118,10 +117,10 @@ TEST_F(GridTest, ClicksToggleChecksAndRulesRefuseOptions)
     EXPECT_EQ(Cell(Relays(), 0, 2), "1");
 
     // Without a device "Active" cannot be set: a warning, and it stays clear.
-    window_->ScriptAnswer(Answer::Ok);
     ClickCell(Devices(), 10, 2);
     EXPECT_EQ(Cell(Devices(), 10, 2), "0");
-    EXPECT_EQ(window_->ShownMessages().back().text, "Please learn new device before activate it!");
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_EQ(dialogs_.boxes.back().text, "Please learn new device before activate it!");
 
     // One device twice on the same output is refused and left on "None".
     auto& table = Devices()->Table();
@@ -130,11 +129,10 @@ TEST_F(GridTest, ClicksToggleChecksAndRulesRefuseOptions)
     table.SetCellText(6, 5, "1");
     table.SetCellText(6, 3, "0");
     Devices()->Sync(true);
-    window_->ScriptAnswer(Answer::Ok);
     ClickCell(Devices(), 19, 5);
     EXPECT_EQ(Cell(Devices(), 19, 5), "0");
     EXPECT_EQ(Cell(Devices(), 19, 3), "1");
-    EXPECT_NE(window_->ShownMessages().back().text.find("place # 007"), std::string::npos);
+    EXPECT_NE(dialogs_.boxes.back().text.find("place # 007"), std::string::npos);
     // Another output is fine.
     ClickCell(Devices(), 19, 6);
     EXPECT_EQ(Cell(Devices(), 19, 6), "1");

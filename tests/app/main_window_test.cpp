@@ -139,13 +139,13 @@ TEST_F(MainWindowTest, ClosingWithUnsentChangesAsks)
     };
     // Cancel keeps the program; No closes without sending.
     for (const Case& c : {Case{Answer::Cancel, true}, Case{Answer::No, false}}) {
-        const std::size_t shown = window_->ShownMessages().size();
-        window_->ScriptAnswer(c.answer);
+        const std::size_t shown = dialogs_.boxes.size();
+        dialogs_.answers.push_back(c.answer);
         QTest::keyClick(Devices(), Qt::Key_Escape);
         Settle();
-        ASSERT_EQ(window_->ShownMessages().size(), shown + 1);
-        EXPECT_EQ(window_->ShownMessages().back().text, zuvo::kChangedQuestion);
-        EXPECT_EQ(window_->ShownMessages().back().caption, "Confirmation");
+        ASSERT_EQ(dialogs_.boxes.size(), shown + 1);
+        EXPECT_EQ(dialogs_.boxes.back().text, zuvo::kChangedQuestion);
+        EXPECT_EQ(dialogs_.boxes.back().caption, "Confirmation");
         EXPECT_EQ(window_->isVisible(), c.stillOpen);
     }
     EXPECT_FALSE(window_->Core().HasConnection());
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, ClosingWithUnsentChangesCanSendFirst)
     OpenConnected();
     Devices()->Table().SetCellText(0, 1, "00ABCD");
     window_->Core().SetChanged(true);
-    window_->ScriptAnswer(Answer::Yes);
+    dialogs_.answers.push_back(Answer::Yes);
     QTest::keyClick(Devices(), Qt::Key_Escape);
     ASSERT_TRUE(WaitUntil([this] { return !window_->isVisible(); }));
     EXPECT_FALSE(window_->Core().IsSending());
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, FileShortcutsRunTheirCommands)
     QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
     Settle();
     EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
-    window_->ScriptFile(path.toStdString());
+    dialogs_.saveChoices.push_back(path.toStdString());
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     Settle();
     ASSERT_TRUE(QFile::exists(path));
@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, FileShortcutsRunTheirCommands)
 
     // Ctrl+O reads it back over a changed table.
     Devices()->Table().SetCellText(0, 1, "123456");
-    window_->ScriptFile(path.toStdString());
+    dialogs_.openChoices.push_back(path.toStdString());
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
     Settle();
     EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
@@ -193,12 +193,13 @@ TEST_F(MainWindowTest, FileNamedAtStartIsOpened)
     Open(false);
     window_->Core().OnNewConfig();
     Devices()->Table().SetCellText(4, 1, "00BEEF");
-    window_->ScriptFile(path.toStdString());
+    dialogs_.saveChoices.push_back(path.toStdString());
     window_->Core().OnSaveConfigAs();
     window_.reset();
 
     StartOptions options;
     options.openFile = path;
+    options.dialogs = &dialogs_;
     options.core.logPath = (logDir_.path() + QStringLiteral("/start.log")).toStdString();
     window_ = std::make_unique<CConfiguratorDlg>(options);
     EXPECT_EQ(Cell(Devices(), 4, 1), "00BEEF");
