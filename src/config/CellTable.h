@@ -9,6 +9,9 @@
 
 namespace zuvo {
 
+// What a grid notification's handler answers about a change.
+enum class CellAnswer { Apply = 0, Refuse = 1 };
+
 enum class CellType : std::int32_t { Text = 0, Choice = 1, Check = 2, Option = 7 };
 enum class Align { Left, Center, Right };
 

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 
 #include "config/FileAccess.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
-#include "protocol/Messages.h"
 
 namespace zuvo {
 
@@ -15,7 +13,7 @@ namespace {
 
 void SetOutputColumnsEditable(CellTable& devices, bool editable)
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kOutputs; ++i)
         devices.SetColumnEditable(devcol::Output(i), editable);
 }
 
@@ -31,7 +29,7 @@ void ResetConfiguration(CellTable& devices, CellTable& relays)
     }
     SetOutputColumnsEditable(devices, true);
     for (int r = 0; r < relayrow::Count; ++r)
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < kOutputs; ++i)
             relays.SetCellText(r, relaycol::Output(i), RelayRowDefault(r));
 }
 
@@ -67,7 +65,7 @@ void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays,
     }
 
     SetOutputColumnsEditable(devices, true);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kOutputs; ++i) {
         const int column = relaycol::Output(i);
         const std::string value = file.Get(cfgfile::kRelays, OutputName(i));
         if (value.empty())
@@ -90,12 +88,9 @@ void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays,
 
 bool HoldsConfiguration(const IniFile& file)
 {
-    char key[8];
-    for (int place = 1; place <= kDeviceRows; ++place) {
-        std::snprintf(key, sizeof key, "%03d", place);
-        if (file.Has(cfgfile::kDevices, key))
+    for (int place = 1; place <= kDeviceRows; ++place)
+        if (file.Has(cfgfile::kDevices, PlaceText(place)))
             return true;
-    }
     for (int output = 0; output < kOutputs; ++output)
         if (file.Has(cfgfile::kRelays, OutputName(output)))
             return true;
@@ -134,7 +129,7 @@ bool WriteConfigFile(const std::string& path, const CellTable& devices, const Ce
         if (!description.empty())
             file.Set(cfgfile::kDescriptions, key, description);
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kOutputs; ++i) {
         const int column = relaycol::Output(i);
         std::string value;
         for (int r = 0; r < relayrow::Count; ++r)

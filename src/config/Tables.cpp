@@ -26,7 +26,7 @@ constexpr const char* kRelayLabels[relayrow::Count] = {
 constexpr CellType kRelayRowTypes[relayrow::Count] = {
     CellType::Check, CellType::Choice, CellType::Text, CellType::Text};
 
-constexpr const char* kOutputNames[5] = {"R1", "R2", "R3", "R4", "TRBL"};
+constexpr const char* kOutputNames[kOutputs] = {"R1", "R2", "R3", "R4", "TRBL"};
 
 }  // namespace
 
@@ -37,25 +37,22 @@ void BuildDeviceTable(CellTable& table)
         if (table.InsertColumn(c, Column{spec.heading, Align::Center, spec.width}) >= 0)
             table.SetColumnCells(c, spec.editable, spec.type);
     }
-    char number[8];
-    for (int r = 0; r < kDeviceRows; ++r) {
-        std::snprintf(number, sizeof number, "%03d", r + 1);
-        table.InsertRow(r, number);
-    }
+    for (int r = 0; r < kDeviceRows; ++r)
+        table.InsertRow(r, PlaceText(r + 1));
 }
 
 void BuildRelayTable(CellTable& table)
 {
     if (table.InsertColumn(relaycol::Parameter, Column{"Parameter", Align::Center, 134}) >= 0)
         table.SetColumnCells(relaycol::Parameter, false, CellType::Text);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kOutputs; ++i) {
         const int c = relaycol::Output(i);
         if (table.InsertColumn(c, Column{kOutputNames[i], Align::Center, 95}) >= 0)
             table.SetColumnCells(c, true, CellType::Text);
     }
     for (int r = 0; r < relayrow::Count; ++r) {
         table.InsertRow(r, kRelayLabels[r]);
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < kOutputs; ++i) {
             table.SetCellType(r, relaycol::Output(i), kRelayRowTypes[r]);
             table.SetCellText(r, relaycol::Output(i), RelayRowDefault(r));
         }
@@ -73,9 +70,51 @@ std::string RelayRowDefault(int row)
     }
 }
 
+const std::array<std::string_view, 8> kRelayModeNames = {
+    "Not Active", "Open/Close", "Toggle",  "Momentary",
+    "Trouble",    "Low Battery", "Tamper", "Supervision",
+};
+
+int RelayModeCode(std::string_view name)
+{
+    for (std::size_t code = 0; code < kRelayModeNames.size(); ++code) {
+        if (kRelayModeNames[code] == name)
+            return static_cast<int>(code);
+    }
+    return -1;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string DeviceIdText(std::uint32_t serial, unsigned key)
+{
+    char text[32];
+    if (key == 0)
+        std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(serial));
+    else
+        std::snprintf(text, sizeof text, "%06X.%u", static_cast<unsigned>(serial), key);
+    return text;
+}
+
+std::string PlaceText(int place)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", place);
+    return text;
+}
+
 const char* OutputName(int output)
 {
-    return output >= 0 && output < 5 ? kOutputNames[output] : "";
+    return output >= 0 && output < kOutputs ? kOutputNames[output] : "";
 }
 
 }  // namespace zuvo

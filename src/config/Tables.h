@@ -1,7 +1,10 @@
 // The device table (180 places x 10 columns) and the relay table (4 x 6).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "config/CellTable.h"
 
@@ -25,7 +28,21 @@ constexpr int Count = 6;
 }  // namespace relaycol
 
 constexpr int kDeviceRows = 180;
+constexpr int kOutputs = 5;  // R1..R4, TRBL
 constexpr const char* kEmptyId = "000000";
+
+// Mode names by code; codes 4..7 are the indication modes.
+extern const std::array<std::string_view, 8> kRelayModeNames;
+constexpr bool IsIndicationMode(unsigned code) { return code >= 4 && code <= 7; }
+// Code of an exactly matching mode name, or -1.
+int RelayModeCode(std::string_view name);
+
+// Value of one hexadecimal digit, -1 for any other character.
+int HexDigit(char c);
+// "%06X", or "%06X.%d" when the key number is not 0.
+std::string DeviceIdText(std::uint32_t serial, unsigned key);
+// A place's number as the table and the files show it: "001".."180".
+std::string PlaceText(int place);
 
 // Builds the columns, rows, flags, types and defaults; the device table is blank
 // apart from the place numbers.
@@ -36,10 +53,5 @@ void BuildRelayTable(CellTable& table);
 std::string RelayRowDefault(int row);
 // "R1".."R4", "TRBL".
 const char* OutputName(int output);
-
-// An ID typed into the device table as the table shows it: "%06X" or
-// "%06X.%d"; unreadable or negative input gives "000000", serial numbers
-// above FFFFFF give FFFFFF.
-std::string NormaliseDeviceId(const std::string& typed);
 
 }  // namespace zuvo

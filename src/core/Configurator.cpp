@@ -1,13 +1,18 @@
 #include "core/Configurator.h"
 
-#include <chrono>
-
 #include "config/Tables.h"
+#include "protocol/Messages.h"
 
 namespace zuvo {
 
+namespace {
+constexpr const char* kModuleMissing = "Cannot find communication module libLinkPort.so!";
+constexpr const char* kModuleUnloadable = "Cannot open communication module libLinkPort.so!";
+constexpr const char* kLogOpenFailure = "Cannot open LOG file for saving!";
+}  // namespace
+
 Configurator::Configurator(Host& host, CoreOptions options)
-    : host_(host), options_(std::move(options)), windowThread_(std::this_thread::get_id())
+    : host_(host), options_(std::move(options)), link_(*this, LinkOptions{options_.modulePath, options_.useDataWait})
 {
 }
 
@@ -18,11 +23,10 @@ Configurator::~Configurator()
 
 void Configurator::Initialise()
 {
-    windowThread_ = std::this_thread::get_id();
     SetConfigurationName(kNewConfigName);
     const std::string logPath =
         options_.logPath.empty() ? CommLog::DefaultPath(options_.programName) : options_.logPath;
-    log_.Init(logPath);
+    link_.Log().Init(logPath);
     BuildDeviceTable(devices_);
     BuildRelayTable(relays_);
     // With no handle held this takes the disconnect path and asks nothing.
@@ -50,9 +54,9 @@ void Configurator::CloseWaitDialog()
 void Configurator::Shutdown()
 {
     CloseWaitDialog();
-    if (HasConnection() || running_.load() || module_.Loaded())
+    if (HasConnection() || IsReceiveThreadRunning() || IsModuleLoaded())
         Disconnect();
-    log_.Close();
+    link_.Log().Close();
 }
 
 const std::string& Configurator::Description(int row) const
@@ -99,21 +103,73 @@ void Configurator::OnSetDescription()
     host_.FocusDeviceTable();
 }
 
-void Configurator::SleepMs(int ms) const
+bool Configurator::Connect()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    BusyCursor busy(host_);
+    std::string error;
+    switch (link_.Connect(port_, &error)) {
+    case Link::ConnectResult::Connected:
+        return true;
+    case Link::ConnectResult::ModuleMissing:
+        host_.ShowMessage(kModuleMissing, "", Buttons::Ok, Icon::None);
+        return false;
+    case Link::ConnectResult::ModuleUnloadable:
+        host_.ShowMessage(kModuleUnloadable, "", Buttons::Ok, Icon::None);
+        return false;
+    case Link::ConnectResult::Refused:
+        if (!error.empty())
+            host_.ShowMessage(error, "Error!", Buttons::Ok, Icon::Error);
+        return false;
+    }
+    return false;
 }
 
-std::int64_t Configurator::NowMs() const
+void Configurator::Disconnect()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    BusyCursor busy(host_);
+    link_.Disconnect();
 }
 
-std::size_t Configurator::QueuedMessages() const
+std::string Configurator::FrameLogText(const RFMSG& msg, bool received)
 {
-    std::lock_guard lock(queueMutex_);
-    return queue_.size();
+    return zuvo::FormatLogText(msg, received);
+}
+
+void Configurator::OnLogLine(const std::string& line, bool written)
+{
+    if (!link_.OnReceiveThread()) {
+        if (!written)
+            host_.ShowMessage(kLogOpenFailure, "Error!", Buttons::Ok, Icon::Error);
+        host_.ShowLogLine(line);
+        return;
+    }
+    // Handed over in order and without waiting for the window thread.
+    Host* host = &host_;
+    if (!written)
+        host->Post([host] { host->ShowMessage(kLogOpenFailure, "Error!", Buttons::Ok, Icon::Error); });
+    host->Post([host, line] { host->ShowLogLine(line); });
+}
+
+void Configurator::OnSendError(const std::string& text)
+{
+    ShowMessageOnWindowThread(text, "Error!", Icon::Error);
+}
+
+void Configurator::OnRecordQueued()
+{
+    host_.Post([this] { OnRfMessage(); });
+}
+
+void Configurator::ShowMessageOnWindowThread(const std::string& text, const std::string& caption, Icon icon)
+{
+    if (!link_.OnReceiveThread()) {
+        host_.ShowMessage(text, caption, Buttons::Ok, icon);
+        return;
+    }
+    // The receive thread never waits for the window thread: the box is shown
+    // there later while this thread goes on.
+    Host* host = &host_;
+    host->Post([host, text, caption, icon] { host->ShowMessage(text, caption, Buttons::Ok, icon); });
 }
 
 }  // namespace zuvo

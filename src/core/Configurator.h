@@ -3,24 +3,18 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "config/CellTable.h"
-#include "core/Host.h"
 #include "config/IniFile.h"
+#include "core/Host.h"
 #include "link/CommLog.h"
 #include "link/Frame.h"
-#include "link/LinkModule.h"
+#include "link/Link.h"
 
 namespace zuvo {
 
-constexpr const char* kClientName = "ZUVO Config";
 constexpr const char* kWindowCaption = "ZUVO Receiver Configuration Tool";
 constexpr const char* kNewConfigName = "New ZUVO Configuration";
 constexpr const char* kReadConfigName = "Configuration from ZUVO";
@@ -37,10 +31,7 @@ struct CoreOptions {
     bool useDataWait = true;
 };
 
-// What a grid notification's handler answers.
-enum class CellAnswer { Apply = 0, Refuse = 1 };
-
-class Configurator {
+class Configurator : private LinkListener {
 public:
     explicit Configurator(Host& host, CoreOptions options = {});
     ~Configurator();
@@ -102,26 +93,28 @@ public:
     void OnPlaceSelected(int item);
 
     // --- Link ----------------------------------------------------------------
+    // Opens the line to the port, telling the user why when it cannot.
     bool Connect();
     void Disconnect();
-    bool SendBytes(const std::uint8_t* bytes, std::size_t count);
-    bool SendFrame(const RFMSG& msg);
-    bool HasConnection() const { return connection_.load() != 0; }
-    bool IsModuleLoaded() const { return module_.Loaded(); }
-    bool IsReceiveThreadRunning() const { return running_.load(); }
+    bool SendBytes(const std::uint8_t* bytes, std::size_t count) { return link_.SendBytes(bytes, count); }
+    bool SendFrame(const RFMSG& msg) { return link_.SendFrame(msg); }
+    bool HasConnection() const { return link_.HasConnection(); }
+    bool IsModuleLoaded() const { return link_.IsModuleLoaded(); }
+    bool IsReceiveThreadRunning() const { return link_.IsReceiveThreadRunning(); }
     // Passes of the receive loop since construction (each one a wake-up).
-    std::uint64_t ReceivePasses() const { return receivePasses_.load(); }
+    std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
 
     void PumpPause();
     bool AwaitReply(std::uint8_t id, int timeoutMs);
     bool SendAndAwait(const RFMSG& request, int timeoutMs);
 
+    // Hands every queued record to HandleMessage, oldest first.
     void OnRfMessage();
     void HandleMessage(const RFMSG& msg);
     // False while connected after a read-out that did not complete: the
     // tables do not hold the receiver's configuration, so nothing is sent.
     bool IsReadOutComplete() const { return readOutComplete_; }
-    std::size_t QueuedMessages() const;
+    std::size_t QueuedMessages() const { return link_.QueuedRecords(); }
 
     // The wait dialog, at most one; opening again replaces it.
     void OpenWaitDialog(const std::string& text);
@@ -129,16 +122,18 @@ public:
     bool IsWaitDialogOpen() const { return waitDialogOpen_; }
 
     // --- Communication log ---------------------------------------------------
-    void AddLogLine(const std::string& text);  // any thread
-    void CloseLogFile();
-    CommLog& Log() { return log_; }
+    void AddLogLine(const std::string& text) { link_.AddLogLine(text); }  // any thread
+    void CloseLogFile() { link_.Log().Close(); }
+    CommLog& Log() { return link_.Log(); }
 
 private:
-    void ReceiveThread();
+    // What the line tells its owner.
+    std::string FrameLogText(const RFMSG& msg, bool received) override;
+    void OnLogLine(const std::string& line, bool written) override;
+    void OnSendError(const std::string& text) override;
+    void OnRecordQueued() override;
+
     void ShowMessageOnWindowThread(const std::string& text, const std::string& caption, Icon icon);
-    bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
-    void SleepMs(int ms) const;
-    std::int64_t NowMs() const;
     // Locks or unlocks output column i+4 and releases its places; returns the
     // released place numbers joined by ",".
     std::string ReleaseOutputPlaces(int output);
@@ -150,12 +145,9 @@ private:
     bool RefuseAfterIncompleteReadOut();
     // The device table's current row, or -1 after telling the user to pick one.
     int SelectedPlaceOrAsk();
-    // The window-thread half of a log line: the failure box and the display.
-    void PublishLogLine(const std::string& line, bool written);
 
     Host& host_;
     CoreOptions options_;
-    std::thread::id windowThread_;
 
     CellTable devices_;
     CellTable relays_;
@@ -176,21 +168,7 @@ private:
     int learnTimeoutMs_ = 60000;
     bool waitDialogOpen_ = false;
 
-    LinkModule module_;
-    std::atomic<LinkHandleValue> connection_{0};
-    std::mutex sendMutex_;
-
-    std::thread receiveThread_;
-    std::atomic<bool> running_{false};
-    std::mutex stopMutex_;
-    std::condition_variable stopCv_;
-    bool stopSignalled_ = false;
-
-    mutable std::mutex queueMutex_;
-    std::deque<RFMSG> queue_;
-
-    CommLog log_;
-    std::atomic<std::uint64_t> receivePasses_{0};
+    Link link_;
 };
 
 }  // namespace zuvo

@@ -1,4 +1,5 @@
 #include "core/Configurator.h"
+#include "link/Clock.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 
@@ -106,9 +107,7 @@ void Configurator::OnConnect()
             statusText_ = "\nConnected via " + port_;
             host_.Refresh(refresh::Controls | refresh::Status);
 
-            const LinkModuleOps& ops = module_.Ops();
-            if (ops.ClearBuffers)
-                ops.ClearBuffers(connection_.load());
+            link_.ClearBuffers();
             PumpPause();
 
             readOutComplete_ = ReadOut();

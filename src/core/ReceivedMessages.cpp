@@ -32,6 +32,14 @@ std::string ReleaseWarning(int output, std::string_view modeName, const std::str
 
 }  // namespace
 
+void Configurator::OnRfMessage()
+{
+    // Handled without the queue's lock: the handler may pump events and come back here.
+    RFMSG record;
+    while (link_.TakeRecord(record))
+        HandleMessage(record);
+}
+
 bool Configurator::IsWholeReply(const RFMSG& msg) const
 {
     switch (msg.id) {
@@ -81,11 +89,10 @@ void Configurator::HandleMessage(const RFMSG& msg)
         if (learningPlace_ == -1)
             break;
         const std::uint32_t serial = (std::uint32_t{d[1]} << 16) | (std::uint32_t{d[2]} << 8) | d[3];
-        char id[32];
-        if (IsKeyFobType(DeviceType(serial)))
-            std::snprintf(id, sizeof id, "%06X.%u", static_cast<unsigned>(serial), KeyNumberFromStatus(d[0]));
-        else
-            std::snprintf(id, sizeof id, "%06X", static_cast<unsigned>(serial));
+        // A key fob's ID always shows its key, key 0 included.
+        const std::string id = IsKeyFobType(DeviceType(serial))
+                                   ? DeviceIdText(serial, 0) + "." + std::to_string(KeyNumberFromStatus(d[0]))
+                                   : DeviceIdText(serial, 0);
         devices_.SetCellText(learningPlace_, devcol::Id, id);
         devices_.SetCellText(learningPlace_, devcol::Active, "1");
         learningPlace_ = -1;

@@ -42,6 +42,7 @@ bool LinkModule::Load(const std::string& path, std::string* error)
     Bind(handle_, "ReadBuffer", ops_.ReadBuffer);
     Bind(handle_, "Disconnection", ops_.Disconnection);
     Bind(handle_, "WaitForData", ops_.WaitForData);
+    Bind(handle_, "WaitForDataOrWake", ops_.WaitForDataOrWake);
     return true;
 }
 

@@ -4,20 +4,25 @@
 #include <cstdint>
 #include <string>
 
+#include "linkport/LinkPort.h"
+
 namespace zuvo {
 
-using LinkHandleValue = std::intptr_t;
+using LinkHandleValue = LinkHandle;
 
+// Typed from the module's own header, so the two cannot drift apart.
 struct LinkModuleOps {
-    void (*ConfigParams)(const char*, const char*) = nullptr;
-    LinkHandleValue (*WaitForConnect)(const char*) = nullptr;
-    void (*GetErrorString)(char*, int) = nullptr;
-    void (*ClearBuffers)(LinkHandleValue) = nullptr;
-    int (*SendBuffer)(LinkHandleValue, const unsigned char*, unsigned short) = nullptr;
-    int (*IsBufferNotEmpty)(LinkHandleValue) = nullptr;
-    int (*ReadBuffer)(LinkHandleValue, unsigned char*, int) = nullptr;
-    void (*Disconnection)(LinkHandleValue*) = nullptr;
-    int (*WaitForData)(LinkHandleValue, int) = nullptr;  // optional extra
+    decltype(&::ConfigParams) ConfigParams = nullptr;
+    decltype(&::WaitForConnect) WaitForConnect = nullptr;
+    decltype(&::GetErrorString) GetErrorString = nullptr;
+    decltype(&::ClearBuffers) ClearBuffers = nullptr;
+    decltype(&::SendBuffer) SendBuffer = nullptr;
+    decltype(&::IsBufferNotEmpty) IsBufferNotEmpty = nullptr;
+    decltype(&::ReadBuffer) ReadBuffer = nullptr;
+    decltype(&::Disconnection) Disconnection = nullptr;
+    // Optional extras.
+    decltype(&::WaitForData) WaitForData = nullptr;
+    decltype(&::WaitForDataOrWake) WaitForDataOrWake = nullptr;
 };
 
 class LinkModule {

@@ -464,35 +464,44 @@ void Disconnection(LinkHandle* handle)
     // The descriptor closes when the last operation still using it returns.
 }
 
-int WaitForData(LinkHandle handle, int timeoutMs)
+int WaitForDataOrWake(LinkHandle handle, int wakeFd, int timeoutMs)
 {
     const auto port = FindOrFail(handle);
     timeoutMs = std::clamp(timeoutMs, 0, 60000);
-    if (!port || port->gone.load()) {
-        // Keep the caller's loop paced even when nothing can ever arrive.
-        if (timeoutMs > 0)
-            usleep(static_cast<useconds_t>(timeoutMs) * 1000);
-        return 0;
-    }
-    pollfd pfd{port->fd, POLLIN, 0};
+    const bool gone = !port || port->gone.load();
+    // A gone device is left out of the poll: it would report its hang-up at
+    // once, every time, and the caller's loop would spin.
+    pollfd pfds[2] = {{gone ? -1 : port->fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     int ready = 0;
     do {
-        ready = poll(&pfd, 1, timeoutMs);
+        ready = poll(pfds, wakeFd >= 0 ? 2 : 1, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0)
         return 0;
-    if (pfd.revents & POLLIN) {
+    if (wakeFd >= 0 && (pfds[1].revents & POLLIN))
+        return 2;
+    if (pfds[0].revents & POLLIN) {
         int waiting = 0;
         if (ioctl(port->fd, FIONREAD, &waiting) == 0 && waiting > 0)
             return 1;
     }
-    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (pfds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         MarkGone(*port);
-        if (timeoutMs > 0)
-            usleep(static_cast<useconds_t>(timeoutMs) * 1000);
-        return 0;
+        // Keep the caller paced: the rest of the time only a wake-up ends the wait.
+        if (wakeFd < 0) {
+            if (timeoutMs > 0)
+                usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+            return 0;
+        }
+        pollfd wake{wakeFd, POLLIN, 0};
+        return poll(&wake, 1, timeoutMs) > 0 ? 2 : 0;
     }
-    return (pfd.revents & POLLIN) ? 1 : 0;
+    return (pfds[0].revents & POLLIN) ? 1 : 0;
+}
+
+int WaitForData(LinkHandle handle, int timeoutMs)
+{
+    return WaitForDataOrWake(handle, -1, timeoutMs);
 }
 
 }  // extern "C"

@@ -4,11 +4,6 @@
 
 namespace zuvo {
 
-const std::array<std::string_view, 8> kRelayModeNames = {
-    "Not Active", "Open/Close", "Toggle",  "Momentary",
-    "Trouble",    "Low Battery", "Tamper", "Supervision",
-};
-
 DeviceEntry DecodeDeviceEntry(std::uint32_t value)
 {
     DeviceEntry entry;
@@ -56,15 +51,6 @@ void EncodeOutputEntry(const OutputEntry& entry, std::uint8_t* threeBytes)
     threeBytes[0] = static_cast<std::uint8_t>((entry.normallyOpen ? 1u : 0u) | ((entry.modeCode & 0x7u) << 1));
     threeBytes[1] = static_cast<std::uint8_t>(entry.momentaryTime & 0xFFu);
     threeBytes[2] = static_cast<std::uint8_t>(entry.supervisionTime & 0xFFu);
-}
-
-int RelayModeCode(std::string_view name)
-{
-    for (std::size_t code = 0; code < kRelayModeNames.size(); ++code) {
-        if (kRelayModeNames[code] == name)
-            return static_cast<int>(code);
-    }
-    return -1;
 }
 
 unsigned DeviceType(std::uint32_t serial24)

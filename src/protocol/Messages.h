@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/Tables.h"
 #include "link/Frame.h"
 
 namespace zuvo {
@@ -25,10 +26,9 @@ constexpr std::uint8_t OutputConfig = 0x85;     // request (host) / list (receiv
 }  // namespace msgid
 
 constexpr int kVersionDataLen = 4;
-constexpr int kPlaces = 180;
+constexpr int kPlaces = kDeviceRows;
 constexpr int kPlacesPerList = 60;
 constexpr int kDeviceListDataLen = 1 + 4 * kPlacesPerList;  // 241
-constexpr int kOutputs = 5;
 constexpr int kOutputListDataLen = 3 * kOutputs;            // 15
 
 // Data byte i of a message; bytes past dataLen read as zero (a record may carry
@@ -61,12 +61,6 @@ struct OutputEntry {
 
 OutputEntry DecodeOutputEntry(const std::uint8_t* threeBytes);
 void EncodeOutputEntry(const OutputEntry& entry, std::uint8_t* threeBytes);
-
-// Mode names by code; codes 4..7 are the indication modes.
-extern const std::array<std::string_view, 8> kRelayModeNames;
-constexpr bool IsIndicationMode(unsigned code) { return code >= 4 && code <= 7; }
-// Code of an exactly matching mode name, or -1.
-int RelayModeCode(std::string_view name);
 
 unsigned DeviceType(std::uint32_t serial24);
 bool IsKeyFobType(unsigned deviceType);

@@ -50,27 +50,6 @@ const char* Flag(bool on)
 
 }  // namespace
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::string DeviceIdText(std::uint32_t serial, unsigned key)
-{
-    char text[32];
-    if (key == 0)
-        std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(serial));
-    else
-        std::snprintf(text, sizeof text, "%06X.%u", static_cast<unsigned>(serial), key);
-    return text;
-}
-
 std::uint32_t ParseHexPrefix(std::string_view text)
 {
     std::uint32_t value = 0;

@@ -9,12 +9,6 @@
 
 namespace zuvo {
 
-// Value of one hexadecimal digit, -1 for any other character.
-int HexDigit(char c);
-
-// "%06X", or "%06X.%d" when the key number is not 0.
-std::string DeviceIdText(std::uint32_t serial, unsigned key);
-
 // Leading hex digits as a number, 0 when the text starts with none. A number
 // too large for 32 bits reads as 0xFFFFFFFF, so a long ID never reads as empty.
 std::uint32_t ParseHexPrefix(std::string_view text);

@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "config/CellTable.h"
-#include "core/Configurator.h"
 
 class QComboBox;
 class QLineEdit;

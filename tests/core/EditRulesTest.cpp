@@ -2,6 +2,7 @@
 
 #include "CoreFixture.h"
 #include "config/ConfigFile.h"
+#include "config/EditRules.h"
 
 namespace zuvo {
 namespace {

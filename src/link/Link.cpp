@@ -1,0 +1,301 @@
+#include "link/Link.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "link/Clock.h"
+#include "text/TextCodec.h"
+
+namespace zuvo {
+
+namespace {
+
+constexpr const char* kClientName = "ZUVO Config";
+constexpr int kReadBufferSize = 65536;
+// Longest sleep in the module's wait: without a wake-up descriptor a stop
+// must be seen within this (Disconnect signals every 300 ms); with one, only
+// the parser's silence time-out needs a pass now and then.
+constexpr int kDataWaitMs = 100;
+constexpr int kWakeableWaitMs = 1000;
+
+}  // namespace
+
+Link::Link(LinkListener& listener, LinkOptions options) : listener_(listener), options_(std::move(options)) {}
+
+Link::~Link()
+{
+    Disconnect();
+    log_.Close();
+}
+
+Link::ConnectResult Link::Connect(const std::string& port, std::string* error)
+{
+    Disconnect();
+    SleepMs(100);
+
+    const std::string path = options_.modulePath.empty() ? LinkModule::ExecutableDir() + LinkModule::kFileName
+                                                         : options_.modulePath;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return ConnectResult::ModuleMissing;
+    if (!module_.Load(path))
+        return ConnectResult::ModuleUnloadable;
+
+    const LinkModuleOps& ops = module_.Ops();
+    const std::string client = Utf8ToAnsi(kClientName);
+    if (ops.ConfigParams) {
+        const std::string settings = Utf8ToAnsi(port + ",115200,8,N,1");
+        ops.ConfigParams(client.c_str(), settings.c_str());
+    }
+    if (!ops.WaitForConnect)
+        return ConnectResult::Refused;
+
+    connection_.store(ops.WaitForConnect(client.c_str()));
+    if (connection_.load() == 0) {
+        if (ops.GetErrorString && error) {
+            char text[256] = {};
+            ops.GetErrorString(text, 255);
+            text[sizeof text - 1] = '\0';
+            *error = AnsiToUtf8(text);
+        }
+        return ConnectResult::Refused;
+    }
+
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    try {
+        receiveThread_ = std::thread(&Link::ReceiveThread, this);
+    } catch (const std::system_error&) {
+        return ConnectResult::Refused;
+    }
+    AddLogLine("Communication connected...");
+    return ConnectResult::Connected;
+}
+
+void Link::SignalStop()
+{
+    {
+        std::lock_guard lock(stopMutex_);
+        stopSignalled_ = true;
+    }
+    stopCv_.notify_all();
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void Link::Disconnect()
+{
+    const bool wasLoaded = module_.Loaded();
+
+    if (receiveThread_.joinable()) {
+        // Signalled even when the flag is still clear: a thread that has not
+        // reached its loop yet then leaves it at once.
+        SignalStop();
+        while (running_.load()) {
+            SleepMs(300);
+            if (running_.load())
+                SignalStop();
+        }
+        receiveThread_.join();
+        std::lock_guard lock(stopMutex_);
+        stopSignalled_ = false;
+    }
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+        wakeFd_ = -1;
+    }
+
+    SleepMs(100);
+    if (module_.Loaded()) {
+        const LinkModuleOps& ops = module_.Ops();
+        if (ops.Disconnection && connection_.load() != 0) {
+            LinkHandleValue handle = connection_.load();
+            ops.Disconnection(&handle);
+            SleepMs(100);
+        }
+        // Zeroed also when the module cannot close it: a handle of an unloaded
+        // module must not keep the window in its connected path.
+        connection_.store(0);
+        module_.Unload();
+    }
+    if (wasLoaded)
+        AddLogLine("Communication disconnected...");
+}
+
+void Link::ClearBuffers()
+{
+    const LinkModuleOps& ops = module_.Ops();
+    if (ops.ClearBuffers && connection_.load() != 0)
+        ops.ClearBuffers(connection_.load());
+}
+
+bool Link::SendThroughModule(const std::uint8_t* bytes, std::size_t count, std::string& error, bool& hasError)
+{
+    hasError = false;
+    const LinkModuleOps& ops = module_.Ops();
+    if (!ops.SendBuffer)
+        return true;
+    if (ops.SendBuffer(connection_.load(), bytes, static_cast<unsigned short>(count)) != 0)
+        return true;
+    if (ops.GetErrorString) {
+        char text[1024] = {};
+        ops.GetErrorString(text, 1020);
+        text[sizeof text - 1] = '\0';
+        error = AnsiToUtf8(text);
+        hasError = true;
+    }
+    return false;
+}
+
+bool Link::SendBytes(const std::uint8_t* bytes, std::size_t count)
+{
+    std::string error;
+    bool hasError = false;
+    bool sent = false;
+    {
+        std::lock_guard lock(sendMutex_);
+        if (connection_.load() == 0)
+            return false;
+        sent = SendThroughModule(bytes, count, error, hasError);
+    }
+    // The owner may show a box, which runs a modal loop: never while holding the send lock.
+    if (!sent && hasError)
+        listener_.OnSendError(error);
+    return sent;
+}
+
+bool Link::SendFrame(const RFMSG& msg)
+{
+    if (connection_.load() == 0 || msg.dataLen > kMaxFrameData)
+        return false;
+    std::uint8_t frame[kMaxFrameData + kFrameOverhead];
+    const std::size_t count = EncodeFrame(msg, frame);
+
+    std::string error;
+    bool hasError = false;
+    bool sent = false;
+    std::string line;
+    bool written = false;
+    {
+        // Frames go out whole and their log lines stand in the order they went out.
+        std::lock_guard lock(sendMutex_);
+        if (connection_.load() == 0)
+            return false;
+        sent = SendThroughModule(frame, count, error, hasError);
+        if (sent) {
+            line = CommLog::MakeLine(listener_.FrameLogText(msg, false), std::time(nullptr));
+            written = log_.Append(line);
+        }
+    }
+    if (sent)
+        listener_.OnLogLine(line, written);
+    else if (hasError)
+        listener_.OnSendError(error);
+    return sent;
+}
+
+void Link::AddLogLine(const std::string& text)
+{
+    const std::string line = CommLog::MakeLine(text, std::time(nullptr));
+    const bool written = log_.Append(line);
+    listener_.OnLogLine(line, written);
+}
+
+bool Link::TakeRecord(RFMSG& record)
+{
+    std::lock_guard lock(queueMutex_);
+    if (queue_.empty())
+        return false;
+    record = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+std::size_t Link::QueuedRecords() const
+{
+    std::lock_guard lock(queueMutex_);
+    return queue_.size();
+}
+
+void Link::PauseOneMs()
+{
+    std::unique_lock lock(stopMutex_);
+    stopCv_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stopSignalled_; });
+}
+
+void Link::ReceiveThread()
+{
+    receiveThreadId_.store(std::this_thread::get_id());
+    LinkModuleOps ops = module_.Ops();
+    if (!options_.useDataWait) {
+        ops.WaitForData = nullptr;
+        ops.WaitForDataOrWake = nullptr;
+    }
+    if (!ops.IsBufferNotEmpty || !ops.ReadBuffer)
+        return;
+    running_.store(true);
+
+    auto stopSignalled = [this] {
+        std::lock_guard lock(stopMutex_);
+        return stopSignalled_;
+    };
+
+    FrameParser parser(NowMs());
+    std::vector<std::uint8_t> buffer(kReadBufferSize);
+    RFMSG answer{};
+
+    while (connection_.load() != 0 && !stopSignalled()) {
+        const LinkHandleValue handle = connection_.load();
+        bool announced = false;
+        if (ops.WaitForDataOrWake && wakeFd_ >= 0)
+            announced = ops.WaitForDataOrWake(handle, wakeFd_, kWakeableWaitMs) == 1;
+        else if (ops.WaitForData)
+            announced = ops.WaitForData(handle, kDataWaitMs) != 0;
+        else
+            PauseOneMs();
+        receivePasses_.fetch_add(1, std::memory_order_relaxed);
+
+        bool gotBytes = false;
+        const int waiting = ops.IsBufferNotEmpty(handle);
+        if (waiting > 0) {
+            const int want = std::min(waiting, kReadBufferSize);
+            const int count = std::min(ops.ReadBuffer(handle, buffer.data(), want), want);
+            gotBytes = count > 0;
+            for (int i = 0; i < count; ++i) {
+                const auto outcome = parser.Feed(buffer[static_cast<std::size_t>(i)], NowMs());
+                if (outcome == FrameParser::Outcome::Delivered) {
+                    const RFMSG& record = parser.Delivered();
+                    answer.id = kIdAck;
+                    SendFrame(answer);
+                    AddLogLine(listener_.FrameLogText(record, true));
+                    {
+                        std::lock_guard lock(queueMutex_);
+                        queue_.push_back(record);
+                    }
+                    listener_.OnRecordQueued();
+                } else if (outcome == FrameParser::Outcome::Rejected) {
+                    answer.id = kIdNak;
+                    SendFrame(answer);
+                }
+            }
+        }
+        if (!gotBytes) {
+            parser.Expire(NowMs());
+            // A module that reports bytes it then does not hand over (a line
+            // that hung up) would otherwise make this loop spin.
+            if (announced)
+                PauseOneMs();
+        }
+    }
+    running_.store(false);
+}
+
+}  // namespace zuvo
