@@ -13,7 +13,6 @@
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSerialPortInfo>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -36,8 +35,6 @@ constexpr int kUnset = -99;
 const QString kGroup = QStringLiteral("Settings");
 const QString kKeyX = QStringLiteral("Settings/Main X");
 const QString kKeyY = QStringLiteral("Settings/Main Y");
-const QString kKeyPort = QStringLiteral("Settings/RS232 port");
-const QString kDefaultPort = QStringLiteral("ttyS0");
 
 // A push button whose text wraps onto several lines to fit its width.
 class WrappingButton : public QPushButton {
@@ -91,12 +88,6 @@ bool IsReachable(const QRect& frame)
 }
 
 }  // namespace
-
-void PortComboBox::showPopup()
-{
-    emit aboutToShowPopup();
-    QComboBox::showPopup();
-}
 
 CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     : QDialog(parent), options_(std::move(options))
@@ -353,82 +344,6 @@ void CConfiguratorDlg::OnWindowMoved()
     settings->setValue(kKeyY, frame.top());
 }
 
-// --- Ports -----------------------------------------------------------------------
-
-void CConfiguratorDlg::RefreshPortList()
-{
-    const QString current = portList_->currentText();
-    QSignalBlocker block(portList_);
-    portList_->clear();
-    QStringList seen;
-    auto add = [this, &seen](const QString& name, const QString& tip) {
-        if (name.isEmpty() || seen.contains(name))
-            return;
-        seen << name;
-        portList_->addItem(name);
-        portList_->setItemData(portList_->count() - 1, tip, Qt::ToolTipRole);
-    };
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        add(info.portName(), info.description().isEmpty() ? info.systemLocation() : info.description());
-    for (const QString& port : options_.ports)
-        add(port, QStringLiteral("Named on the command line"));
-    if (simulator_)
-        add(SimulatorPort(), QStringLiteral("Simulated receiver"));
-    const int index = portList_->findText(current, Qt::MatchFixedString);
-    if (index >= 0)
-        portList_->setCurrentIndex(index);
-    else
-        portList_->setEditText(current);
-}
-
-void CConfiguratorDlg::SelectStoredPort()
-{
-    auto settings = CConfiguratorApp::Settings();
-    QString stored = settings->value(kKeyPort).toString().trimmed();
-    if (stored.isEmpty())
-        stored = portList_->count() > 0 ? portList_->itemText(0) : kDefaultPort;
-    const int index = portList_->findText(stored, Qt::MatchFixedString);
-    QSignalBlocker block(portList_);
-    // What the list shows is the port that Connect opens.
-    if (index >= 0)
-        portList_->setCurrentIndex(index);
-    else
-        portList_->setEditText(stored);
-    selectedPort_ = stored;
-    core_->SetPort(stored.toStdString());
-}
-
-void CConfiguratorDlg::OnSelectPort()
-{
-    const QString text = portList_->currentText().trimmed();
-    if (text.isEmpty())
-        return;
-    selectedPort_ = text;
-    core_->SetPort(text.toStdString());
-    // The simulator's terminal is another one next run; stored, it could
-    // later name some other program's terminal.
-    if (text == SimulatorPort())
-        return;
-    CConfiguratorApp::Settings()->setValue(kKeyPort, text);
-}
-
-void CConfiguratorDlg::StartSimulator()
-{
-    std::string error;
-    simulator_ = zuvo::app::SimulatedReceiver::Start(options_.simulateDemo, &error);
-    if (!simulator_) {
-        ShowMessage("The simulated receiver could not start.\n" + error, "Error!", Buttons::Ok, Icon::Error);
-        return;
-    }
-    RefreshPortList();
-    const QString port = SimulatorPort();
-    QSignalBlocker block(portList_);
-    portList_->setCurrentIndex(portList_->findText(port));
-    // Not stored: the terminal's name changes from run to run.
-    selectedPort_ = port;
-    core_->SetPort(port.toStdString());
-}
-
 // --- Commands ----------------------------------------------------------------------
 
 QStringList CConfiguratorDlg::OnChoiceListRequest() const
@@ -542,127 +457,4 @@ void CConfiguratorDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-// --- Host -------------------------------------------------------------------------------
-
-Answer CConfiguratorDlg::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
-                                     Icon icon)
-{
-    // The window is gone; nobody is there to answer.
-    if (closing_)
-        return zuvo::app::DismissedAnswer(buttons);
-    return dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon);
-}
-
-void CConfiguratorDlg::Beep(Icon)
-{
-    QApplication::beep();
-}
-
-void CConfiguratorDlg::OpenWaitDialog(const std::string& text)
-{
-    CloseWaitDialog();
-    if (closing_)
-        return;
-    waitDialog_ = zuvo::app::CreateWaitDialog(this, text);
-}
-
-void CConfiguratorDlg::CloseWaitDialog()
-{
-    if (waitDialog_)
-        zuvo::app::DestroyWaitDialog(waitDialog_);
-    waitDialog_ = nullptr;
-}
-
-void CConfiguratorDlg::SetBusyCursor(bool busy)
-{
-    if (busy) {
-        ++busyDepth_;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (busyDepth_ > 0) {
-        --busyDepth_;
-        QApplication::restoreOverrideCursor();
-    }
-}
-
-void CConfiguratorDlg::Refresh(unsigned what)
-{
-    if (!core_ || !relayGrid_)
-        return;
-    if (what & zuvo::refresh::Title)
-        setWindowTitle(QString::fromStdString(core_->Title()));
-    if (what & zuvo::refresh::Status)
-        statusText_->setText(QString::fromStdString(core_->StatusText()));
-    if (what & zuvo::refresh::Controls)
-        RefreshControls();
-    if (what & zuvo::refresh::DeviceTable)
-        deviceGrid_->Sync(true);
-    if (what & zuvo::refresh::RelayTable)
-        relayGrid_->Sync(true);
-    if (what & zuvo::refresh::Description)
-        descriptionText_->setText(QString::fromStdString(core_->DescriptionText()));
-}
-
-void CConfiguratorDlg::RefreshControls()
-{
-    const bool connected = core_->IsConnected();
-    const bool idle = !core_->IsSending();
-    const QString connectText = QString::fromStdString(core_->ConnectText());
-    connectButton_->setText(connectText);
-    connectAction_->setText(connectText);
-    learnButton_->setText(QString::fromStdString(core_->LearnText()));
-    portList_->setEnabled(!connected && idle);
-    connectButton_->setEnabled(idle);
-    connectAction_->setEnabled(idle);
-    for (QWidget* w : std::initializer_list<QWidget*>{deviceGrid_, relayGrid_, setConfigurationButton_, learnButton_,
-                                                      deleteButton_, deleteAllButton_, setDescriptionButton_})
-        w->setEnabled(connected && idle);
-    sendAction_->setEnabled(connected && idle);
-    for (QAction* action : {newAction_, openAction_, saveAction_, saveAsAction_})
-        action->setEnabled(idle);
-    if (!connected) {
-        if (deviceGrid_->IsEditing())
-            deviceGrid_->CancelEdit();
-        if (relayGrid_->IsEditing())
-            relayGrid_->CancelEdit();
-    }
-}
-
-void CConfiguratorDlg::FocusDeviceTable()
-{
-    if (deviceGrid_)
-        deviceGrid_->setFocus(Qt::OtherFocusReason);
-}
-
-bool CConfiguratorDlg::PumpOne()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return true;
-}
-
-void CConfiguratorDlg::Post(std::function<void()> fn)
-{
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-}
-
-void CConfiguratorDlg::ShowLogLine(const std::string& line)
-{
-    if (zuvo::app::IsLogWindowReady(logWindow_))
-        zuvo::app::AddLogWindowLine(logWindow_, line);
-}
-
-std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& initialName)
-{
-    return dialogs_->ChooseOpenFile(this, initialName);
-}
-
-std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& initialName)
-{
-    return dialogs_->ChooseSaveFile(this, initialName);
-}
-
-std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)
-{
-    return dialogs_->EditDescription(this, current);
 }

@@ -3,7 +3,6 @@
 // shows boxes, file choices and the secondary windows.
 #pragma once
 
-#include <QComboBox>
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/PortList.h"
 #include "core/Configurator.h"
 #include "core/Host.h"
 
@@ -24,16 +24,6 @@ namespace zuvo::app {
 class SimulatedReceiver;
 class UserDialogs;
 }
-
-// The port list refreshes itself whenever it is opened and takes typed paths.
-class PortComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-signals:
-    void aboutToShowPopup();
-};
 
 struct StartOptions {
     QStringList ports;      // --port PATH, kept in the port list

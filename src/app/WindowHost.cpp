@@ -1,0 +1,138 @@
+#include "app/CConfiguratorDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <utility>
+
+#include "app/DialogSeams.h"
+#include "ui/CMyEditGrid.h"
+
+using zuvo::Answer;
+using zuvo::Buttons;
+using zuvo::Icon;
+
+// --- Host -------------------------------------------------------------------------------
+
+Answer CConfiguratorDlg::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
+                                     Icon icon)
+{
+    // The window is gone; nobody is there to answer.
+    if (closing_)
+        return zuvo::app::DismissedAnswer(buttons);
+    return dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon);
+}
+
+void CConfiguratorDlg::Beep(Icon)
+{
+    QApplication::beep();
+}
+
+void CConfiguratorDlg::OpenWaitDialog(const std::string& text)
+{
+    CloseWaitDialog();
+    if (closing_)
+        return;
+    waitDialog_ = zuvo::app::CreateWaitDialog(this, text);
+}
+
+void CConfiguratorDlg::CloseWaitDialog()
+{
+    if (waitDialog_)
+        zuvo::app::DestroyWaitDialog(waitDialog_);
+    waitDialog_ = nullptr;
+}
+
+void CConfiguratorDlg::SetBusyCursor(bool busy)
+{
+    if (busy) {
+        ++busyDepth_;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (busyDepth_ > 0) {
+        --busyDepth_;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void CConfiguratorDlg::Refresh(unsigned what)
+{
+    if (!core_ || !relayGrid_)
+        return;
+    if (what & zuvo::refresh::Title)
+        setWindowTitle(QString::fromStdString(core_->Title()));
+    if (what & zuvo::refresh::Status)
+        statusText_->setText(QString::fromStdString(core_->StatusText()));
+    if (what & zuvo::refresh::Controls)
+        RefreshControls();
+    if (what & zuvo::refresh::DeviceTable)
+        deviceGrid_->Sync(true);
+    if (what & zuvo::refresh::RelayTable)
+        relayGrid_->Sync(true);
+    if (what & zuvo::refresh::Description)
+        descriptionText_->setText(QString::fromStdString(core_->DescriptionText()));
+}
+
+void CConfiguratorDlg::RefreshControls()
+{
+    const bool connected = core_->IsConnected();
+    const bool idle = !core_->IsSending();
+    const QString connectText = QString::fromStdString(core_->ConnectText());
+    connectButton_->setText(connectText);
+    connectAction_->setText(connectText);
+    learnButton_->setText(QString::fromStdString(core_->LearnText()));
+    portList_->setEnabled(!connected && idle);
+    connectButton_->setEnabled(idle);
+    connectAction_->setEnabled(idle);
+    for (QWidget* w : std::initializer_list<QWidget*>{deviceGrid_, relayGrid_, setConfigurationButton_, learnButton_,
+                                                      deleteButton_, deleteAllButton_, setDescriptionButton_})
+        w->setEnabled(connected && idle);
+    sendAction_->setEnabled(connected && idle);
+    for (QAction* action : {newAction_, openAction_, saveAction_, saveAsAction_})
+        action->setEnabled(idle);
+    if (!connected) {
+        if (deviceGrid_->IsEditing())
+            deviceGrid_->CancelEdit();
+        if (relayGrid_->IsEditing())
+            relayGrid_->CancelEdit();
+    }
+}
+
+void CConfiguratorDlg::FocusDeviceTable()
+{
+    if (deviceGrid_)
+        deviceGrid_->setFocus(Qt::OtherFocusReason);
+}
+
+bool CConfiguratorDlg::PumpOne()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+}
+
+void CConfiguratorDlg::Post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void CConfiguratorDlg::ShowLogLine(const std::string& line)
+{
+    if (zuvo::app::IsLogWindowReady(logWindow_))
+        zuvo::app::AddLogWindowLine(logWindow_, line);
+}
+
+std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& initialName)
+{
+    return dialogs_->ChooseOpenFile(this, initialName);
+}
+
+std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& initialName)
+{
+    return dialogs_->ChooseSaveFile(this, initialName);
+}
+
+std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)
+{
+    return dialogs_->EditDescription(this, current);
+}
