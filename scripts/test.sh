@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole suite: normal build, address+undefined sanitizer build, thread
-# sanitizer build of the link and integration tests, and a bounded fuzz run.
+# sanitizer build of the link, integration and soak tests, and a bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,10 +18,10 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
 
-echo "== thread sanitizer build (link and integration tests)"
+echo "== thread sanitizer build (link, integration and soak tests)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs" -L 'link|integration'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs" -L 'link|integration|soak'
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 cmake --preset fuzz >/dev/null
