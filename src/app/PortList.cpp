@@ -23,32 +23,41 @@ void PortComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-// --- Ports -----------------------------------------------------------------------
-
-void CConfiguratorDlg::RefreshPortList()
+void PortComboBox::Refill(const QStringList& named, const QString& simulated)
 {
-    const QString current = portList_->currentText();
-    QSignalBlocker block(portList_);
-    portList_->clear();
+    const QString current = currentText();
+    QSignalBlocker block(this);
+    clear();
     QStringList seen;
     auto add = [this, &seen](const QString& name, const QString& tip) {
         if (name.isEmpty() || seen.contains(name))
             return;
         seen << name;
-        portList_->addItem(name);
-        portList_->setItemData(portList_->count() - 1, tip, Qt::ToolTipRole);
+        addItem(name);
+        setItemData(count() - 1, tip, Qt::ToolTipRole);
     };
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         add(info.portName(), info.description().isEmpty() ? info.systemLocation() : info.description());
-    for (const QString& port : options_.ports)
+    for (const QString& port : named)
         add(port, QStringLiteral("Named on the command line"));
-    if (simulator_)
-        add(SimulatorPort(), QStringLiteral("Simulated receiver"));
-    const int index = portList_->findText(current, Qt::MatchFixedString);
+    add(simulated, QStringLiteral("Simulated receiver"));
+    ShowPort(current);
+}
+
+void PortComboBox::ShowPort(const QString& port)
+{
+    const int index = findText(port, Qt::MatchFixedString);
     if (index >= 0)
-        portList_->setCurrentIndex(index);
+        setCurrentIndex(index);
     else
-        portList_->setEditText(current);
+        setEditText(port);
+}
+
+// --- Ports -----------------------------------------------------------------------
+
+void CConfiguratorDlg::RefreshPortList()
+{
+    portList_->Refill(options_.ports, SimulatorPort());
 }
 
 void CConfiguratorDlg::SelectStoredPort()
@@ -57,13 +66,9 @@ void CConfiguratorDlg::SelectStoredPort()
     QString stored = settings->value(kKeyPort).toString().trimmed();
     if (stored.isEmpty())
         stored = portList_->count() > 0 ? portList_->itemText(0) : kDefaultPort;
-    const int index = portList_->findText(stored, Qt::MatchFixedString);
     QSignalBlocker block(portList_);
     // What the list shows is the port that Connect opens.
-    if (index >= 0)
-        portList_->setCurrentIndex(index);
-    else
-        portList_->setEditText(stored);
+    portList_->ShowPort(stored);
     selectedPort_ = stored;
     core_->SetPort(stored.toStdString());
 }
