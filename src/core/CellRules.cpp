@@ -7,6 +7,7 @@
 #include "config/EditRules.h"
 #include "config/Tables.h"
 #include "core/Configurator.h"
+#include "core/Warnings.h"
 
 namespace zuvo {
 
@@ -72,19 +73,15 @@ CellAnswer Configurator::OnRelayCellChanged(int row, int column)
                      : "Output (Relay) #" + std::to_string(output + 1) + " defined for <" + mode +
                            "> indication,\nbut not devices defined for sending supervision state!";
             host_.Beep(Icon::Warning);
-            host_.ShowMessage(text, kWarningCaption, Buttons::Ok, Icon::Warning);
+            Tell(text, kWarningCaption, Icon::Warning, Outcome::Warning);
         }
     }
     if (code >= 0 && IsIndicationMode(static_cast<unsigned>(code))) {
         const std::string list = ReleaseOutputPlaces(output);
         host_.Refresh(refresh::DeviceTable);
         if (!list.empty()) {
-            const std::string tail = " indication\nand assigned device(s) # " + list + " are deactivated now!";
-            const std::string text = trbl ? "Output (Relay) TRBL now defined for <" + mode + ">" + tail
-                                          : "Output (Relay) #" + std::to_string(output + 1) +
-                                                " now defined for <" + mode + ">" + tail;
             host_.Beep(Icon::Error);
-            host_.ShowMessage(text, kWarningCaption, Buttons::Ok, Icon::Error);
+            Tell(ReleasedPlacesWarning(output, mode, list, true), kWarningCaption, Icon::Error, Outcome::Warning);
         }
     } else {
         devices_.SetColumnEditable(devcol::Output(output), true);
@@ -112,7 +109,7 @@ CellAnswer Configurator::OnDeviceCellChanged(int row, int column)
         const std::string id = devices_.GetCellText(row, devcol::Id);
         if (id == kEmptyId || id == "0" || id.empty()) {
             host_.Beep(Icon::Warning);
-            host_.ShowMessage(kLearnFirstText, kWarningCaption, Buttons::Ok, Icon::Warning);
+            Tell(kLearnFirstText, kWarningCaption, Icon::Warning, Outcome::Warning);
             // The grid's toggle that follows leaves the place inactive.
             devices_.SetCellText(row, devcol::Active, "1");
         }
@@ -130,7 +127,7 @@ CellAnswer Configurator::OnDeviceCellChanged(int row, int column)
                     : "Device " + id + " already assigned to selected output (relay) #" +
                           std::to_string(column - 3) + where;
             host_.Beep(Icon::Warning);
-            host_.ShowMessage(text, kWarningCaption, Buttons::Ok, Icon::Warning);
+            Tell(text, kWarningCaption, Icon::Warning, Outcome::Warning);
             devices_.SetCellText(row, devcol::None, "1");
             for (int i = 0; i < 5; ++i)
                 devices_.SetCellText(row, devcol::Output(i), "0");

@@ -111,14 +111,16 @@ bool Configurator::Connect()
     case Link::ConnectResult::Connected:
         return true;
     case Link::ConnectResult::ModuleMissing:
-        host_.ShowMessage(kModuleMissing, "", Buttons::Ok, Icon::None);
+        Tell(kModuleMissing, "", Icon::None, Outcome::Failed);
         return false;
     case Link::ConnectResult::ModuleUnloadable:
-        host_.ShowMessage(kModuleUnloadable, "", Buttons::Ok, Icon::None);
+        Tell(kModuleUnloadable, "", Icon::None, Outcome::Failed);
         return false;
     case Link::ConnectResult::Refused:
         if (!error.empty())
-            host_.ShowMessage(error, "Error!", Buttons::Ok, Icon::Error);
+            Tell(error, "Error!", Icon::Error, Outcome::Failed);
+        else
+            Note(Outcome::Failed, "The port could not be opened.");
         return false;
     }
     return false;
@@ -139,7 +141,7 @@ void Configurator::OnLogLine(const std::string& line, bool written)
 {
     if (!link_.OnReceiveThread()) {
         if (!written)
-            host_.ShowMessage(kLogOpenFailure, "Error!", Buttons::Ok, Icon::Error);
+            Tell(kLogOpenFailure, "Error!", Icon::Error, Outcome::Failed);
         host_.ShowLogLine(line);
         return;
     }
@@ -160,10 +162,26 @@ void Configurator::OnRecordQueued()
     host_.Post([this] { OnRfMessage(); });
 }
 
+void Configurator::Tell(const std::string& text, const std::string& caption, Icon icon, Outcome outcome)
+{
+    Note(outcome, text);
+    host_.ShowMessage(text, caption, Buttons::Ok, icon);
+}
+
+void Configurator::Note(Outcome outcome, const std::string& text)
+{
+    for (CommandResult* result : results_) {
+        if (outcome > result->outcome) {
+            result->outcome = outcome;
+            result->text = text;
+        }
+    }
+}
+
 void Configurator::ShowMessageOnWindowThread(const std::string& text, const std::string& caption, Icon icon)
 {
     if (!link_.OnReceiveThread()) {
-        host_.ShowMessage(text, caption, Buttons::Ok, icon);
+        Tell(text, caption, icon, Outcome::Failed);
         return;
     }
     // The receive thread never waits for the window thread: the box is shown

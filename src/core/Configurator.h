@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/CellTable.h"
 #include "config/IniFile.h"
+#include "core/CommandResult.h"
 #include "core/Host.h"
 #include "link/CommLog.h"
 #include "link/Frame.h"
@@ -21,6 +23,7 @@ constexpr const char* kReadConfigName = "Configuration from ZUVO";
 constexpr const char* kChangedQuestion =
     "The configuration was changed. Do you wish to send it to the ZUVO?";
 constexpr const char* kSelectDeviceText = "Please select device in the list!";
+constexpr const char* kBusySending = "A configuration is being sent.";
 
 struct CoreOptions {
     std::string modulePath;  // empty: libLinkPort.so beside the executable
@@ -72,20 +75,20 @@ public:
     void SetLearnTimeoutMs(int ms) { learnTimeoutMs_ = ms; }
 
     // --- Commands ----------------------------------------------------------
-    void OnConnect();
+    CommandResult OnConnect();
     void OnSetConfiguration();
-    void SendConfiguration();
-    void OnLearnDevice();
+    CommandResult SendConfiguration();
+    CommandResult OnLearnDevice();
     void OnDeleteDevice();
     void OnDeleteAllDevices();
     void OnSetDescription();
     void OnNewConfig();
-    void OnOpenConfig();
+    CommandResult OnOpenConfig();
     // The rest of OnOpenConfig for a file already read: the question, then the
     // file over the tables, then its name.
-    void OpenConfig(const std::string& path, const IniFile& file);
-    void OnSaveConfig();
-    void OnSaveConfigAs();
+    CommandResult OpenConfig(const std::string& path, const IniFile& file);
+    CommandResult OnSaveConfig();
+    CommandResult OnSaveConfigAs();
 
     // --- Grid notifications --------------------------------------------------
     CellAnswer OnRelayCellChanged(int row, int column);
@@ -134,6 +137,25 @@ private:
     void OnRecordQueued() override;
 
     void ShowMessageOnWindowThread(const std::string& text, const std::string& caption, Icon icon);
+
+    // Shows an OK box and notes it for every command running, so each can
+    // return what it told the user.
+    void Tell(const std::string& text, const std::string& caption, Icon icon, Outcome outcome);
+    // Notes an outcome without a box.
+    void Note(Outcome outcome, const std::string& text);
+    // Collects what one command tells the user while it runs (commands nest).
+    class ResultScope {
+    public:
+        explicit ResultScope(Configurator& core) : core_(core) { core_.results_.push_back(&result_); }
+        ~ResultScope() { core_.results_.pop_back(); }
+        ResultScope(const ResultScope&) = delete;
+        ResultScope& operator=(const ResultScope&) = delete;
+        CommandResult& Result() { return result_; }
+
+    private:
+        Configurator& core_;
+        CommandResult result_;
+    };
     // Locks or unlocks output column i+4 and releases its places; returns the
     // released place numbers joined by ",".
     std::string ReleaseOutputPlaces(int output);
@@ -169,6 +191,7 @@ private:
     bool waitDialogOpen_ = false;
 
     Link link_;
+    std::vector<CommandResult*> results_;  // of the commands running, outermost first
 };
 
 }  // namespace zuvo

@@ -62,7 +62,7 @@ bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
         answered = SendFrame(request) && AwaitReply(request.id, timeoutMs);
     awaitedList_ = -1;
     if (!answered)
-        host_.ShowMessage(kCommunicationProblem, "ERROR!", Buttons::Ok, Icon::Error);
+        Tell(kCommunicationProblem, "ERROR!", Icon::Error, Outcome::Failed);
     return answered;
 }
 
@@ -91,15 +91,18 @@ bool Configurator::RefuseAfterIncompleteReadOut()
 {
     if (readOutComplete_ || !connected_)
         return false;
-    host_.ShowMessage(kIncompleteReadOut, "Error!", Buttons::Ok, Icon::Error);
+    Tell(kIncompleteReadOut, "Error!", Icon::Error, Outcome::Refused);
     return true;
 }
 
-void Configurator::OnConnect()
+CommandResult Configurator::OnConnect()
 {
+    ResultScope scope(*this);
     // A disconnect between the lists of a send would leave the receiver half written.
-    if (sending_)
-        return;
+    if (sending_) {
+        Note(Outcome::Refused, kBusySending);
+        return scope.Result();
+    }
     if (!connected_ && !HasConnection()) {
         if (Connect() && HasConnection()) {
             OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
@@ -116,14 +119,16 @@ void Configurator::OnConnect()
             changed_ = false;
         }
         ApplyCommonEnd();
-        return;
+        return scope.Result();
     }
 
     if (changed_) {
         const Answer answer =
             host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
-        if (answer == Answer::Cancel)
-            return;
+        if (answer == Answer::Cancel) {
+            Note(Outcome::Refused, "Cancelled.");
+            return scope.Result();
+        }
         if (answer == Answer::Yes)
             SendConfiguration();
     }
@@ -139,6 +144,7 @@ void Configurator::OnConnect()
     statusText_ = "\nZUVO not connected...";
     CloseLogFile();
     ApplyCommonEnd();
+    return scope.Result();
 }
 
 void Configurator::ApplyCommonEnd()

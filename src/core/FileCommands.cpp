@@ -10,6 +10,7 @@ namespace zuvo {
 namespace {
 
 constexpr const char* kErrorCaption = "Error!";
+constexpr const char* kCancelled = "No file was chosen.";
 
 // Asks about unsent changes while connected; false when the user cancels.
 // Yes sends the configuration first.
@@ -43,62 +44,77 @@ void Configurator::OnNewConfig()
         ResetTables(*this);
 }
 
-void Configurator::OnOpenConfig()
+CommandResult Configurator::OnOpenConfig()
 {
-    if (sending_)
-        return;
+    ResultScope scope(*this);
+    if (sending_) {
+        Note(Outcome::Refused, kBusySending);
+        return scope.Result();
+    }
     const std::optional<std::string> path = host_.ChooseOpenFile(configName_);
-    if (!path || path->empty())
-        return;
+    if (!path || path->empty()) {
+        Note(Outcome::Refused, kCancelled);
+        return scope.Result();
+    }
     std::string error;
     // A file that cannot be read leaves the tables alone: clearing them first
     // would lose the current configuration for nothing.
     IniFile file;
     if (!file.Load(*path, &error)) {
-        host_.ShowMessage("The configuration could not be opened.\n" + error, kErrorCaption, Buttons::Ok,
-                          Icon::Error);
-        return;
+        Tell("The configuration could not be opened.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);
+        return scope.Result();
     }
-    OpenConfig(*path, file);
+    return OpenConfig(*path, file);
 }
 
-void Configurator::OpenConfig(const std::string& path, const IniFile& file)
+CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& file)
 {
-    if (sending_)
-        return;
+    ResultScope scope(*this);
+    if (sending_) {
+        Note(Outcome::Refused, kBusySending);
+        return scope.Result();
+    }
     // Cancelling the question keeps the tables as they are; the file is read over them.
     if (AskBeforeReplacing(*this))
         ResetTables(*this);
     ApplyConfigFile(file, devices_, relays_, descriptions_);
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     SetConfigurationName(path);
+    return scope.Result();
 }
 
-void Configurator::OnSaveConfig()
+CommandResult Configurator::OnSaveConfig()
 {
-    if (sending_)
-        return;
+    ResultScope scope(*this);
+    if (sending_) {
+        Note(Outcome::Refused, kBusySending);
+        return scope.Result();
+    }
     if (configName_.empty() || configName_ == kNewConfigName || configName_ == kReadConfigName) {
         // No file belongs to the tables yet; the title keeps its text until one is chosen.
         configName_.clear();
-        OnSaveConfigAs();
-        return;
+        return OnSaveConfigAs();
     }
     std::string error;
     if (!WriteConfigFile(configName_, devices_, relays_, descriptions_, &error))
-        host_.ShowMessage("The configuration could not be saved.\n" + error, kErrorCaption, Buttons::Ok,
-                          Icon::Error);
+        Tell("The configuration could not be saved.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);
+    return scope.Result();
 }
 
-void Configurator::OnSaveConfigAs()
+CommandResult Configurator::OnSaveConfigAs()
 {
-    if (sending_)
-        return;
+    ResultScope scope(*this);
+    if (sending_) {
+        Note(Outcome::Refused, kBusySending);
+        return scope.Result();
+    }
     const std::optional<std::string> path = host_.ChooseSaveFile(configName_);
-    if (!path || path->empty())
-        return;
+    if (!path || path->empty()) {
+        Note(Outcome::Refused, kCancelled);
+        return scope.Result();
+    }
     SetConfigurationName(*path);
-    OnSaveConfig();
+    return OnSaveConfig();
 }
 
 }  // namespace zuvo

@@ -10,30 +10,37 @@ int Configurator::SelectedPlaceOrAsk()
 {
     const int place = devices_.CurrentRow();
     if (place < 0 || place >= devices_.RowCount()) {
-        host_.ShowMessage(kSelectDeviceText, "", Buttons::Ok, Icon::None);
+        Tell(kSelectDeviceText, "", Icon::None, Outcome::Refused);
         return -1;
     }
     return place;
 }
 
-void Configurator::OnLearnDevice()
+CommandResult Configurator::OnLearnDevice()
 {
+    ResultScope scope(*this);
     if (learningPlace_ != -1) {
         // Pressed again while learning: end the running wait.
         awaitedId_ = 0;
-        return;
+        return scope.Result();
     }
-    if (sending_ || RefuseAfterIncompleteReadOut())
-        return;
+    if (sending_) {
+        Note(Outcome::Refused, kBusySending);
+        return scope.Result();
+    }
+    if (RefuseAfterIncompleteReadOut())
+        return scope.Result();
     const int place = SelectedPlaceOrAsk();
     if (place < 0)
-        return;
+        return scope.Result();
     const bool occupied = devices_.GetCellText(place, devcol::Id) != kEmptyId &&
                           devices_.GetCellText(place, devcol::Active) != "0";
     if (occupied &&
         host_.ShowMessage("The place already occupied. Do you wish to replace device?", "Confirmation",
-                          Buttons::YesNo, Icon::Question) != Answer::Yes)
-        return;
+                          Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        Note(Outcome::Refused, "The device in place " + std::to_string(place + 1) + " was kept.");
+        return scope.Result();
+    }
 
     OpenWaitDialog("\nPlease wait until device will finish learning...");
     learningPlace_ = place;
@@ -46,11 +53,16 @@ void Configurator::OnLearnDevice()
     const bool learned = learningPlace_ == -1 && !learningCut_;
     learningPlace_ = -1;
     learningCut_ = false;
-    if (learned)
+    if (learned) {
         changed_ = true;  // else a disconnect would drop the learned device unasked
+        scope.Result().place = place + 1;
+    } else {
+        Note(Outcome::Failed, "No device was learned into place " + std::to_string(place + 1) + ".");
+    }
     CloseWaitDialog();
     host_.Refresh(refresh::Controls | refresh::DeviceTable);
     host_.FocusDeviceTable();
+    return scope.Result();
 }
 
 void Configurator::OnDeleteDevice()

@@ -2,35 +2,21 @@
 #include <cstring>
 
 #include "core/Configurator.h"
+#include "core/Warnings.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 #include "protocol/TableCodec.h"
 
 namespace zuvo {
 
-namespace {
-
-std::string ReleaseWarning(int output, std::string_view modeName, const std::string& places)
+std::string ReleasedPlacesWarning(int output, std::string_view mode, const std::string& places, bool edited)
 {
-    const bool several = places.find(',') != std::string::npos;
-    const char* noun = several ? "(s) #" : " #";
-    const char* verb = several ? "are" : "is";
-    const std::string mode(modeName);
-    char text[1024];
-    if (output == kOutputs - 1)
-        std::snprintf(text, sizeof text,
-                      "Output (Relay) TRBL defined for <%s> indication\nand assigned device%s %s %s "
-                      "deactivated now!",
-                      mode.c_str(), noun, places.c_str(), verb);
-    else
-        std::snprintf(text, sizeof text,
-                      "Output (Relay) #%d defined for <%s> indication\nand assigned device%s %s %s "
-                      "deactivated now!",
-                      output + 1, mode.c_str(), noun, places.c_str(), verb);
-    return text;
+    const bool several = edited || places.find(',') != std::string::npos;
+    const std::string name = output == kOutputs - 1 ? "TRBL" : "#" + std::to_string(output + 1);
+    return "Output (Relay) " + name + (edited ? " now" : "") + " defined for <" + std::string(mode) +
+           "> indication\nand assigned device" + (several ? "(s) # " : " # ") + places +
+           (several ? " are" : " is") + " deactivated now!";
 }
-
-}  // namespace
 
 void Configurator::OnRfMessage()
 {
@@ -114,8 +100,8 @@ void Configurator::HandleMessage(const RFMSG& msg)
             host_.Refresh(refresh::DeviceTable);
             if (!released.empty()) {
                 host_.Beep(Icon::Error);
-                host_.ShowMessage(ReleaseWarning(output, kRelayModeNames[mode & 7u], released), "Warning!",
-                                  Buttons::Ok, Icon::Error);
+                Tell(ReleasedPlacesWarning(output, kRelayModeNames[mode & 7u], released, false), "Warning!",
+                     Icon::Error, Outcome::Warning);
             }
         }
         break;

@@ -16,12 +16,17 @@ void Configurator::OnSetConfiguration()
         SendConfiguration();
 }
 
-void Configurator::SendConfiguration()
+CommandResult Configurator::SendConfiguration()
 {
+    ResultScope scope(*this);
     // The pauses dispatch events; a second send started from one of them would
     // interleave its frames with ours.
-    if (sending_ || RefuseAfterIncompleteReadOut())
-        return;
+    if (sending_) {
+        Note(Outcome::Refused, kBusySending);
+        return scope.Result();
+    }
+    if (RefuseAfterIncompleteReadOut())
+        return scope.Result();
     sending_ = true;
     host_.Refresh(refresh::Controls);
     OpenWaitDialog("\nPlease wait until sending will complete...");
@@ -34,7 +39,7 @@ void Configurator::SendConfiguration()
         if (awaitedId_ == msgid::DeviceMessage)
             awaitedId_ = 0;
     }
-    CompactDeviceTable(devices_);
+    scope.Result().moved = CompactDeviceTable(devices_);
     host_.Refresh(refresh::DeviceTable);
 
     bool allSent = true;
@@ -67,10 +72,13 @@ void Configurator::SendConfiguration()
     // later disconnect must still ask before the changes are dropped.
     if (allSent)
         changed_ = false;
+    else
+        Note(Outcome::Failed, "The configuration was not sent completely.");
 
     CloseWaitDialog();
     sending_ = false;
     host_.Refresh(refresh::Controls | refresh::DeviceTable);
+    return scope.Result();
 }
 
 }  // namespace zuvo

@@ -1,6 +1,7 @@
 #include "protocol/Compaction.h"
 
 #include <cctype>
+#include <vector>
 
 #include "config/Tables.h"
 
@@ -19,13 +20,17 @@ bool IsEmptyPlaceId(const std::string& id)
     return true;
 }
 
-void CompactDeviceTable(CellTable& devices)
+std::vector<int> CompactDeviceTable(CellTable& devices)
 {
-    for (int row = 0; row < devices.RowCount();) {
-        if (IsEmptyPlaceId(devices.GetCellText(row, devcol::Id)))
-            devices.DeleteRow(row);
-        else
-            ++row;
+    std::vector<int> moved;
+    int next = 0;  // where the next kept row now stands
+    for (int old = 0, rows = devices.RowCount(); old < rows; ++old) {
+        if (IsEmptyPlaceId(devices.GetCellText(next, devcol::Id))) {
+            devices.DeleteRow(next);
+            moved.push_back(-1);
+        } else {
+            moved.push_back(next++);
+        }
     }
     while (devices.RowCount() < kDeviceRows) {
         const int row = devices.InsertRow(devices.RowCount(), "000");
@@ -37,6 +42,7 @@ void CompactDeviceTable(CellTable& devices)
     }
     for (int row = 0; row < devices.RowCount(); ++row)
         devices.SetCellText(row, devcol::Place, PlaceText(row + 1));
+    return moved;
 }
 
 }  // namespace zuvo

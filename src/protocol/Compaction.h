@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config/CellTable.h"
 
@@ -9,6 +10,8 @@ namespace zuvo {
 
 // Empty: no leading hex digit, or only zero digits (a key number does not count).
 bool IsEmptyPlaceId(const std::string& id);
-void CompactDeviceTable(CellTable& devices);
+// Returns where each row went: the new row of every kept row, -1 for the
+// emptied ones.
+std::vector<int> CompactDeviceTable(CellTable& devices);
 
 }  // namespace zuvo

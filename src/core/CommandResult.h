@@ -1,0 +1,22 @@
+// What a command came to, for callers that have no window to read boxes
+// from: the command-line tool decides its exit status from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zuvo {
+
+// Ordered: a command's outcome is the worst thing it told the user.
+enum class Outcome { Done, Refused, Warning, Failed };
+
+struct CommandResult {
+    Outcome outcome = Outcome::Done;
+    std::string text;        // what the user was told about the worst outcome
+    int place = -1;          // OnLearnDevice: the place (1-180) that took the device
+    std::vector<int> moved;  // SendConfiguration: new row of each old row, -1 for an emptied one
+
+    bool Ok() const { return outcome == Outcome::Done || outcome == Outcome::Warning; }
+};
+
+}  // namespace zuvo
