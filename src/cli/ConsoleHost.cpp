@@ -27,18 +27,14 @@ std::string ConsoleHost::OneLine(const std::string& text)
 }
 
 Answer ConsoleHost::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
-                                Icon icon)
+                                Icon)
 {
     const std::string line = OneLine(text);
     std::lock_guard lock(outMutex_);
     if (buttons == Buttons::Ok) {
-        const bool warning = caption == "Warning!";
-        if (!warning) {
-            ++failures_;
-            lastFailure_ = line;
-        }
-        std::cerr << "zuvo-cli: " << (warning ? "warning: " : icon == Icon::Information ? "" : "error: ")
-                  << line << std::endl;
+        // The box's own caption says what it is; the commands' results say
+        // whether the run failed.
+        std::cerr << "zuvo-cli: " << (caption.empty() ? "" : caption + " ") << line << std::endl;
         return Answer::Ok;
     }
 

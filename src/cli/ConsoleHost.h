@@ -34,11 +34,6 @@ public:
     void SetEchoLog(bool echo) { echoLog_ = echo; }
     void SetQuiet(bool quiet) { quiet_ = quiet; }
 
-    // Boxes that reported a failure (anything but a warning or a question).
-    int Failures() const { return failures_; }
-    const std::string& LastFailure() const { return lastFailure_; }
-    void ResetFailures() { failures_ = 0; lastFailure_.clear(); }
-
     // One line: line breaks and tabs of a box text become single blanks.
     static std::string OneLine(const std::string& text);
 
@@ -48,8 +43,6 @@ private:
     std::optional<std::string> savePath_;
     bool echoLog_ = false;
     bool quiet_ = false;
-    int failures_ = 0;
-    std::string lastFailure_;
     std::mutex outMutex_;
 };
 

@@ -1,0 +1,15 @@
+// The commands of zuvo-cli, one file each; each returns the exit status.
+#pragma once
+
+#include "cli/Session.h"
+
+namespace zuvo::cli {
+
+int CmdPorts();
+int CmdRead(const Args& args);
+int CmdWrite(const Args& args);
+int CmdLearn(const Args& args);
+int CmdShow(const Args& args);
+int CmdMonitor(const Args& args);
+
+}  // namespace zuvo::cli

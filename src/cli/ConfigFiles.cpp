@@ -1,0 +1,149 @@
+#include "cli/ConfigFiles.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "config/ConfigFile.h"
+#include "config/FileAccess.h"
+#include "config/Tables.h"
+
+namespace zuvo::cli {
+
+namespace {
+
+// Saves through the program's own Save As; the core reports a failed write.
+bool SaveTo(Session& session, const std::string& path)
+{
+    session.Host().SetSavePath(path);
+    return session.Core().OnSaveConfigAs().outcome == Outcome::Done;
+}
+
+bool CopyToStdout(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::cout << in.rdbuf();
+    std::cout.flush();
+    return static_cast<bool>(std::cout);
+}
+
+std::string TempFileName()
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/zuvo-cli-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0)
+        return {};
+    close(fd);
+    return buffer.data();
+}
+
+// A configuration read from the receiver saved over an existing file keeps
+// the file's descriptions of places that still hold the same device.
+void KeepDescriptions(Configurator& core, const std::string& path)
+{
+    IniFile file;
+    if (!file.Load(path) || !HoldsConfiguration(file))
+        return;
+    CellTable devices, relays;
+    BuildDeviceTable(devices);
+    BuildRelayTable(relays);
+    PlaceDescriptions descriptions;
+    ApplyConfigFile(file, devices, relays, descriptions);
+    int dropped = 0;
+    for (int row = 0; row < kDeviceRows; ++row) {
+        const std::string& text = descriptions[static_cast<std::size_t>(row)];
+        if (text.empty())
+            continue;
+        if (devices.GetCellText(row, devcol::Id) == core.DeviceTable().GetCellText(row, devcol::Id))
+            core.SetDescription(row, text);
+        else
+            ++dropped;
+    }
+    if (dropped > 0)
+        std::cerr << "zuvo-cli: " << dropped << " description" << (dropped == 1 ? "" : "s") << " of " << path
+                  << " dropped: the place" << (dropped == 1 ? " holds" : "s hold") << " another device now"
+                  << std::endl;
+}
+
+}  // namespace
+
+std::optional<IniFile> LoadConfiguration(const std::string& path)
+{
+    IniFile file;
+    std::string error;
+    if (!file.Load(path == "-" ? "/dev/stdin" : path, &error)) {
+        std::cerr << "zuvo-cli: cannot read " << (path == "-" ? "standard input: " + error : error) << std::endl;
+        return std::nullopt;
+    }
+    // Not one device or output line: whatever the file is, writing it would
+    // empty the receiver.
+    if (!HoldsConfiguration(file)) {
+        std::cerr << "zuvo-cli: " << path << " is not a configuration file" << std::endl;
+        return std::nullopt;
+    }
+    return file;
+}
+
+bool HasOnlyKnownRelayModes(const IniFile& file, const std::string& path)
+{
+    CellTable devices, relays;
+    BuildDeviceTable(devices);
+    BuildRelayTable(relays);
+    PlaceDescriptions descriptions;
+    ApplyConfigFile(file, devices, relays, descriptions);
+    bool known = true;
+    for (int output = 0; output < kOutputs; ++output) {
+        const std::string mode = relays.GetCellText(relayrow::RelayMode, relaycol::Output(output));
+        if (RelayModeCode(mode) < 0) {
+            std::cerr << "zuvo-cli: " << path << ": output " << OutputName(output) << " has the relay mode \""
+                      << mode << "\", which is none of the eight modes" << std::endl;
+            known = false;
+        }
+    }
+    return known;
+}
+
+void CheckOutPath(const Args& args)
+{
+    const auto out = args.values.find("--out");
+    if (out == args.values.end() || out->second == "-")
+        return;
+    std::string error;
+    switch (ClassifyWriteTarget(out->second, &error)) {
+    case WriteTarget::Missing:
+    case WriteTarget::Regular:
+        return;
+    case WriteTarget::Stream:
+        throw FileError{"cannot save to " + out->second + ": not a regular file (--out - writes to standard output)"};
+    case WriteTarget::Refused:
+        throw FileError{"cannot save to " + error};
+    }
+}
+
+int WriteConfigurationOut(Session& session, const Args& args)
+{
+    if (auto out = args.values.find("--out"); out != args.values.end() && out->second != "-") {
+        KeepDescriptions(session.Core(), out->second);
+        return SaveTo(session, out->second) ? kExitOk : kExitUsage;
+    }
+    const std::string temp = TempFileName();
+    if (temp.empty()) {
+        std::cerr << "zuvo-cli: cannot make a temporary file: " << std::strerror(errno) << std::endl;
+        return kExitUsage;
+    }
+    const bool ok = SaveTo(session, temp) && CopyToStdout(temp);
+    std::remove(temp.c_str());
+    return ok ? kExitOk : kExitUsage;
+}
+
+}  // namespace zuvo::cli

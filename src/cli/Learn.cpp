@@ -1,0 +1,56 @@
+// zuvo-cli learn: the next device heard into a place, then sent.
+#include "cli/Commands.h"
+
+#include <iostream>
+
+#include "cli/ConfigFiles.h"
+#include "config/Tables.h"
+
+namespace zuvo::cli {
+
+int CmdLearn(const Args& args)
+{
+    const auto placeIt = args.values.find("--place");
+    if (placeIt == args.values.end())
+        throw UsageError{"learn needs --place N (1 to 180)"};
+    const int place = ParseInt(placeIt->second, "--place", 1, kDeviceRows);
+    int timeoutSeconds = 60;
+    if (auto it = args.values.find("--timeout"); it != args.values.end())
+        timeoutSeconds = ParseInt(it->second, "--timeout", 1, 3600);
+    if (!args.positional.empty())
+        throw UsageError{"learn takes no file argument; use --out FILE"};
+    CheckOutPath(args);
+
+    Session session(args);
+    const std::string port = session.ResolvePort(args);
+    if (!session.ConnectAndRead(port))
+        return kExitLink;
+
+    Configurator& core = session.Core();
+    CellTable& devices = core.DeviceTable();
+    devices.SetCurrentCell(place - 1, devcol::Id);
+    core.SetLearnTimeoutMs(timeoutSeconds * 1000);
+    const CommandResult learned = core.OnLearnDevice();
+    if (learned.place < 0) {
+        std::cerr << "zuvo-cli: no device was learned into place " << place << std::endl;
+        session.Disconnect();
+        return kExitLink;
+    }
+    const std::string id = devices.GetCellText(learned.place - 1, devcol::Id);
+    const CommandResult sent = core.SendConfiguration();
+    if (sent.outcome != Outcome::Done) {
+        std::cerr << "zuvo-cli: the configuration was not sent completely" << std::endl;
+        session.Disconnect();
+        return kExitLink;
+    }
+    // The send moved every device up over the empty places before it.
+    std::cout << "learned " << id << " at place " << sent.moved.at(static_cast<std::size_t>(learned.place - 1)) + 1
+              << std::endl;
+    int status = kExitOk;
+    if (args.values.count("--out"))
+        status = WriteConfigurationOut(session, args);
+    session.Disconnect();
+    return status;
+}
+
+}  // namespace zuvo::cli

@@ -1,0 +1,17 @@
+// zuvo-cli ports: the serial ports found, name and description.
+#include "cli/Commands.h"
+
+#include <iostream>
+
+#include "cli/SerialPorts.h"
+
+namespace zuvo::cli {
+
+int CmdPorts()
+{
+    for (const auto& port : ListSerialPorts())
+        std::cout << port.name << '\t' << port.description << '\n';
+    return kExitOk;
+}
+
+}  // namespace zuvo::cli

@@ -1,0 +1,112 @@
+// What every zuvo-cli command shares: its arguments, its exit status, and a
+// session of the core on the console with, for --simulate, a simulated receiver.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/ConsoleHost.h"
+#include "core/Configurator.h"
+#include "sim/InProcess.h"
+
+namespace zuvo::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitLink = 1;   // port cannot be opened, receiver does not answer
+constexpr int kExitUsage = 2;  // bad usage, file cannot be read or written
+
+struct Args {
+    std::string command;
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> values;
+    bool simulate = false, json = false, yes = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+struct FileError {
+    std::string message;
+};
+
+int ParseInt(const std::string& text, const char* what, int low, int high);
+
+// A log that cannot be written is a file problem, not a line problem: a
+// refused path throws FileError.
+void CheckLogPath(const std::string& path);
+// A log line could not be written during the run: the run fails.
+void NoteLogFailed();
+bool LogFailed();
+
+// Everything one command needs: console host, core, maybe a simulator.
+class Session {
+public:
+    explicit Session(const Args& args)
+        : host_(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask)
+    {
+        CoreOptions options;
+        options.programName = "zuvo-cli";
+        if (auto it = args.values.find("--log"); it != args.values.end()) {
+            CheckLogPath(it->second);
+            options.logPath = it->second;
+        }
+        core_ = std::make_unique<Configurator>(host_, options);
+    }
+    ~Session()
+    {
+        if (core_ && core_->Log().Failed())
+            NoteLogFailed();
+        core_.reset();  // disconnects before the simulator goes
+        simulator_.reset();
+    }
+
+    ConsoleHost& Host() { return host_; }
+    Configurator& Core() { return *core_; }
+
+    // Starts the simulated receiver when asked; returns the port to open.
+    std::string ResolvePort(const Args& args)
+    {
+        const auto it = args.values.find("--port");
+        if (args.simulate && it != args.values.end())
+            throw UsageError{"give either --port or --simulate, not both"};
+        if (args.simulate) {
+            std::string error;
+            simulator_ = sim::InProcess::Start(true, &error);  // with demo devices, so a first read-out shows something
+            if (!simulator_)
+                throw std::runtime_error("cannot start the simulated receiver: " + error);
+            return simulator_->Port();
+        }
+        if (it == args.values.end() || it->second.empty())
+            throw UsageError{"--port PORT (or --simulate) is required"};
+        return it->second;
+    }
+
+    // Connects and reads the configuration, as the program's Connect does.
+    // Only a read-out that came back whole counts.
+    bool ConnectAndRead(const std::string& port)
+    {
+        core_->SetPort(port);
+        core_->Initialise();
+        const CommandResult result = core_->OnConnect();
+        return core_->IsConnected() && core_->IsReadOutComplete() && result.Ok();
+    }
+
+    void Disconnect()
+    {
+        if (core_->IsConnected()) {
+            core_->SetChanged(false);  // nothing here is left unsent on purpose
+            core_->OnConnect();
+        }
+    }
+
+private:
+    ConsoleHost host_;
+    std::unique_ptr<sim::InProcess> simulator_;
+    std::unique_ptr<Configurator> core_;
+};
+
+}  // namespace zuvo::cli
