@@ -8,10 +8,11 @@
 
 #include "config/CellTable.h"
 #include "config/IniFile.h"
+#include "config/Tables.h"
 
 namespace zuvo {
 
-using PlaceDescriptions = std::array<std::string, 180>;
+using PlaceDescriptions = std::array<std::string, kDeviceRows>;
 
 namespace cfgfile {
 constexpr const char* kDevices = "Devices";

@@ -40,7 +40,7 @@ std::string Configurator::ReleaseOutputPlaces(int output)
 CellAnswer Configurator::OnRelayCellChanged(int row, int column)
 {
     // Edits while the configuration is being written would be sent half or lost.
-    if (sending_)
+    if (RefusedWhileSending())
         return CellAnswer::Refuse;
     changed_ = true;
     if (column <= relaycol::Parameter || column >= relaycol::Count || row < 0 || row >= relayrow::Count)
@@ -92,7 +92,7 @@ CellAnswer Configurator::OnRelayCellChanged(int row, int column)
 
 CellAnswer Configurator::OnDeviceCellChanged(int row, int column)
 {
-    if (sending_)
+    if (RefusedWhileSending())
         return CellAnswer::Refuse;
     changed_ = true;
     if (row < 0 || row >= devices_.RowCount())
@@ -129,7 +129,7 @@ CellAnswer Configurator::OnDeviceCellChanged(int row, int column)
             host_.Beep(Icon::Warning);
             Tell(text, kWarningCaption, Icon::Warning, Outcome::Warning);
             devices_.SetCellText(row, devcol::None, "1");
-            for (int i = 0; i < 5; ++i)
+            for (int i = 0; i < kOutputs; ++i)
                 devices_.SetCellText(row, devcol::Output(i), "0");
             host_.Refresh(refresh::DeviceTable);
             return CellAnswer::Refuse;

@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kModuleMissing = "Cannot find communication module libLinkPort.so!";
 constexpr const char* kModuleUnloadable = "Cannot open communication module libLinkPort.so!";
 constexpr const char* kLogOpenFailure = "Cannot open LOG file for saving!";
+constexpr const char* kBusySending = "A configuration is being sent.";
 }  // namespace
 
 Configurator::Configurator(Host& host, CoreOptions options)
@@ -92,7 +93,7 @@ void Configurator::OnPlaceSelected(int item)
 
 void Configurator::OnSetDescription()
 {
-    if (sending_)
+    if (RefusedWhileSending())
         return;
     const int place = SelectedPlaceOrAsk();
     if (place < 0)
@@ -160,6 +161,13 @@ void Configurator::OnSendError(const std::string& text)
 void Configurator::OnRecordQueued()
 {
     host_.Post([this] { OnRfMessage(); });
+}
+
+bool Configurator::RefusedWhileSending()
+{
+    if (sending_)
+        Note(Outcome::Refused, kBusySending);
+    return sending_;
 }
 
 void Configurator::Tell(const std::string& text, const std::string& caption, Icon icon, Outcome outcome)

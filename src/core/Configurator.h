@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/CellTable.h"
+#include "config/ConfigFile.h"
 #include "config/IniFile.h"
 #include "core/CommandResult.h"
 #include "core/Host.h"
@@ -23,7 +24,6 @@ constexpr const char* kReadConfigName = "Configuration from ZUVO";
 constexpr const char* kChangedQuestion =
     "The configuration was changed. Do you wish to send it to the ZUVO?";
 constexpr const char* kSelectDeviceText = "Please select device in the list!";
-constexpr const char* kBusySending = "A configuration is being sent.";
 
 struct CoreOptions {
     std::string modulePath;  // empty: libLinkPort.so beside the executable
@@ -161,6 +161,9 @@ private:
     std::string ReleaseOutputPlaces(int output);
     void ApplyCommonEnd();
     bool IsWholeReply(const RFMSG& msg) const;
+    // The pauses of a send dispatch events, so commands can arrive while one
+    // runs: anything that edits or exchanges is refused until it ends.
+    bool RefusedWhileSending();
     // Connect's read-out; on failure the tables are put back as they were.
     bool ReadOut();
     // Tells the user why nothing is sent after an incomplete read-out.
@@ -173,7 +176,7 @@ private:
 
     CellTable devices_;
     CellTable relays_;
-    std::array<std::string, 180> descriptions_{};
+    PlaceDescriptions descriptions_{};
     std::string descriptionText_;
     std::string configName_ = kNewConfigName;
     std::string statusText_;

@@ -99,10 +99,8 @@ CommandResult Configurator::OnConnect()
 {
     ResultScope scope(*this);
     // A disconnect between the lists of a send would leave the receiver half written.
-    if (sending_) {
-        Note(Outcome::Refused, kBusySending);
+    if (RefusedWhileSending())
         return scope.Result();
-    }
     if (!connected_ && !HasConnection()) {
         if (Connect() && HasConnection()) {
             OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");

@@ -38,7 +38,7 @@ void ResetTables(Configurator& core)
 
 void Configurator::OnNewConfig()
 {
-    if (sending_)
+    if (RefusedWhileSending())
         return;
     if (AskBeforeReplacing(*this))
         ResetTables(*this);
@@ -47,10 +47,8 @@ void Configurator::OnNewConfig()
 CommandResult Configurator::OnOpenConfig()
 {
     ResultScope scope(*this);
-    if (sending_) {
-        Note(Outcome::Refused, kBusySending);
+    if (RefusedWhileSending())
         return scope.Result();
-    }
     const std::optional<std::string> path = host_.ChooseOpenFile(configName_);
     if (!path || path->empty()) {
         Note(Outcome::Refused, kCancelled);
@@ -70,10 +68,8 @@ CommandResult Configurator::OnOpenConfig()
 CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& file)
 {
     ResultScope scope(*this);
-    if (sending_) {
-        Note(Outcome::Refused, kBusySending);
+    if (RefusedWhileSending())
         return scope.Result();
-    }
     // Cancelling the question keeps the tables as they are; the file is read over them.
     if (AskBeforeReplacing(*this))
         ResetTables(*this);
@@ -86,10 +82,8 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
 CommandResult Configurator::OnSaveConfig()
 {
     ResultScope scope(*this);
-    if (sending_) {
-        Note(Outcome::Refused, kBusySending);
+    if (RefusedWhileSending())
         return scope.Result();
-    }
     if (configName_.empty() || configName_ == kNewConfigName || configName_ == kReadConfigName) {
         // No file belongs to the tables yet; the title keeps its text until one is chosen.
         configName_.clear();
@@ -104,10 +98,8 @@ CommandResult Configurator::OnSaveConfig()
 CommandResult Configurator::OnSaveConfigAs()
 {
     ResultScope scope(*this);
-    if (sending_) {
-        Note(Outcome::Refused, kBusySending);
+    if (RefusedWhileSending())
         return scope.Result();
-    }
     const std::optional<std::string> path = host_.ChooseSaveFile(configName_);
     if (!path || path->empty()) {
         Note(Outcome::Refused, kCancelled);

@@ -24,10 +24,8 @@ CommandResult Configurator::OnLearnDevice()
         awaitedId_ = 0;
         return scope.Result();
     }
-    if (sending_) {
-        Note(Outcome::Refused, kBusySending);
+    if (RefusedWhileSending())
         return scope.Result();
-    }
     if (RefuseAfterIncompleteReadOut())
         return scope.Result();
     const int place = SelectedPlaceOrAsk();
@@ -67,7 +65,7 @@ CommandResult Configurator::OnLearnDevice()
 
 void Configurator::OnDeleteDevice()
 {
-    if (sending_)
+    if (RefusedWhileSending())
         return;
     const int place = SelectedPlaceOrAsk();
     if (place < 0)
@@ -87,7 +85,7 @@ void Configurator::OnDeleteDevice()
 
 void Configurator::OnDeleteAllDevices()
 {
-    if (sending_)
+    if (RefusedWhileSending())
         return;
     if (host_.ShowMessage("Do you really wish to delete all devices?", "Confirmation", Buttons::YesNo,
                           Icon::Question) == Answer::Yes) {

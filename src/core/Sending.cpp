@@ -9,7 +9,7 @@ namespace zuvo {
 
 void Configurator::OnSetConfiguration()
 {
-    if (sending_ || RefuseAfterIncompleteReadOut())
+    if (RefusedWhileSending() || RefuseAfterIncompleteReadOut())
         return;
     if (host_.ShowMessage("Now whole configuration will send to ZUVO.\n\nContinue?", "Confirmation",
                           Buttons::YesNo, Icon::Question) == Answer::Yes)
@@ -21,10 +21,8 @@ CommandResult Configurator::SendConfiguration()
     ResultScope scope(*this);
     // The pauses dispatch events; a second send started from one of them would
     // interleave its frames with ours.
-    if (sending_) {
-        Note(Outcome::Refused, kBusySending);
+    if (RefusedWhileSending())
         return scope.Result();
-    }
     if (RefuseAfterIncompleteReadOut())
         return scope.Result();
     sending_ = true;
