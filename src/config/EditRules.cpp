@@ -72,18 +72,14 @@ std::string NormaliseDeviceId(const std::string& text)
     // Read as 32 bits: a sign or bit 31 makes the number negative.
     if (serial < 0 || serial > INT32_MAX)
         return kEmptyId;
-    const auto value = static_cast<unsigned>(std::min<std::int64_t>(serial, 0xFFFFFF));
-    char buffer[48];
-    if (withKey && pos < text.size() && text[pos] == '.') {
-        ++pos;
-        std::int64_t key = 0;
-        ScanNumber(text, pos, 10, key);
-        std::snprintf(buffer, sizeof buffer, "%06X.%d", value,
-                      static_cast<int>(std::clamp<std::int64_t>(key, INT_MIN, INT_MAX)));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%06X", value);
-    }
-    return buffer;
+    const std::string id = DeviceIdText(static_cast<std::uint32_t>(std::min<std::int64_t>(serial, 0xFFFFFF)), 0);
+    if (!withKey || pos >= text.size() || text[pos] != '.')
+        return id;
+    ++pos;
+    std::int64_t key = 0;
+    ScanNumber(text, pos, 10, key);
+    // The key as typed, even 0: what the user wrote after the point stays visible.
+    return id + "." + std::to_string(std::clamp<std::int64_t>(key, INT_MIN, INT_MAX));
 }
 
 }  // namespace zuvo

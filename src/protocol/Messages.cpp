@@ -121,7 +121,7 @@ std::string DeviceMessageText(const RFMSG& msg)
                                  (static_cast<std::uint32_t>(MessageByte(msg, 2)) << 8) |
                                  MessageByte(msg, 3);
     std::string text = "ZUV device message: Serial # ";
-    text += Printf("%06X", static_cast<int>(serial));
+    text += DeviceIdText(serial, 0);
     text += ", type ";
     text += DeviceTypeName(serial);
     if (IsKeyFobType(DeviceType(serial))) {
