@@ -11,5 +11,7 @@ int CmdWrite(const Args& args);
 int CmdLearn(const Args& args);
 int CmdShow(const Args& args);
 int CmdMonitor(const Args& args);
+int CmdDiff(const Args& args);
+int CmdFind(const Args& args);
 
 }  // namespace zuvo::cli

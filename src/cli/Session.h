@@ -23,6 +23,8 @@ struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     bool simulate = false, json = false, yes = false;
+    bool csv = false, noVerify = false;
+    std::vector<std::string> ports;  // every --port given, in order (find takes several)
 };
 
 struct UsageError {

@@ -1,40 +1,19 @@
-// zuvo-cli show: the tables of a configuration file, as text or JSON.
+// zuvo-cli show: the tables of a configuration file, as text or JSON, or its
+// zone list as CSV.
 #include "cli/Commands.h"
 
 #include <cstdio>
 #include <iostream>
 
 #include "cli/ConfigFiles.h"
+#include "cli/Output.h"
 #include "config/Tables.h"
+#include "core/Comparison.h"
+#include "protocol/ZoneList.h"
 
 namespace zuvo::cli {
 
 namespace {
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 void PrintJsonRows(const CellTable& table, int rows, int columns)
 {
@@ -54,6 +33,8 @@ int CmdShow(const Args& args)
 {
     if (args.positional.size() != 1)
         throw UsageError{"show needs exactly one configuration FILE"};
+    if (args.json && args.csv)
+        throw UsageError{"give either --json or --csv, not both"};
     const std::string file = args.positional[0];
     const std::optional<IniFile> configuration = LoadConfiguration(file);
     if (!configuration)
@@ -67,6 +48,10 @@ int CmdShow(const Args& args)
 
     const CellTable& devices = core.DeviceTable();
     const CellTable& relays = core.RelayTable();
+    if (args.csv) {
+        std::cout << ZoneListCsv(ZoneList(devices, CurrentTables(core, true).descriptions));
+        return kExitOk;
+    }
     if (args.json) {
         std::cout << "{\n  \"devices\": ";
         PrintJsonRows(devices, kDeviceRows, devcol::Count);

@@ -16,10 +16,18 @@ const char* const kUsage =
     "Commands:\n"
     "  ports                                   list serial ports (name, tab, description)\n"
     "  read    --port PORT [--out FILE]        read the receiver's configuration\n"
-    "  write   --port PORT FILE                send a configuration file to the receiver\n"
+    "  write   --port PORT FILE [--no-verify]  send a configuration file to the receiver, then\n"
+    "                                          read it back and list what differs (exit 1)\n"
     "  learn   --port PORT --place N [--timeout SECONDS] [--out FILE]\n"
     "                                          learn the next device into place N (1-180)\n"
-    "  show    FILE [--json]                   print the tables of a configuration file\n"
+    "  show    FILE [--json | --csv]           print the tables of a configuration file; --csv:\n"
+    "                                          the zone list (places in use) as CSV\n"
+    "  diff    A B [--json]                    compare two configurations, each a FILE or\n"
+    "                                          \"receiver\" (read from --port): one line per\n"
+    "                                          differing field (where, field, A, B); exit 0\n"
+    "                                          same, 1 different, 2 trouble\n"
+    "  find    [--port PORT ...] [--json]      ask every serial port found and each one named\n"
+    "                                          for the receiver's version; exit 1 if none answered\n"
     "  monitor --port PORT [--seconds N]       print every communication log line\n"
     "\n"
     "Options:\n"
@@ -66,12 +74,18 @@ Args Parse(int argc, char** argv)
             if (value.empty())
                 throw UsageError{"option " + arg + " needs a value"};
             args.values[arg] = value;
+            if (arg == "--port")
+                args.ports.push_back(value);
         } else if (hasValue) {
             throw UsageError{"option " + arg + " takes no value"};
         } else if (arg == "--simulate") {
             args.simulate = true;
         } else if (arg == "--json") {
             args.json = true;
+        } else if (arg == "--csv") {
+            args.csv = true;
+        } else if (arg == "--no-verify") {
+            args.noVerify = true;
         } else if (arg == "--yes" || arg == "-y") {
             args.yes = true;
         } else if (arg == "--help" || arg == "-h" || arg == "--version") {
@@ -131,6 +145,10 @@ int Run(int argc, char** argv)
             return CmdShow(args);
         if (args.command == "monitor")
             return CmdMonitor(args);
+        if (args.command == "diff")
+            return CmdDiff(args);
+        if (args.command == "find")
+            return CmdFind(args);
         throw UsageError{"unknown command \"" + args.command + "\""};
     } catch (const FileError& error) {
         std::cerr << "zuvo-cli: " << error.message << std::endl;

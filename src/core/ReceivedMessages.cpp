@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 
 #include "core/Configurator.h"
@@ -54,10 +53,11 @@ void Configurator::HandleMessage(const RFMSG& msg)
 
     switch (msg.id) {
     case msgid::Version: {
-        char text[64];
-        std::snprintf(text, sizeof text, "ZUVO ver. %d.%d / %d.%d", d[1], d[0], d[3], d[2]);
+        // A late report after a disconnect must not show a receiver no longer there.
+        if (!connected_)
+            break;
         statusText_ += " - ";
-        statusText_ += text;
+        statusText_ += VersionReportText(msg);
         host_.Refresh(refresh::Status);
         break;
     }

@@ -204,4 +204,12 @@ std::string FormatLogText(const RFMSG& msg, bool received)
     return line;
 }
 
+std::string VersionReportText(const RFMSG& msg)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "ZUVO ver. %d.%d / %d.%d", MessageByte(msg, 1), MessageByte(msg, 0),
+                  MessageByte(msg, 3), MessageByte(msg, 2));
+    return text;
+}
+
 }  // namespace zuvo

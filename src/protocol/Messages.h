@@ -67,6 +67,9 @@ bool IsKeyFobType(unsigned deviceType);
 std::string_view DeviceTypeName(std::uint32_t serial24);
 unsigned KeyNumberFromStatus(std::uint8_t status);
 
+// "ZUVO ver. S.s / H.h" of a version report (software, hardware).
+std::string VersionReportText(const RFMSG& msg);
+
 // One log line's text (without time stamp) for a message received (true) or sent (false).
 std::string FormatLogText(const RFMSG& msg, bool received);
 

@@ -434,8 +434,10 @@ void Receiver::HandleFrame(const RFMSG& msg)
     const std::int64_t now = NowUs();
     Queue(Message(msgid::Ack), now, false);
 
+    // A lost write whose acknowledgement still came: what a read-back must catch.
+    const bool ignored = msg.id == msgid::SendDeviceList && msg.dataLen >= 1 && msg.data[0] == faults.ignoreList;
     RequestOutcome outcome;
-    {
+    if (!ignored) {
         std::lock_guard<std::mutex> lock(lock_);
         outcome = HandleRequest(msg, options_.version, config_);
     }

@@ -45,6 +45,7 @@ struct Faults {
     double drop = 0;     // fraction of sent bytes left out, 0..1
     int delayMs = 0;     // added before every reply (acknowledgements go at once)
     bool silent = false; // acknowledges, but answers no request
+    int ignoreList = -1; // device list 0..2 acknowledged when sent, but not stored (-1: none)
 };
 
 struct Counters {

@@ -30,6 +30,7 @@ const char* const kUsage =
     "  --drop F           leave out this fraction (0..1) of the bytes sent\n"
     "  --delay MS         wait MS milliseconds before every reply\n"
     "  --silent           acknowledge, but answer no request\n"
+    "  --ignore-list N    acknowledge device list N (0..2) when sent, but keep the old one\n"
     "  --seed N           seed for the faults, for repeatable runs (default 1)\n"
     "  --no-pace          send at once instead of at the pace of a 115200 baud line\n"
     "  --verbose          describe every frame on standard error\n"
@@ -103,6 +104,12 @@ Args ParseArgs(int argc, char** argv)
             args.options.faults.delayMs = static_cast<int>(delay);
         } else if (arg == "--silent") {
             args.options.faults.silent = true;
+        } else if (arg == "--ignore-list") {
+            const std::string text = value(i);
+            unsigned list = 0;
+            if (!ParseUnsigned(text, list) || list > 2)
+                throw UsageError{"--ignore-list expects a device list number (0..2), not \"" + text + "\""};
+            args.options.faults.ignoreList = static_cast<int>(list);
         } else if (arg == "--seed") {
             const std::string text = value(i);
             if (!ParseUnsigned(text, args.options.seed))

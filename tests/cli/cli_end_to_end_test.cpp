@@ -20,6 +20,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include "PseudoTerminal.h"
 
 extern char** environ;
 
@@ -540,6 +543,99 @@ TEST_F(CliTest, ReadOverAFileKeepsTheDescriptionsOfUnchangedPlaces)
     EXPECT_NE(saved.find("001=Kitchen door"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Old smoke detector"), std::string::npos) << saved;
     EXPECT_NE(saved.find("; kept by the installer"), std::string::npos);
+}
+
+struct DiffCase {
+    const char* name;
+    std::vector<std::string> args;  // after "diff"
+    int status;
+    std::string out;  // expected standard output
+};
+
+// diff compares what the receiver would hold: files whose empty places sit
+// elsewhere are the same; descriptions count between two files only.
+TEST_F(CliTest, DiffComparesFilesAndTheReceiver)
+{
+    WriteFile("site.zuvo", std::string(kConfig) + "[Device Descriptions]\r\n001=Kitchen\r\n");
+    WriteFile("spread.zuvo",
+              "[Devices]\r\n005=4A12F0,1,0,1,0,0,0,0,1\r\n090=612A4F.2,1,0,0,0,1,0,0,0\r\n"
+              "[Device Descriptions]\r\n005=Kitchen\r\n"
+              "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\nR3=0,Toggle,12 sec,250 min\r\n");
+    WriteFile("changed.zuvo",
+              "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F.2,0,0,0,0,1,0,0,0\r\n"
+              "[Device Descriptions]\r\n001=Back door\r\n"
+              "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\nR3=0,Toggle,30 sec,250 min\r\n");
+    WriteFile("receiver-state.zuvo", kConfig);
+    SimProcess sim({"--config", Path("receiver-state.zuvo")});
+    const std::string port = sim.Port();
+    const DiffCase cases[] = {
+        {"files the same after the compaction", {Path("site.zuvo"), Path("spread.zuvo")}, 0, ""},
+        {"files that differ",
+         {Path("site.zuvo"), Path("changed.zuvo")},
+         1,
+         "001\tDescription\tKitchen\tBack door\n002\tActive\t1\t0\nR3\tMomentary Time\t12 sec\t30 sec\n"},
+        {"file and receiver the same", {Path("spread.zuvo"), "receiver", "--port", port}, 0, ""},
+        {"receiver and a changed file",
+         {"receiver", Path("changed.zuvo"), "--port", port},
+         1,
+         "002\tActive\t1\t0\nR3\tMomentary Time\t12 sec\t30 sec\n"},
+        {"a file that cannot be read", {Path("missing.zuvo"), "receiver", "--port", port}, 2, ""},
+        {"one configuration only", {Path("site.zuvo")}, 2, ""},
+        {"the receiver against itself", {"receiver", "receiver", "--port", port}, 2, ""},
+        {"no port for the receiver", {"receiver", Path("site.zuvo"), "--port", Path("no-such-port")}, 2, ""},
+    };
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"diff"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result diff = RunCli(args);
+        EXPECT_EQ(diff.status, c.status) << diff.err;
+        EXPECT_EQ(diff.out, c.out);
+    }
+    const Result json = RunCli({"diff", Path("site.zuvo"), Path("changed.zuvo"), "--json"});
+    EXPECT_NE(json.out.find(R"({"where": "002", "field": "Active", "a": "1", "b": "0"})"), std::string::npos)
+        << json.out;
+}
+
+// find asks every port at once: the answering one is printed with its
+// version, a silent one is not, a held one is named busy and left held.
+TEST_F(CliTest, FindNamesThePortWhereTheReceiverAnswers)
+{
+    SimProcess answering({"--version", "2.7/1.4"});
+    SimProcess silent({"--silent"});
+    zuvo::test::PseudoTerminal nobody;
+    zuvo::test::PseudoTerminal held;
+    ASSERT_TRUE(nobody.Ok() && held.Ok());
+    const int holder = open(held.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const Result found = RunCli({"find", "--port", silent.Port(), "--port", answering.Port(), "--port",
+                                 nobody.Path(), "--port", held.Path()});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, answering.Port() + "\tZUVO ver. 2.7 / 1.4\n");
+    EXPECT_NE(found.err.find(held.Path() + ": busy"), std::string::npos) << found.err;
+    EXPECT_NE(found.err.find(silent.Port() + ": no answer"), std::string::npos) << found.err;
+    // Still ours: the probe never took it.
+    EXPECT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const Result none = RunCli({"find", "--port", silent.Port(), "--port", held.Path(), "--json"});
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_NE(none.out.find("{\"port\": \"" + held.Path() + "\", \"state\": \"busy\""), std::string::npos)
+        << none.out;
+    close(holder);
+}
+
+TEST_F(CliTest, ShowGivesTheZoneListAsCsv)
+{
+    WriteFile("site.zuvo", std::string(kConfig) + "[Device Descriptions]\r\n001=Küche, Tür \"hinten\"\r\n");
+    const Result csv = RunCli({"show", Path("site.zuvo"), "--csv"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out,
+              "Place,Device ID,Description,Active,Output,Supervision\r\n"
+              "001,4A12F0,\"Küche, Tür \"\"hinten\"\"\",Yes,R1,Yes\r\n"
+              "002,612A4F.2,,Yes,R3,No\r\n");
+    EXPECT_EQ(RunCli({"show", Path("site.zuvo"), "--csv", "--json"}).status, 2);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// zuvo-cli diff: two configurations, each a file or the receiver, compared
+// as the receiver would hold them. Exit status as diff(1): 0 the same,
+// 1 different, 2 trouble (a file or the receiver could not be read).
+#include "cli/Commands.h"
+
+#include <iostream>
+#include <optional>
+
+#include "cli/ConfigFiles.h"
+#include "cli/Output.h"
+#include "core/Comparison.h"
+
+namespace zuvo::cli {
+
+namespace {
+
+constexpr const char* kReceiver = "receiver";
+constexpr int kExitDifferent = 1;
+constexpr int kExitTrouble = 2;
+
+}  // namespace
+
+int CmdDiff(const Args& args)
+{
+    if (args.positional.size() != 2)
+        throw UsageError{"diff needs two configurations, each a FILE or \"receiver\""};
+    if (args.positional[0] == kReceiver && args.positional[1] == kReceiver)
+        throw UsageError{"diff compares the receiver with a file, not with itself"};
+
+    // Files first: a file that cannot be read is found before any port is opened.
+    std::optional<ConfigTables> sides[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string& name = args.positional[static_cast<std::size_t>(i)];
+        if (name == kReceiver)
+            continue;
+        const std::optional<IniFile> file = LoadConfiguration(name);
+        if (!file)
+            return kExitUsage;
+        sides[i] = ConfigTablesFromFile(*file);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i])
+            continue;
+        Session session(args);
+        const std::string port = session.ResolvePort(args);
+        if (!session.ConnectAndRead(port)) {
+            std::cerr << "zuvo-cli: the receiver could not be read" << std::endl;
+            return kExitTrouble;
+        }
+        sides[i] = CurrentTables(session.Core(), false);
+        session.Disconnect();
+    }
+
+    const std::vector<Difference> differences = CompareConfigurations(*sides[0], *sides[1]);
+    PrintDifferences(differences, args.json);
+    return differences.empty() ? kExitOk : kExitDifferent;
+}
+
+}  // namespace zuvo::cli

@@ -1,0 +1,35 @@
+// The zone list handed over with a site: one line per place in use, and the
+// same as CSV (RFC 4180: CRLF line ends, fields quoted where they must be).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/CellTable.h"
+#include "config/ConfigFile.h"
+
+namespace zuvo {
+
+struct Zone {
+    std::string place;        // "001".."180"
+    std::string id;           // as the table shows it
+    std::string description;
+    bool active = false;
+    std::string output;       // "None", "R1".."R4", "TRBL"
+    bool supervision = false;
+};
+
+// The places whose ID is not empty, in place order.
+std::vector<Zone> ZoneList(const CellTable& devices, const PlaceDescriptions& descriptions);
+
+// Column headings of the zone list, in order.
+const std::vector<std::string>& ZoneHeadings();
+// The texts of one zone under those headings ("Yes"/"No" for the flags).
+std::vector<std::string> ZoneFields(const Zone& zone);
+
+// One CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+// Heading line and one line per zone, each ending in CRLF.
+std::string ZoneListCsv(const std::vector<Zone>& zones);
+
+}  // namespace zuvo
