@@ -29,66 +29,6 @@ using zuvo::Answer;
 using zuvo::Buttons;
 using zuvo::Icon;
 
-namespace {
-
-constexpr int kUnset = -99;
-const QString kGroup = QStringLiteral("Settings");
-const QString kKeyX = QStringLiteral("Settings/Main X");
-const QString kKeyY = QStringLiteral("Settings/Main Y");
-
-// A push button whose text wraps onto several lines to fit its width.
-class WrappingButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QString text = option.text;
-        option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
-        const int shift = isDown() ? 1 : 0;
-        const QRect area = rect().adjusted(2 + shift, 2 + shift, -2 + shift, -2 + shift);
-        // A word wider than the button gets a smaller font rather than a cut.
-        QFont font = this->font();
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(word) > area.width())
-                font.setPointSizeF(font.pointSizeF() - 0.5);
-        }
-        painter.setFont(font);
-        painter.drawItemText(area,
-                             Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text,
-                             QPalette::ButtonText);
-    }
-};
-
-QLabel* MakeSunkenText(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// Enough of the window lies on some screen to grab its caption.
-bool IsReachable(const QRect& frame)
-{
-    const QRect caption(frame.topLeft(), QSize(frame.width(), 30));
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect common = caption.intersected(screen->availableGeometry());
-        if (common.width() >= 50 && common.height() >= 10)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     : QDialog(parent), options_(std::move(options))
 {
@@ -97,8 +37,9 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
     core_ = std::make_unique<zuvo::Configurator>(*this, options_.core);
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     setWindowIcon(zuvo::app::MakeAppIcon());
 
     QFont font;
@@ -116,16 +57,14 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     BuildMenus(layout);
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(DialogRect(0, 0, 367, 391).size());
     layout->addWidget(client);
     BuildControls(client);
     ConnectSignals();
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    PlaceWindow();
     core_->Initialise();
     relayGrid_->SetCellFontHeight(13);
     deviceGrid_->SetCellFontHeight(13);
+    PlaceWindow();
     RefreshPortList();
     SelectStoredPort();
     if (options_.simulate)
@@ -194,63 +133,6 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     layout->setMenuBar(bar);
 }
 
-void CConfiguratorDlg::BuildControls(QWidget* client)
-{
-    zuvo::Configurator& core = *core_;
-    // Group boxes first, so that the controls lie above them.
-    auto* relayGroup = new QGroupBox(QStringLiteral(" Relays (Zones) List "), client);
-    relayGroup->setGeometry(DialogRect(4, 34, 359, 87));
-    auto* deviceGroup = new QGroupBox(QStringLiteral(" Device List "), client);
-    deviceGroup->setGeometry(DialogRect(4, 124, 359, 239));
-
-    // Created in the order of the tab chain.
-    relayGrid_ = new CMyEditGrid(core.RelayTable(), client);
-    relayGrid_->setObjectName(QStringLiteral("relayTable"));
-    relayGrid_->setGeometry(DialogRect(9, 46, 350, 68));
-    deviceGrid_ = new CMyEditGrid(core.DeviceTable(), client);
-    deviceGrid_->setObjectName(QStringLiteral("deviceTable"));
-    deviceGrid_->setGeometry(DialogRect(9, 137, 308, 208));
-
-    auto makeButton = [client](const char* name, const QString& text, QRect rect, bool wrap) {
-        QPushButton* button = wrap ? new WrappingButton(text, client) : new QPushButton(text, client);
-        button->setObjectName(QLatin1String(name));
-        button->setGeometry(rect);
-        button->setAutoDefault(false);
-        return button;
-    };
-    learnButton_ = makeButton("learnDevice", QStringLiteral("Learn Device"), DialogRect(320, 136, 40, 26), true);
-    deleteButton_ = makeButton("deleteDevice", QStringLiteral("Delete Device"), DialogRect(320, 165, 40, 26), true);
-    deleteAllButton_ =
-        makeButton("deleteAllDevices", QStringLiteral("Delete All Devices"), DialogRect(320, 195, 40, 26), true);
-    setDescriptionButton_ =
-        makeButton("setDescription", QStringLiteral("Set Description"), DialogRect(320, 234, 40, 26), true);
-    setConfigurationButton_ =
-        makeButton("setConfiguration", QStringLiteral("Set Configuration"), DialogRect(120, 366, 126, 21), false);
-
-    portList_ = new PortComboBox(client);
-    portList_->setObjectName(QStringLiteral("portList"));
-    portList_->setEditable(true);
-    portList_->setInsertPolicy(QComboBox::NoInsert);
-    portList_->setMaxVisibleItems(10);
-    {
-        const QRect rect = DialogRect(7, 12, 53, 12);
-        const int height = portList_->sizeHint().height();
-        portList_->setGeometry(rect.x(), DialogRect(0, 17, 0, 0).y() - height / 2, rect.width(), height);
-    }
-
-    connectButton_ = makeButton("connect", QStringLiteral("&Connect"), DialogRect(64, 4, 65, 26), false);
-    statusText_ = MakeSunkenText(client, "statusText");
-    statusText_->setGeometry(DialogRect(135, 4, 173, 26));
-    showLogButton_ = makeButton("showLog", QStringLiteral("Show\n Log"), DialogRect(312, 4, 51, 26), false);
-    descriptionText_ = MakeSunkenText(client, "descriptionText");
-    descriptionText_->setGeometry(DialogRect(9, 348, 308, 11));
-
-    QWidget* chain[] = {relayGrid_, deviceGrid_, learnButton_, deleteButton_, deleteAllButton_,
-                        setDescriptionButton_, setConfigurationButton_, portList_, connectButton_, showLogButton_};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
-        setTabOrder(chain[i - 1], chain[i]);
-}
-
 template <class F>
 void CConfiguratorDlg::Forward(F&& command)
 {
@@ -275,6 +157,8 @@ void CConfiguratorDlg::ConnectSignals()
             if (!core->IsConnected() && portList_->currentText().trimmed() != selectedPort_)
                 OnSelectPort();
             core->OnConnect();
+            if (core->IsConnected())
+                StorePort(selectedPort_);
         });
     };
     connect(connectButton_, &QPushButton::clicked, this, onConnect);
@@ -299,49 +183,6 @@ void CConfiguratorDlg::ConnectSignals()
     connect(saveAsAction_, &QAction::triggered, this, [this, core] { Forward([core] { core->OnSaveConfigAs(); }); });
     deviceGrid_->onItemChanged = [core](int row) { core->OnPlaceSelected(row); };
     connect(exitAction_, &QAction::triggered, this, &CConfiguratorDlg::OnEscapeKey);
-}
-
-// --- Position ------------------------------------------------------------------
-
-void CConfiguratorDlg::PlaceWindow()
-{
-    auto settings = CConfiguratorApp::Settings();
-    const int x = settings->value(kKeyX, kUnset).toInt();
-    const int y = settings->value(kKeyY, kUnset).toInt();
-    adjustSize();
-    const QSize size = sizeHint().expandedTo(this->size());
-    const bool stored = !(x == kUnset && y == kUnset);
-    // A position stored on a screen that is gone would leave the window
-    // where nobody can reach it.
-    if (stored && IsReachable(QRect(QPoint(x, y), size))) {
-        move(x, y);
-        return;
-    }
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-}
-
-void CConfiguratorDlg::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    OnWindowMoved();
-}
-
-void CConfiguratorDlg::OnWindowMoved()
-{
-    if (!initialised_ || !isVisible())
-        return;
-    if (firstMove_) {
-        firstMove_ = false;
-        return;
-    }
-    const QRect frame = frameGeometry();
-    auto settings = CConfiguratorApp::Settings();
-    settings->setValue(kKeyX, frame.left());
-    settings->setValue(kKeyY, frame.top());
 }
 
 // --- Commands ----------------------------------------------------------------------

@@ -26,7 +26,7 @@ class UserDialogs;
 }
 
 struct StartOptions {
-    QStringList ports;      // --port PATH, kept in the port list
+    QStringList ports;      // --port PATH, in the port list; the last one is selected
     bool simulate = false;  // --simulate: an in-process simulated receiver
     bool simulateDemo = false;  // ...holding a few demo devices instead of none
     QString openFile;       // a configuration file opened at start
@@ -86,6 +86,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
     void accept() override;
 
@@ -95,6 +96,8 @@ private:
     void ConnectSignals();
     void PlaceWindow();
     void SelectStoredPort();
+    // Remembers port for the next start (never the simulator's).
+    void StorePort(const QString& port);
     void OnWindowMoved();
     void RefreshControls();
     void CloseProgram();

@@ -2,6 +2,9 @@
 
 #include <QLineEdit>
 #include <QSerialPortInfo>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
@@ -17,14 +20,62 @@ const QString kDefaultPort = QStringLiteral("ttyS0");
 
 }  // namespace
 
+PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(PortTip(text)); });
+}
+
+QSize PortComboBox::minimumSizeHint() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize text(fontMetrics().horizontalAdvance(QLatin1String(kWidestPath)), fontMetrics().height());
+    const QSize box = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    return QComboBox::minimumSizeHint().expandedTo(QSize(box.width(), 0));
+}
+
+QSize PortComboBox::sizeHint() const
+{
+    return QComboBox::sizeHint().expandedTo(minimumSizeHint());
+}
+
+QString PortComboBox::PortTip(const QString& port) const
+{
+    const QString name = port.trimmed();
+    if (name.isEmpty())
+        return {};
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    const int index = findText(name, Qt::MatchFixedString);
+    const QString about = index >= 0 ? itemData(index, Qt::UserRole).toString() : QString();
+    return about.isEmpty() ? path : path + QLatin1Char('\n') + about;
+}
+
 void PortComboBox::showPopup()
 {
+    systemListed_ = true;
     emit aboutToShowPopup();
     QComboBox::showPopup();
 }
 
+void PortComboBox::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    if (lookupPosted_ || systemListed_)
+        return;
+    lookupPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (systemListed_)
+            return;
+        systemListed_ = true;
+        Refill(named_, simulated_);
+        emit systemPortsListed();
+    });
+}
+
 void PortComboBox::Refill(const QStringList& named, const QString& simulated)
 {
+    named_ = named;
+    simulated_ = simulated;
     const QString current = currentText();
     QSignalBlocker block(this);
     clear();
@@ -34,14 +85,21 @@ void PortComboBox::Refill(const QStringList& named, const QString& simulated)
             return;
         seen << name;
         addItem(name);
-        setItemData(count() - 1, tip, Qt::ToolTipRole);
+        setItemData(count() - 1, tip, Qt::UserRole);
+        setItemData(count() - 1, PortTip(name), Qt::ToolTipRole);
     };
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        add(info.portName(), info.description().isEmpty() ? info.systemLocation() : info.description());
+    const QList<QSerialPortInfo> system = systemListed_ ? QSerialPortInfo::availablePorts() : QList<QSerialPortInfo>();
+    for (const QSerialPortInfo& info : system) {
+        QString about = info.description();
+        if (!info.manufacturer().isEmpty() && !about.contains(info.manufacturer()))
+            about = about.isEmpty() ? info.manufacturer() : about + QStringLiteral(" (") + info.manufacturer() + QLatin1Char(')');
+        add(info.portName(), about);
+    }
     for (const QString& port : named)
         add(port, QStringLiteral("Named on the command line"));
     add(simulated, QStringLiteral("Simulated receiver"));
     ShowPort(current);
+    setToolTip(PortTip(currentText()));
 }
 
 void PortComboBox::ShowPort(const QString& port)
@@ -62,10 +120,26 @@ void CConfiguratorDlg::RefreshPortList()
 
 void CConfiguratorDlg::SelectStoredPort()
 {
-    auto settings = CConfiguratorApp::Settings();
-    QString stored = settings->value(kKeyPort).toString().trimmed();
+    // A port named on the command line is for this run; it is stored only
+    // once a connection through it is made.
+    QString stored = options_.ports.isEmpty() ? QString() : options_.ports.constLast().trimmed();
     if (stored.isEmpty())
+        stored = CConfiguratorApp::Settings()->value(kKeyPort).toString().trimmed();
+    if (stored.isEmpty()) {
         stored = portList_->count() > 0 ? portList_->itemText(0) : kDefaultPort;
+        // Nothing stored or named: the system's first port, once it is known,
+        // unless the user or the simulator chose meanwhile.
+        if (!portList_->ListsSystemPorts())
+            connect(portList_, &PortComboBox::systemPortsListed, this, [this, stored] {
+                if (selectedPort_ != stored || portList_->currentText().trimmed() != stored ||
+                    core_->IsConnected() || portList_->count() == 0)
+                    return;
+                QSignalBlocker block(portList_);
+                portList_->setCurrentIndex(0);
+                selectedPort_ = portList_->currentText().trimmed();
+                core_->SetPort(selectedPort_.toStdString());
+            }, Qt::SingleShotConnection);
+    }
     QSignalBlocker block(portList_);
     // What the list shows is the port that Connect opens.
     portList_->ShowPort(stored);
@@ -80,11 +154,16 @@ void CConfiguratorDlg::OnSelectPort()
         return;
     selectedPort_ = text;
     core_->SetPort(text.toStdString());
+    StorePort(text);
+}
+
+void CConfiguratorDlg::StorePort(const QString& port)
+{
     // The simulator's terminal is another one next run; stored, it could
     // later name some other program's terminal.
-    if (text == SimulatorPort())
+    if (port.isEmpty() || port == SimulatorPort())
         return;
-    CConfiguratorApp::Settings()->setValue(kKeyPort, text);
+    CConfiguratorApp::Settings()->setValue(kKeyPort, port);
 }
 
 void CConfiguratorDlg::StartSimulator()

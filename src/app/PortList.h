@@ -5,16 +5,39 @@
 #include <QStringList>
 
 // The port list refreshes itself whenever it is opened and takes typed paths.
+// The system's ports are first looked up once the box has been drawn: the
+// lookup walks every terminal the system has, thousands of file operations
+// that would hold up the window's first appearance.
 class PortComboBox : public QComboBox {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    // A device path as long as this one fits in the box.
+    static constexpr const char* kWidestPath = "/dev/ttyUSB99";
+
+    explicit PortComboBox(QWidget* parent = nullptr);
     void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // The system's serial ports, then the ports named on the command line,
     // then the simulated receiver's (if any); what was shown stays shown.
     void Refill(const QStringList& named, const QString& simulated);
     // Shows port, picked from the list when it is there, else as typed text.
     void ShowPort(const QString& port);
+    // The full path of port and what the system says of its adapter.
+    QString PortTip(const QString& port) const;
+    // True once the system's ports are in the list.
+    bool ListsSystemPorts() const { return systemListed_; }
 signals:
     void aboutToShowPopup();
+    // The system's ports came into the list for the first time.
+    void systemPortsListed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList named_;
+    QString simulated_;
+    bool systemListed_ = false;
+    bool lookupPosted_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <utility>
 
@@ -22,7 +23,19 @@ Answer CConfiguratorDlg::ShowMessage(const std::string& text, const std::string&
     // The window is gone; nobody is there to answer.
     if (closing_)
         return zuvo::app::DismissedAnswer(buttons);
-    return dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon);
+    // The wait dialog stays on top of everything: a box would open beneath
+    // it, its text and buttons hidden. It steps back until the box is answered.
+    const QPointer<QWidget> wait = waitDialog_;
+    const bool stepBack = wait && wait->isVisible();
+    if (stepBack)
+        wait->hide();
+    const Answer answer = dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon);
+    // Unless the exchange it belonged to ended while the box was open.
+    if (stepBack && wait && wait == waitDialog_ && !closing_) {
+        wait->show();
+        wait->raise();
+    }
+    return answer;
 }
 
 void CConfiguratorDlg::Beep(Icon)

@@ -5,12 +5,31 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstring>
+#include <memory>
+
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
 
+namespace {
+
+// --help and --version only print: they must work where there is no display.
+bool OnlyPrints(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> started = OnlyPrints(argc, argv)
+                                                    ? std::make_unique<QCoreApplication>(argc, argv)
+                                                    : std::make_unique<QApplication>(argc, argv);
     CConfiguratorApp::InitSettingsRoot();
     QApplication::setApplicationVersion(CConfiguratorApp::GetProgramVersion());
 
@@ -19,7 +38,7 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Add a serial port or terminal path to the port list."),
+                                        QStringLiteral("Use this serial port or terminal path (the last one given) for this run."),
                                         QStringLiteral("path"));
     const QCommandLineOption simulateOption(QStringLiteral("simulate"),
                                             QStringLiteral("Start a simulated receiver and select its port."));
@@ -35,7 +54,15 @@ int main(int argc, char* argv[])
     parser.addOptions({portOption, simulateOption, logOption, moduleOption, connectOption, screenshotOption});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Configuration file to open."),
                                  QStringLiteral("[file]"));
-    parser.process(app);
+    parser.process(*started);
+    // "--version" was the value of another option: the program runs after all.
+    if (!qobject_cast<QApplication*>(started.get())) {
+        started.reset();
+        started = std::make_unique<QApplication>(argc, argv);
+        CConfiguratorApp::InitSettingsRoot();
+        QApplication::setApplicationVersion(CConfiguratorApp::GetProgramVersion());
+    }
+    QCoreApplication& app = *started;
 
     CConfiguratorApp instance;
     switch (instance.Claim()) {

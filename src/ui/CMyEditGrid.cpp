@@ -75,21 +75,17 @@ CMyEditGrid::CMyEditGrid(zuvo::CellTable& table, QWidget* parent)
         pal.setColor(group, QPalette::Base, Qt::white);
     setPalette(pal);
 
-    connect(model_, &QAbstractItemModel::modelReset, this, &CMyEditGrid::ApplyColumnLayout);
-    ApplyColumnLayout();
+    ApplyHeaderPalette();
+    connect(model_, &QAbstractItemModel::modelReset, this, &CMyEditGrid::MeasureColumns);
+    MeasureColumns();
 }
 
 CMyEditGrid::~CMyEditGrid() = default;
 
-void CMyEditGrid::ApplyColumnLayout()
-{
-    for (int c = 0; c < table_.ColumnCount(); ++c)
-        setColumnWidth(c, table_.GetColumn(c).width);
-}
-
 void CMyEditGrid::SetCellFontHeight(int pixels)
 {
     cellFont_ = MakeFont(pixels);
+    MeasureColumns();
     viewport()->update();
 }
 
@@ -137,10 +133,9 @@ void CMyEditGrid::BeginEdit(int atEnd)
     const int column = table_.CurrentColumn();
     if (row < 0 || column < 0 || row >= table_.RowCount() || column >= table_.ColumnCount())
         return;
-    if (!table_.IsCellEditable(row, column)) {
-        Notify(row, column);
+    // Nothing to edit, so nothing changes.
+    if (!table_.IsCellEditable(row, column))
         return;
-    }
     if (editing_)
         CancelEdit();
 
@@ -332,22 +327,23 @@ void CMyEditGrid::keyPressEvent(QKeyEvent* event)
         if (row < rows - 1)
             ++row;
         break;
+    // Sideways the current cell goes from editable cell to editable cell:
+    // a locked one is never drawn as current, the keys would seem lost.
     case Qt::Key_Left:
-        if (column > 0)
-            --column;
+        if (const int left = EditableColumn(row, column - 1, -1); left >= 0)
+            column = left;
         break;
     case Qt::Key_Right:
-        if (column < columns - 1)
-            ++column;
+        if (const int right = EditableColumn(row, column + 1, +1); right >= 0)
+            column = right;
         break;
     case Qt::Key_Home:
-        row = 0;
-        column = 0;
+    case Qt::Key_End: {
+        row = key == Qt::Key_Home ? 0 : rows - 1;
+        const int edge = key == Qt::Key_Home ? EditableColumn(row, 0, +1) : EditableColumn(row, columns - 1, -1);
+        column = edge >= 0 ? edge : column;
         break;
-    case Qt::Key_End:
-        row = rows - 1;
-        column = columns - 1;
-        break;
+    }
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         // Like a list: first to the edge of the visible page, then a page on.
@@ -479,9 +475,38 @@ void CMyEditGrid::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+int CMyEditGrid::EditableColumn(int row, int from, int step) const
+{
+    if (row < 0 || row >= table_.RowCount())
+        return -1;
+    for (int c = from; c >= 0 && c < table_.ColumnCount(); c += step)
+        if (table_.IsCellEditable(row, c))
+            return c;
+    return -1;
+}
+
 void CMyEditGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    // Come in by the keyboard, the keys need a cell to act on: the first
+    // editable one of the top row in view, unless an editable one is current.
+    const Qt::FocusReason reason = event->reason();
+    const int row = table_.CurrentRow();
+    const int column = table_.CurrentColumn();
+    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+    if (keyboard && !editing_ && !(row >= 0 && column >= 0 && table_.IsCellEditable(row, column))) {
+        const int top = row >= 0 ? row : qMax(0, rowAt(0));
+        const int first = EditableColumn(top, 0, +1);
+        if (first >= 0)
+            MoveCurrentCell(top, first);
+    }
+    viewport()->update();
+}
+
+void CMyEditGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
     viewport()->update();
 }
 

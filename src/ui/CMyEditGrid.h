@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 #include "config/CellTable.h"
 
@@ -26,6 +27,8 @@ public:
     static constexpr int kHotStripWidth = 20;
     static constexpr int kChoiceItemHeight = 15;
     static constexpr int kChoiceTotalHeight = 200;
+    // Rows a grid that scrolls keeps in view however small its window.
+    static constexpr int kMinimumRows = 4;
 
     explicit CMyEditGrid(zuvo::CellTable& table, QWidget* parent = nullptr);
     ~CMyEditGrid() override;
@@ -60,6 +63,30 @@ public:
     // Re-reads the table after the core changed it.
     void Sync(bool force = false);
 
+    // --- Size (GridGeometry.cpp) ------------------------------------------------
+    // The grid's size is its whole table (every row and column, header,
+    // frame) and it never scrolls: for a table of a few rows.
+    void SetFitToContents(bool fit);
+    // The size the owner's layout starts from (a scrolling grid).
+    void SetPreferredSize(QSize size)
+    {
+        preferred_ = size;
+        updateGeometry();
+    }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Every column at its base width, the header and the frame.
+    QSize ContentSize() const;
+    // A column's width before the grid spreads its columns over a wider
+    // grid: the table's, or more where the heading or a text needs it.
+    int BaseColumnWidth(int column) const;
+    // True while the keys go to this grid: it draws a frame in the
+    // highlight colour around its cells.
+    bool HasFocusFrame() const;
+    // The first editable column of row from column on, going by step (+1 or
+    // -1); -1 when there is none.
+    int EditableColumn(int row, int from, int step) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,11 +94,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void MeasureColumns();
     void ApplyColumnLayout();
+    void ApplyHeaderPalette();
     void OnCharInput(QChar ch);
     void TabMove(bool backwards);
     void PostBeginEdit();
@@ -90,4 +123,7 @@ private:
     bool editing_ = false;
     bool choicePicked_ = false;
     QString pendingText_;
+    std::vector<int> baseWidths_;
+    bool fitToContents_ = false;
+    QSize preferred_;
 };

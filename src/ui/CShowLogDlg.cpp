@@ -21,11 +21,13 @@
 #include <algorithm>
 
 #include "DlgUnits.h"
+#include "ScreenFit.h"
 
 namespace zuvo::ui {
 
 namespace {
 
+constexpr int kLineEndRoom = 8;
 constexpr const char* kSaveFailed = "Cannot open LOG file for saving!";
 constexpr const char* kNothingToSave = "Nothing has been logged since the log was last started: there is nothing to save.";
 
@@ -39,8 +41,12 @@ public:
         const QString text = index.data(Qt::DisplayRole).toString();
         const CShowLogDlg::LineColors colors = CShowLogDlg::ColorsFor(text);
         painter->save();
-        painter->setClipRect(option.rect);
-        painter->fillRect(option.rect, colors.background);
+        // The colour runs on to the right edge past a shorter line's end.
+        QRect row = option.rect;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            row.setRight(std::max(row.right(), view->viewport()->width() - 1));
+        painter->setClipRect(row);
+        painter->fillRect(row, colors.background);
         painter->setFont(option.font);
         painter->setPen(colors.text);
         const QFontMetrics fm(option.font);
@@ -49,9 +55,11 @@ public:
         painter->restore();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& /*index*/) const override
+    // As wide as the line, so that the list scrolls sideways to its end.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {option.rect.width(), CShowLogDlg::kItemHeight};
+        const QString text = index.data(Qt::DisplayRole).toString();
+        return {QFontMetrics(option.font).horizontalAdvance(text) + kLineEndRoom, CShowLogDlg::kItemHeight};
     }
 };
 
@@ -117,10 +125,12 @@ CShowLogDlg::CShowLogDlg(QWidget* mainWindow, CommLog& log, QSettings* settings)
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("1036"));
     list_->setItemDelegate(new LogLineDelegate(list_));
-    list_->setUniformItemSizes(true);
+    // Lines differ in width: a long one is scrolled to, never cut.
+    list_->setUniformItemSizes(false);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     PlaceWindow();
@@ -144,33 +154,26 @@ void CShowLogDlg::PlaceWindow()
     const DlgUnits du(font());
     const int menuHeight = menu_->sizeHint().height();
     const QSize designed = du.Size(290, 394) + QSize(0, menuHeight);
-    // The frame is not known before the window is shown; the main window's
-    // stands in for it.
-    QSize frameExtra;
-    if (mainWindow_ && mainWindow_->window()->isVisible())
-        frameExtra = mainWindow_->window()->frameGeometry().size() - mainWindow_->window()->size();
+    const QMargins frame = FrameMargins(this);
     const int x = Setting("Log X");
     const int y = Setting("Log Y");
     const int cx = Setting("Log CX");
     const int cy = Setting("Log CY");
+    // The stored size is the outer one. A size never stored (the window was
+    // only moved so far) would make an invisible window: the designed one is used.
+    QRect outer(QPoint(x, y), QSize(cx > 0 ? cx : designed.width() + frame.left() + frame.right(),
+                                    cy > 0 ? cy : designed.height() + frame.top() + frame.bottom()));
     if (x == 0 && y == 0 && cx == 0 && cy == 0) {
-        resize(designed);
         QRect over;
         if (mainWindow_)
             over = mainWindow_->window()->frameGeometry();
         else if (QScreen* screen = QGuiApplication::primaryScreen())
             over = screen->availableGeometry();
-        QRect outer(QPoint(0, 0), designed + frameExtra);
         outer.moveCenter(over.center());
-        move(outer.topLeft());
-        return;
     }
-    // The stored size is the outer one. A size never stored (the window was
-    // only moved so far) would make an invisible window: the designed one is used.
-    const int width = cx > 0 ? cx - frameExtra.width() : designed.width();
-    const int height = cy > 0 ? cy - frameExtra.height() : designed.height();
-    resize(std::max(width, 1), std::max(height, 1));
-    move(x, y);
+    // Whatever was stored or designed, all of it on a screen.
+    PlaceOnScreen(this, outer);
+    RefitWhenShown(this);
 }
 
 void CShowLogDlg::LayoutList()
@@ -184,7 +187,9 @@ void CShowLogDlg::AddLine(const QString& line)
 {
     while (list_->count() > kKeptLines)
         delete list_->takeItem(0);
-    list_->addItem(line);
+    auto* item = new QListWidgetItem(line, list_);
+    // A line wider than the window is read whole in its tip.
+    item->setToolTip(line);
     list_->scrollToBottom();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "OffscreenScreen.h"
 #include "ScriptedDialogs.h"
 #include "app/CConfiguratorDlg.h"
 #include "config/Tables.h"
@@ -20,6 +21,8 @@
 #include "ui/CellTableModel.h"
 
 namespace guitest {
+
+using zuvo::test::OffscreenScreen;
 
 // Runs events until done() holds or the time is up; never hangs.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000)

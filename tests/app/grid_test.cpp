@@ -1,6 +1,7 @@
 // Editing the tables with keyboard and mouse as a user does, and how cells
 // are drawn.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -192,7 +193,8 @@ TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
         int row, column;
     };
     const Case steps[] = {{Qt::Key_Down, 1, 1}, {Qt::Key_Right, 1, 2}, {Qt::Key_Left, 1, 1},
-                          {Qt::Key_End, 179, 9}, {Qt::Key_Home, 0, 0}, {Qt::Key_Up, 0, 0}};
+                          {Qt::Key_End, 179, 9}, {Qt::Key_Home, 0, 1}, {Qt::Key_Up, 0, 1},
+                          {Qt::Key_Left, 0, 1}};
     for (const Case& step : steps) {
         QTest::keyClick(Devices(), step.key);
         Settle();
@@ -202,13 +204,75 @@ TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
             EXPECT_EQ(window_->DescriptionLabel()->text(), QStringLiteral("hall door"));
         }
     }
-    // A click below the last row leaves no current place.
+    // A click below the last row leaves no current place (the relay table
+    // fits its rows; made taller, it has room below them).
+    Relays()->resize(Relays()->width(), Relays()->height() + 30);
+    Settle();
     QTest::keyClick(Relays(), Qt::Key_Home);
     ClickCell(Relays(), 0, 0);
     QTest::mouseClick(Relays()->viewport(), Qt::LeftButton, {},
                       QPoint(10, Relays()->viewport()->height() - 2));
     Settle();
     EXPECT_EQ(Relays()->Table().CurrentRow(), -1);
+}
+
+TEST_F(GridTest, TabbingInShowsTheFocusAndAnEditableCurrentCell)
+{
+    struct Case {
+        const char* name;
+        CMyEditGrid* grid;
+        QWidget* from;  // the control before the grid in the tab chain
+        Qt::Key key;
+        int row, column;
+    };
+    QWidget* showLog = window_->findChild<QWidget*>(QStringLiteral("showLog"));
+    ASSERT_NE(showLog, nullptr);
+    const Case cases[] = {
+        {"relay table, Tab from the last control", Relays(), showLog, Qt::Key_Tab, 0, 1},
+        {"device table, Tab from the relay table", Devices(), Relays(), Qt::Key_Tab, 0, 1},
+        {"relay table, Shift+Tab back from the device table", Relays(), Devices(), Qt::Key_Backtab, 0, 1},
+    };
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    for (const Case& c : cases) {
+        c.from->setFocus(Qt::OtherFocusReason);
+        Settle();
+        // The place number ("##") was current: it is never drawn as current.
+        if (c.grid == Devices())
+            c.grid->Table().SetCurrentCell(0, 0);
+        QTest::keyClick(c.from, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), c.grid) << c.name;
+        EXPECT_EQ(c.grid->Table().CurrentRow(), c.row) << c.name;
+        EXPECT_EQ(c.grid->Table().CurrentColumn(), c.column) << c.name;
+        auto* delegate = qobject_cast<zuvo::ui::GridCellDelegate*>(c.grid->itemDelegate());
+        EXPECT_TRUE(delegate->IsDrawnCurrent(c.row, c.column)) << c.name;
+        EXPECT_TRUE(c.grid->HasFocusFrame()) << c.name;
+        // The frame is drawn: the viewport's edge takes the highlight colour.
+        const QImage shot = c.grid->viewport()->grab().toImage();
+        const QColor highlight = c.grid->palette().color(QPalette::Active, QPalette::Highlight);
+        EXPECT_EQ(shot.pixelColor(QPoint(0, shot.height() / 2)), highlight) << c.name;
+        for (CMyEditGrid* other : {Relays(), Devices()}) {
+            if (other != c.grid) {
+                EXPECT_FALSE(other->HasFocusFrame()) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(GridTest, EnterOnACellThatCannotBeEditedChangesNothing)
+{
+    window_->Core().SetChanged(false);
+    for (CMyEditGrid* grid : {Relays(), Devices()}) {
+        const std::string before = Cell(grid, 2, 0);
+        grid->setFocus(Qt::MouseFocusReason);
+        grid->Table().SetCurrentCell(2, 0);
+        QTest::keyClick(grid, Qt::Key_Return);
+        Settle();
+        EXPECT_FALSE(grid->IsEditing()) << grid->objectName().toStdString();
+        EXPECT_EQ(Cell(grid, 2, 0), before);
+        EXPECT_FALSE(window_->Core().IsChanged()) << grid->objectName().toStdString();
+    }
 }
 
 TEST_F(GridTest, CellsUseReadableColoursInAnyTheme)
@@ -239,6 +303,25 @@ TEST_F(GridTest, CellsUseReadableColoursInAnyTheme)
         EXPECT_EQ(colors.background, c.background) << c.name;
     }
     EXPECT_FALSE(delegate->IsDrawnCurrent(5, 0));
+
+    // The headers keep dark text on a light ground under a dark application
+    // palette, as the cells do.
+    QPalette darkApp = QApplication::palette();
+    darkApp.setColor(QPalette::Button, QColor(45, 45, 45));
+    darkApp.setColor(QPalette::Window, QColor(45, 45, 45));
+    darkApp.setColor(QPalette::ButtonText, QColor(240, 240, 240));
+    darkApp.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(darkApp);
+    Settle();
+    for (CMyEditGrid* grid : {Relays(), Devices()}) {
+        const QPalette header = grid->horizontalHeader()->palette();
+        for (QPalette::ColorRole ground : {QPalette::Button, QPalette::Window, QPalette::Base})
+            for (QPalette::ColorRole text : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+                EXPECT_GT(header.color(ground).lightness() - header.color(text).lightness(), 150)
+                    << grid->objectName().toStdString() << " " << ground << " " << text;
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(CheckPictures, StripHoldsFourDistinctPicturesOnWhite)

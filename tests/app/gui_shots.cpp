@@ -1,12 +1,16 @@
 // Pictures of the main window for a look by eye: before and after
-// connecting to the simulated receiver, and while editing. Run on a screen:
-//   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR
+// connecting to the simulated receiver, while editing, the log window and a
+// box over the wait dialog. Run on a screen ("dark": a dark palette):
+//   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
@@ -30,6 +34,34 @@ void Shot(CConfiguratorDlg& window, const QString& dir, const QString& name)
     pixmap.save(QDir(dir).filePath(name));
 }
 
+// The screen's whole available area: windows side by side, boxes on top.
+void ScreenShot(const QString& dir, const QString& name)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(QDir(dir).filePath(name));
+}
+
+void UseDarkPalette()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(238, 238, 236));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::Text, QColor(238, 238, 236));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(238, 238, 236));
+    dark.setColor(QPalette::Highlight, QColor(21, 83, 158));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::ToolTipText, QColor(238, 238, 236));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    QApplication::setPalette(dark);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -37,6 +69,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     CConfiguratorApp::InitSettingsRoot();
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(dir);
+    if (argc > 2 && QLatin1String(argv[2]) == QLatin1String("dark"))
+        UseDarkPalette();
     StartOptions options;
     options.simulate = true;
     options.simulateDemo = true;
@@ -67,6 +102,27 @@ int main(int argc, char* argv[])
     if (auto* box = qobject_cast<QComboBox*>(relays->Editor()))
         box->hidePopup();
     Run(100);
+
+    // The log window beside the main window.
+    window.OnShowLog();
+    Run(300);
+    ScreenShot(dir, QStringLiteral("5-log-window.png"));
+    if (window.LogWindow())
+        window.LogWindow()->close();
+
+    // A box raised while the wait dialog is up, as when the line goes away
+    // during a send.
+    window.OpenWaitDialog("Please wait while the configuration is sent to the receiver...");
+    Run(300);
+    QTimer::singleShot(600, [dir] {
+        ScreenShot(dir, QStringLiteral("6-box-over-wait.png"));
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    window.ShowMessage("The serial port /dev/ttyUSB0 is gone.", "Error!", zuvo::Buttons::Ok, zuvo::Icon::Error);
+    Run(300);
+    ScreenShot(dir, QStringLiteral("7-wait-after-box.png"));
+    window.CloseWaitDialog();
     window.Core().SetChanged(false);
     return 0;
 }

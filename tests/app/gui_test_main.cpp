@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "OffscreenScreen.h"
 #include "app/CConfiguratorApp.h"
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     char pattern[] = "/tmp/zuvo-gui-XXXXXX";
     const char* root = mkdtemp(pattern);
     if (!root)
         return 2;
+    zuvo::test::UseOffscreenScreen(QString::fromLocal8Bit(root));
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
         const std::string dir = std::string(root) + "/" + var;
         mkdir(dir.c_str(), 0700);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/CConfiguratorApp.h"
+#include "app/SimulatedReceiver.h"
 
 using namespace guitest;
 using zuvo::Answer;
@@ -117,6 +119,74 @@ TEST_F(MainWindowTest, SimulatorPortIsNeverStored)
     EXPECT_EQ(window_->Core().Port(), simulated.toStdString());
     settings->sync();
     EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), QStringLiteral("/dev/ttyKEEP"));
+}
+
+TEST_F(MainWindowTest, PortNamedAtStartIsUsedAndStoredOnlyOnceConnected)
+{
+    auto settings = CConfiguratorApp::Settings();
+    settings->setValue(QStringLiteral("Settings/RS232 port"), QStringLiteral("/dev/ttyKEEP"));
+    settings->sync();
+    // A receiver on a terminal of its own, named as a user would name it.
+    std::string error;
+    auto receiver = zuvo::app::SimulatedReceiver::Start(false, &error);
+    ASSERT_TRUE(receiver) << error;
+    const QString named = QString::fromStdString(receiver->Port());
+
+    StartOptions options;
+    options.ports = {QStringLiteral("/dev/ttyFIRST"), named};
+    options.dialogs = &dialogs_;
+    options.core.logPath = (logDir_.path() + QStringLiteral("/port.log")).toStdString();
+    window_ = std::make_unique<CConfiguratorDlg>(options);
+    window_->show();
+    Settle();
+    // The last one named is what the list shows and what Connect opens.
+    EXPECT_EQ(window_->PortList()->currentText(), named);
+    EXPECT_EQ(window_->Core().Port(), named.toStdString());
+    EXPECT_NE(window_->PortList()->findText(QStringLiteral("/dev/ttyFIRST")), -1);
+    EXPECT_TRUE(window_->PortList()->toolTip().startsWith(named)) << window_->PortList()->toolTip().toStdString();
+    settings->sync();
+    EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), QStringLiteral("/dev/ttyKEEP"));
+
+    Connect();
+    settings->sync();
+    EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), named);
+    window_->ConnectButton()->click();
+    ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }));
+    window_.reset();
+}
+
+TEST_F(MainWindowTest, PortBoxHoldsADevicePath)
+{
+    Open(false);
+    PortComboBox* box = window_->PortList();
+    const int text = box->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB9"));
+    // The edit field, not the whole box, must hold the path.
+    EXPECT_GE(box->lineEdit()->width(), text) << box->width();
+    box->setEditText(QStringLiteral("ttyUSB9"));
+    EXPECT_EQ(box->toolTip(), QStringLiteral("/dev/ttyUSB9"));
+}
+
+TEST_F(MainWindowTest, BoxesOpenAboveTheWaitDialog)
+{
+    Open(false);
+    window_->OpenWaitDialog("Please wait...");
+    QPointer<QWidget> wait = window_->WaitDialog();
+    ASSERT_TRUE(wait);
+    ASSERT_TRUE(wait->isVisible());
+    // What the user sees while each box is open: nothing kept on top over it.
+    std::vector<bool> waitShown;
+    dialogs_.onBox = [&](const zuvo::test::Box&) { waitShown.push_back(wait && wait->isVisible()); };
+    window_->ShowMessage("The serial port is gone.", "Error!", zuvo::Buttons::Ok, zuvo::Icon::Error);
+    window_->ShowMessage("Send anyway?", "Question", zuvo::Buttons::YesNo, zuvo::Icon::Question);
+    EXPECT_EQ(waitShown, (std::vector<bool>{false, false}));
+    // The exchange goes on: its dialog is back once the boxes are answered.
+    EXPECT_TRUE(wait && wait->isVisible());
+
+    // A box during which the exchange ends does not bring its dialog back.
+    dialogs_.onBox = [this](const zuvo::test::Box&) { window_->CloseWaitDialog(); };
+    window_->ShowMessage("Done.", "", zuvo::Buttons::Ok, zuvo::Icon::Information);
+    EXPECT_EQ(window_->WaitDialog(), nullptr);
+    dialogs_.onBox = nullptr;
 }
 
 TEST_F(MainWindowTest, PositionOffEveryScreenIsCentred)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +89,27 @@ TEST_F(LogWindow, DrawsEachLineInTheColoursOfItsMarker)
                 textSeen = shot.pixelColor(QPoint(x, y) * scale) == c.text;
         EXPECT_TRUE(textSeen) << row;
     }
+}
+
+TEST_F(LogWindow, LongLinesScrollSidewaysAndShowWholeInTheirTip)
+{
+    CShowLogDlg window(&main, log, settings.get());
+    window.resize(300, 300);
+    const QString longLine = QStringLiteral("09:41:07  [R->H] ") + QString(200, QLatin1Char('x')) + QStringLiteral(" end");
+    window.AddLine(QStringLiteral("09:41:07  short"));
+    window.AddLine(longLine);
+    window.show();
+    QApplication::processEvents();
+    QListWidget* list = window.List();
+    ASSERT_TRUE(list->horizontalScrollBar()->isVisible());
+    // Scrolled to its end, the line's last word is in view.
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    const int textEnd = list->fontMetrics().horizontalAdvance(longLine) - list->horizontalScrollBar()->value();
+    EXPECT_LE(textEnd, list->viewport()->width());
+    EXPECT_GT(textEnd, 0);
+    EXPECT_EQ(list->item(1)->toolTip(), longLine);
+    EXPECT_EQ(list->item(0)->toolTip(), QStringLiteral("09:41:07  short"));
 }
 
 TEST_F(LogWindow, StartsWithTheLinesOfTheLogFile)

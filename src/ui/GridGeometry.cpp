@@ -1,0 +1,168 @@
+// The grid's sizes and what it draws around its cells: column widths that
+// hold their texts in any style, sizes for the owner's layout, the
+// columns spread over a wider grid, the keyboard focus frame and a light
+// header to go with the light cells.
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
+#include "ui/CMyEditGrid.h"
+#include "ui/CellTableModel.h"
+
+using zuvo::CellType;
+
+namespace {
+
+constexpr int kTextPadding = 8;
+constexpr int kFocusFrameWidth = 2;
+
+}  // namespace
+
+void CMyEditGrid::ApplyHeaderPalette()
+{
+    // The cells are black on white in every theme, so the header is too: a
+    // dark theme's light header text on the light header a style may draw
+    // would vanish.
+    QPalette pal = horizontalHeader()->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Button, QColor(240, 240, 240));
+        pal.setColor(group, QPalette::Window, QColor(240, 240, 240));
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Light, Qt::white);
+        pal.setColor(group, QPalette::Midlight, QColor(227, 227, 227));
+        pal.setColor(group, QPalette::Mid, QColor(160, 160, 160));
+        pal.setColor(group, QPalette::Dark, QColor(160, 160, 160));
+        pal.setColor(group, QPalette::Shadow, QColor(105, 105, 105));
+        const QColor text = group == QPalette::Disabled ? QColor(110, 110, 110) : QColor(Qt::black);
+        pal.setColor(group, QPalette::ButtonText, text);
+        pal.setColor(group, QPalette::WindowText, text);
+        pal.setColor(group, QPalette::Text, text);
+    }
+    horizontalHeader()->setPalette(pal);
+}
+
+int CMyEditGrid::BaseColumnWidth(int column) const
+{
+    if (column < 0 || column >= table_.ColumnCount())
+        return 0;
+    int width = std::max(table_.GetColumn(column).width, horizontalHeader()->sectionSizeHint(column));
+    const QFontMetrics fm(cellFont_);
+    const int button = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (int row = 0; row < table_.RowCount(); ++row) {
+        const CellType type = table_.GetCellType(row, column);
+        if (type != CellType::Text && type != CellType::Choice)
+            continue;
+        const QString text = QString::fromStdString(table_.GetCellText(row, column));
+        width = std::max(width, fm.horizontalAdvance(text) + kTextPadding + (type == CellType::Choice ? button : 0));
+    }
+    return width;
+}
+
+void CMyEditGrid::MeasureColumns()
+{
+    const int columns = std::max(table_.ColumnCount(), 0);
+    baseWidths_.assign(static_cast<std::size_t>(columns), 0);
+    for (int c = 0; c < columns; ++c)
+        baseWidths_[static_cast<std::size_t>(c)] = BaseColumnWidth(c);
+    ApplyColumnLayout();
+    updateGeometry();
+}
+
+void CMyEditGrid::ApplyColumnLayout()
+{
+    const int columns = std::min(table_.ColumnCount(), static_cast<int>(baseWidths_.size()));
+    int total = 0;
+    for (int c = 0; c < columns; ++c)
+        total += baseWidths_[static_cast<std::size_t>(c)];
+    // A grid wider than its columns shares the rest out among them.
+    const int room = viewport()->width();
+    int given = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int base = baseWidths_[static_cast<std::size_t>(c)];
+        int width = base;
+        if (room > total && total > 0)
+            width = c == columns - 1 ? room - given : base + (room - total) * base / total;
+        setColumnWidth(c, width);
+        given += width;
+    }
+}
+
+QSize CMyEditGrid::ContentSize() const
+{
+    int width = 0;
+    for (int base : baseWidths_)
+        width += base;
+    const int height = horizontalHeader()->sizeHint().height() + table_.RowCount() * kRowHeight;
+    const int frame = 2 * frameWidth();
+    return {width + frame, height + frame};
+}
+
+void CMyEditGrid::SetFitToContents(bool fit)
+{
+    fitToContents_ = fit;
+    const Qt::ScrollBarPolicy policy = fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, fit ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    updateGeometry();
+}
+
+QSize CMyEditGrid::sizeHint() const
+{
+    if (fitToContents_)
+        return ContentSize().expandedTo(preferred_.isValid() ? QSize(preferred_.width(), 0) : QSize());
+    if (preferred_.isValid())
+        return preferred_.expandedTo(minimumSizeHint());
+    return QTableView::sizeHint();
+}
+
+QSize CMyEditGrid::minimumSizeHint() const
+{
+    const QSize content = ContentSize();
+    if (fitToContents_)
+        return content;
+    // Every column side by side beside the vertical scroll bar, and a few rows.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int rows = std::min(table_.RowCount(), kMinimumRows);
+    return {content.width() + scrollBar,
+            horizontalHeader()->sizeHint().height() + rows * kRowHeight + 2 * frameWidth()};
+}
+
+bool CMyEditGrid::viewportEvent(QEvent* event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    // Also when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize)
+        ApplyColumnLayout();
+    return handled;
+}
+
+void CMyEditGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        MeasureColumns();
+}
+
+void CMyEditGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!HasFocusFrame())
+        return;
+    // Which of the two tables the keys go to, seen at a glance.
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), kFocusFrameWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const int half = kFocusFrameWidth / 2;
+    painter.drawRect(viewport()->rect().adjusted(half, half, -half, -half));
+}
+
+bool CMyEditGrid::HasFocusFrame() const
+{
+    return isEnabled() && (hasFocus() || (Editor() && Editor()->hasFocus()));
+}
