@@ -311,6 +311,29 @@ TEST(SingleInstance, SecondStartRaisesTheFirstOrReportsIt)
     }
 }
 
+TEST(CommandLine, HelpAndVersionPrintWithoutADisplay)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo-config");
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "zuvo-config is not built beside the tests";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    struct Case {
+        const char* option;
+        const char* printed;
+    };
+    for (const Case& c : {Case{"--help", "--port <path>"}, Case{"--version", ZUVO_VERSION}}) {
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(program, {QLatin1String(c.option)});
+        ASSERT_TRUE(run.waitForFinished(20000)) << c.option;
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.option;
+        EXPECT_EQ(run.exitCode(), 0) << c.option << run.readAllStandardError().toStdString();
+        EXPECT_TRUE(run.readAllStandardOutput().contains(c.printed)) << c.option;
+    }
+}
+
 TEST(SingleInstance, HolderThatCannotBeReachedIsReported)
 {
     // A live holder of the lock without its socket: the box case.
