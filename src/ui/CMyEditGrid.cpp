@@ -490,11 +490,13 @@ void CMyEditGrid::focusInEvent(QFocusEvent* event)
     QTableView::focusInEvent(event);
     // Come in by the keyboard, the keys need a cell to act on: the first
     // editable one of the top row in view, unless an editable one is current.
+    // Focus the program gives (after connecting) picks no place by itself: a
+    // place is chosen by the user before Delete Device acts on it.
     const Qt::FocusReason reason = event->reason();
     const int row = table_.CurrentRow();
     const int column = table_.CurrentColumn();
     const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                          reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+                          reason == Qt::ShortcutFocusReason;
     if (keyboard && !editing_ && !(row >= 0 && column >= 0 && table_.IsCellEditable(row, column))) {
         const int top = row >= 0 ? row : qMax(0, rowAt(0));
         const int first = EditableColumn(top, 0, +1);

@@ -232,6 +232,8 @@ TEST_F(GridTest, TabbingInShowsTheFocusAndAnEditableCurrentCell)
         {"device table, Tab from the relay table", Devices(), Relays(), Qt::Key_Tab, 0, 1},
         {"relay table, Shift+Tab back from the device table", Relays(), Devices(), Qt::Key_Backtab, 0, 1},
     };
+    // Connecting gave the device table the focus, but picked no place.
+    EXPECT_EQ(Devices()->Table().CurrentRow(), -1);
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     for (const Case& c : cases) {
