@@ -53,9 +53,6 @@ void Configurator::HandleMessage(const RFMSG& msg)
 
     switch (msg.id) {
     case msgid::Version: {
-        // A late report after a disconnect must not show a receiver no longer there.
-        if (!connected_)
-            break;
         statusText_ += " - ";
         statusText_ += VersionReportText(msg);
         host_.Refresh(refresh::Status);
