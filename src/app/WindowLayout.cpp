@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -102,8 +103,10 @@ public:
         const QScreen* screen = this->screen();
         if (!screen)
             return least;
-        const QSize outside = window()->size() - size();  // the menu bar
-        const QSize room = screen->availableGeometry().size().shrunkBy(zuvo::ui::FrameMargins(window())) - outside;
+        const QLayout* outer = window()->layout();
+        const int menu = outer && outer->menuBar() ? outer->menuBar()->sizeHint().height() : 0;
+        const QSize room =
+            screen->availableGeometry().size().shrunkBy(zuvo::ui::FrameMargins(window())) - QSize(0, menu);
         return least.boundedTo(room);
     }
 };
