@@ -1,11 +1,24 @@
-// zuvo-cli write: a configuration file to the receiver.
+// zuvo-cli write: a configuration file to the receiver, read back and
+// compared with what was sent unless --no-verify.
 #include "cli/Commands.h"
 
 #include <iostream>
 
 #include "cli/ConfigFiles.h"
+#include "cli/Output.h"
+#include "core/Verify.h"
 
 namespace zuvo::cli {
+
+namespace {
+
+int NotSentCompletely()
+{
+    std::cerr << "zuvo-cli: the configuration was not sent completely" << std::endl;
+    return kExitLink;
+}
+
+}  // namespace
 
 int CmdWrite(const Args& args)
 {
@@ -20,13 +33,31 @@ int CmdWrite(const Args& args)
     if (!session.ConnectAndRead(port))
         return kExitLink;
     session.Core().OpenConfig(file, *configuration);
-    const CommandResult sent = session.Core().SendConfiguration();
+    if (args.noVerify) {
+        const CommandResult sent = session.Core().SendConfiguration();
+        session.Disconnect();
+        if (sent.outcome != Outcome::Done)
+            return NotSentCompletely();
+        std::cerr << "zuvo-cli: configuration " << file << " sent" << std::endl;
+        return kExitOk;
+    }
+    const VerifiedSend verified = SendAndVerify(session.Core());
     session.Disconnect();
-    if (sent.outcome != Outcome::Done) {
-        std::cerr << "zuvo-cli: the configuration was not sent completely" << std::endl;
+    if (verified.sent.outcome != Outcome::Done)
+        return NotSentCompletely();
+    if (!verified.readBack.Ok()) {
+        std::cerr << "zuvo-cli: configuration " << file << " sent, but it could not be read back: "
+                  << ConsoleHost::OneLine(verified.readBack.text) << std::endl;
         return kExitLink;
     }
-    std::cerr << "zuvo-cli: configuration " << file << " sent" << std::endl;
+    if (!verified.differences.empty()) {
+        PrintDifferences(verified.differences, args.json);
+        std::cerr << "zuvo-cli: the receiver does not hold what was sent: " << verified.differences.size()
+                  << " field" << (verified.differences.size() == 1 ? "" : "s")
+                  << " differ (place or output, field, sent, read back)" << std::endl;
+        return kExitLink;
+    }
+    std::cerr << "zuvo-cli: configuration " << file << " sent and verified" << std::endl;
     return kExitOk;
 }
 

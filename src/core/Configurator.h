@@ -76,7 +76,8 @@ public:
 
     // --- Commands ----------------------------------------------------------
     CommandResult OnConnect();
-    void OnSetConfiguration();
+    // Done only when the user agreed and the configuration went out whole.
+    CommandResult OnSetConfiguration();
     CommandResult SendConfiguration();
     CommandResult OnLearnDevice();
     void OnDeleteDevice();
@@ -89,6 +90,14 @@ public:
     CommandResult OpenConfig(const std::string& path, const IniFile& file);
     CommandResult OnSaveConfig();
     CommandResult OnSaveConfigAs();
+
+    // --- Read-back (Verify.cpp) ------------------------------------------------
+    // Reads the receiver's configuration over the open connection into the
+    // caller's tables; the window's tables, status text and changed state stay
+    // as they were. Fails (after the read-out's own boxes) when it did not
+    // come back whole; refused while sending, learning or not connected.
+    CommandResult ReadReceiverInto(CellTable& devices, CellTable& relays);
+    // --- End of read-back --------------------------------------------------------
 
     // --- Grid notifications --------------------------------------------------
     CellAnswer OnRelayCellChanged(int row, int column);

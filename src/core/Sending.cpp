@@ -7,13 +7,16 @@
 namespace zuvo {
 
 
-void Configurator::OnSetConfiguration()
+CommandResult Configurator::OnSetConfiguration()
 {
+    ResultScope scope(*this);
     if (RefusedWhileSending() || RefuseAfterIncompleteReadOut())
-        return;
+        return scope.Result();
     if (host_.ShowMessage("Now whole configuration will send to ZUVO.\n\nContinue?", "Confirmation",
                           Buttons::YesNo, Icon::Question) == Answer::Yes)
-        SendConfiguration();
+        return SendConfiguration();
+    Note(Outcome::Refused, "Cancelled.");
+    return scope.Result();
 }
 
 CommandResult Configurator::SendConfiguration()

@@ -638,4 +638,28 @@ TEST_F(CliTest, ShowGivesTheZoneListAsCsv)
     EXPECT_EQ(RunCli({"show", Path("site.zuvo"), "--csv", "--json"}).status, 2);
 }
 
+// A write is read back: a receiver that acknowledges a list but keeps its
+// old one makes the write fail and names the places; the log shows the
+// read-back as any read-out.
+TEST_F(CliTest, WriteReadsBackAndNamesWhatTheReceiverDidNotTake)
+{
+    WriteFile("new.zuvo", kConfig);
+    SimProcess sim({"--ignore-list", "0"});
+    const Result write = RunCli({"write", "--port", sim.Port(), "--log", Path("comm.log"), Path("new.zuvo")});
+    EXPECT_EQ(write.status, 1) << write.err;
+    EXPECT_NE(write.out.find("001\tID\t4A12F0\t000000\n"), std::string::npos) << write.out;
+    EXPECT_NE(write.out.find("002\tID\t612A4F.2\t000000\n"), std::string::npos) << write.out;
+    EXPECT_NE(write.err.find("does not hold what was sent"), std::string::npos) << write.err;
+    const std::string log = ReadFile("comm.log");
+    EXPECT_NE(log.find("Reading the receiver's configuration"), std::string::npos) << log;
+
+    const Result unchecked = RunCli({"write", "--port", sim.Port(), "--no-verify", Path("new.zuvo")});
+    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+
+    SimProcess good({});
+    const Result verified = RunCli({"write", "--port", good.Port(), Path("new.zuvo")});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_NE(verified.err.find("sent and verified"), std::string::npos) << verified.err;
+}
+
 }  // namespace

@@ -1,0 +1,116 @@
+// Reading the receiver beside the window's tables: the read-out for a
+// comparison and the read-back after a send.
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "core/Verify.h"
+#include "sim/Receiver.h"
+
+namespace zuvo {
+namespace {
+
+class ReadBack : public ::testing::Test {
+protected:
+    void Start(sim::Faults faults = {})
+    {
+        receiver.SetFaults(faults);
+        sim::StoredConfig stored = sim::DefaultStoredConfig();
+        stored.devices[0] = EncodeDeviceEntry({0x4A12F0, 0, 1, true, true});
+        receiver.SetConfig(stored);
+        std::string error;
+        ASSERT_TRUE(receiver.Start(&error)) << error;
+        CoreOptions options;
+        options.logPath = dir.File("comm.log");
+        core = std::make_unique<Configurator>(host, options);
+        core->Initialise();
+        core->SetPort(receiver.PortPath());
+        core->OnConnect();
+        ASSERT_TRUE(core->IsConnected());
+        ASSERT_TRUE(host.boxes.empty()) << host.boxes.front().text;
+        // The window's own edit, which nothing here may undo.
+        core->DeviceTable().SetCellText(0, devcol::Id, "00ABCD");
+        core->SetChanged(true);
+    }
+    void TearDown() override
+    {
+        if (core)
+            core->Shutdown();
+        host.Drain(0, 1000);
+        core.reset();
+    }
+
+    sim::Receiver receiver;
+    test::ScratchDir dir;
+    test::ScriptedHost host{Answer::Cancel};
+    std::unique_ptr<Configurator> core;
+};
+
+TEST_F(ReadBack, ReadsIntoTablesOfItsOwnAndLeavesTheWindowsAlone)
+{
+    Start();
+    const std::string status = core->StatusText();
+    const std::string log = test::ReadBytes(dir.File("comm.log"));
+    ConfigTables read;
+    const CommandResult result = core->ReadReceiverInto(read.devices, read.relays);
+    EXPECT_EQ(result.outcome, Outcome::Done) << result.text;
+    EXPECT_EQ(read.devices.GetCellText(0, devcol::Id), "4A12F0");
+    EXPECT_EQ(read.devices.GetCellText(0, devcol::Output(0)), "1");
+    EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), "00ABCD");
+    EXPECT_EQ(core->StatusText(), status);
+    EXPECT_TRUE(core->IsChanged());
+    EXPECT_FALSE(core->IsWaitDialogOpen());
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(ReceiverVersion(*core), "ZUVO ver. 1.3 / 2.0");
+}
+
+TEST_F(ReadBack, RefusedWhileLearningAndWithoutAConnection)
+{
+    Start();
+    ConfigTables read;
+    CommandResult during;
+    // Asked for while the learning waits; then the learning is stopped.
+    host.Post([&] {
+        during = core->ReadReceiverInto(read.devices, read.relays);
+        core->OnLearnDevice();
+    });
+    core->DeviceTable().SetCurrentCell(5, devcol::Id);
+    core->OnLearnDevice();
+    EXPECT_EQ(during.outcome, Outcome::Refused);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.back().text, "Please stop learning before the receiver is read.");
+    core->SetChanged(false);
+    core->OnConnect();
+    ASSERT_FALSE(core->IsConnected());
+    const std::size_t boxes = host.boxes.size();
+    EXPECT_EQ(core->ReadReceiverInto(read.devices, read.relays).outcome, Outcome::Refused);
+    EXPECT_EQ(host.boxes.size(), boxes);
+}
+
+TEST_F(ReadBack, SendIsComparedWithWhatCameBack)
+{
+    struct Case {
+        int ignoredList;
+        std::vector<std::string> differences;  // "where field sent|read"
+    };
+    for (const Case& c : {Case{-1, {}}, Case{0, {"001 ID 00ABCD|4A12F0"}}}) {
+        SCOPED_TRACE(c.ignoredList);
+        TearDown();
+        receiver.Stop();
+        host.boxes.clear();
+        sim::Faults faults;
+        faults.ignoreList = c.ignoredList;
+        Start(faults);
+        const VerifiedSend verified = SendAndVerify(*core);
+        EXPECT_EQ(verified.sent.outcome, Outcome::Done);
+        EXPECT_TRUE(verified.readBack.Ok()) << verified.readBack.text;
+        std::vector<std::string> got;
+        for (const Difference& d : verified.differences)
+            got.push_back(d.where + " " + d.field + " " + d.a + "|" + d.b);
+        EXPECT_EQ(got, c.differences);
+        EXPECT_EQ(verified.Verified(), c.differences.empty());
+        EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), "00ABCD");
+    }
+}
+
+}  // namespace
+}  // namespace zuvo
