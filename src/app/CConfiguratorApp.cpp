@@ -1,18 +1,28 @@
 #include "app/CConfiguratorApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 constexpr const char* kRaiseRequest = "raise\n";
+// Followed by the percent-encoded absolute path and a line end: any file
+// name fits on the one line.
+constexpr const char* kOpenRequest = "open ";
 constexpr const char* kRaiseReply = "raised\n";
 constexpr int kRaiseTimeoutMs = 3000;
+// Longest request: "open ", a path of PATH_MAX bytes, each encoded as three.
+constexpr qint64 kLongestRequest = 16384;
+// How often a handed-over file looks again whether the modal dialog it
+// waits for has closed.
+constexpr int kModalRetryMs = 250;
 
 QString RuntimeDir()
 {
@@ -61,7 +71,7 @@ QString CConfiguratorApp::ServerPath()
     return RuntimeDir() + QLatin1Char('/') + QLatin1String(kInstanceName) + QStringLiteral(".socket");
 }
 
-CConfiguratorApp::Instance CConfiguratorApp::Claim()
+CConfiguratorApp::Instance CConfiguratorApp::Claim(const QString& file)
 {
     lock_ = std::make_unique<QLockFile>(LockPath());
     // Only a live owner counts; a lock left by a crashed run is taken over.
@@ -80,7 +90,10 @@ CConfiguratorApp::Instance CConfiguratorApp::Claim()
     socket.connectToServer(ServerPath());
     if (!socket.waitForConnected(kRaiseTimeoutMs))
         return Instance::OtherUnreachable;
-    socket.write(kRaiseRequest);
+    if (file.isEmpty())
+        socket.write(kRaiseRequest);
+    else
+        socket.write(kOpenRequest + QFileInfo(file).absoluteFilePath().toUtf8().toPercentEncoding() + '\n');
     if (!socket.waitForBytesWritten(kRaiseTimeoutMs))
         return Instance::OtherUnreachable;
     while (!socket.canReadLine()) {
@@ -96,18 +109,43 @@ void CConfiguratorApp::OnNewConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64)
+                if (socket->bytesAvailable() > kLongestRequest)
                     socket->disconnectFromServer();
                 return;
             }
-            const QByteArray request = socket->readLine();
-            if (request == kRaiseRequest && mainWindow_) {
+            const QByteArray request = socket->readLine(kLongestRequest + 1);
+            QString file;
+            const QByteArray open(kOpenRequest);
+            if (request.startsWith(open) && request.endsWith('\n'))
+                file = QString::fromUtf8(QByteArray::fromPercentEncoding(request.mid(open.size()).chopped(1)));
+            if ((request == kRaiseRequest || QFileInfo(file).isAbsolute()) && mainWindow_) {
                 mainWindow_->showNormal();
                 mainWindow_->raise();
                 mainWindow_->activateWindow();
                 socket->write(kRaiseReply);
+                // Answered first: the later start ends while the open may
+                // still ask its questions here.
+                if (!file.isEmpty()) {
+                    handedFiles_.append(file);
+                    QTimer::singleShot(0, this, &CConfiguratorApp::HandOver);
+                }
             }
             socket->disconnectFromServer();
         });
     }
+}
+
+void CConfiguratorApp::HandOver()
+{
+    // A question or dialog of the window is open: the file waits for it, as
+    // the menu's Open config would.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kModalRetryMs, this, &CConfiguratorApp::HandOver);
+        return;
+    }
+    if (handedFiles_.isEmpty())
+        return;
+    emit OpenFileRequested(handedFiles_.takeFirst());
+    if (!handedFiles_.isEmpty())
+        QTimer::singleShot(0, this, &CConfiguratorApp::HandOver);
 }

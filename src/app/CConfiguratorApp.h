@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLocalServer;
@@ -29,8 +30,9 @@ public:
 
     enum class Instance { First, RaisedOther, OtherUnreachable };
     // Takes the instance lock. When another instance holds it, asks that one
-    // to come to the front; the caller ends either way.
-    Instance Claim();
+    // to come to the front and, when file is given, to open it; the caller
+    // ends either way.
+    Instance Claim(const QString& file = QString());
     // The window the running instance brings to the front when asked.
     void SetMainWindow(QWidget* window) { mainWindow_ = window; }
 
@@ -38,10 +40,17 @@ public:
     static QString LockPath();
     static QString ServerPath();
 
+signals:
+    // A later start handed over this file (an absolute path). Sent once no
+    // modal dialog is open, so the open asks its questions as from the menu.
+    void OpenFileRequested(const QString& path);
+
 private:
     void OnNewConnection();
+    void HandOver();
 
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     QWidget* mainWindow_ = nullptr;
+    QStringList handedFiles_;  // waiting for an open modal dialog to close
 };

@@ -64,8 +64,11 @@ int main(int argc, char* argv[])
     }
     QCoreApplication& app = *started;
 
+    // Ties the window to its desktop entry (icon, name) where the desktop asks.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tormelin.ZuvoConfig"));
+    const QString startFile = parser.positionalArguments().value(0);
     CConfiguratorApp instance;
-    switch (instance.Claim()) {
+    switch (instance.Claim(startFile)) {
     case CConfiguratorApp::Instance::First:
         break;
     case CConfiguratorApp::Instance::RaisedOther:
@@ -82,11 +85,11 @@ int main(int argc, char* argv[])
     options.simulateDemo = options.simulate;
     options.core.logPath = parser.value(logOption).toStdString();
     options.core.modulePath = parser.value(moduleOption).toStdString();
-    if (!parser.positionalArguments().isEmpty())
-        options.openFile = parser.positionalArguments().constFirst();
+    options.openFile = startFile;
 
     CConfiguratorDlg window(std::move(options));
     instance.SetMainWindow(&window);
+    QObject::connect(&instance, &CConfiguratorApp::OpenFileRequested, &window, &CConfiguratorDlg::OpenConfigFile);
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
     window.show();
 

@@ -3,8 +3,20 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+// The installed layout, set by the build from the install folders; these
+// stand in where a build defines none.
+#ifndef ZUVO_MODULE_DIR_FROM_BIN
+#define ZUVO_MODULE_DIR_FROM_BIN "../lib/zuvo"
+#endif
+#ifndef ZUVO_MODULE_DIR
+#define ZUVO_MODULE_DIR "/usr/local/lib/zuvo"
+#endif
 
 namespace zuvo {
 
@@ -18,7 +30,59 @@ void Bind(void* handle, const char* name, Fn& slot)
     slot = reinterpret_cast<Fn>(symbol);
 }
 
+std::string WithSlash(std::string dir)
+{
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
 }  // namespace
+
+std::string ModuleSearch::LookedText() const
+{
+    std::string text = std::string("Looked for ") + LinkModule::kFileName + " in: ";
+    for (std::size_t i = 0; i < looked.size(); ++i)
+        text += (i ? ", " : "") + looked[i];
+    return text;
+}
+
+std::vector<std::string> LinkModule::SearchDirs(const std::string& exeDir)
+{
+    std::vector<std::string> candidates;
+    if (!exeDir.empty()) {
+        candidates.push_back(exeDir);
+        candidates.push_back((std::filesystem::path(exeDir) / ZUVO_MODULE_DIR_FROM_BIN).string());
+    }
+    candidates.push_back(ZUVO_MODULE_DIR);
+    std::vector<std::string> dirs;
+    for (const std::string& candidate : candidates) {
+        const std::string dir = WithSlash(std::filesystem::path(candidate).lexically_normal().string());
+        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+            dirs.push_back(dir);
+    }
+    return dirs;
+}
+
+ModuleSearch LinkModule::Find(const std::string& namedPath, const std::vector<std::string>& dirs)
+{
+    std::vector<std::string> candidates;
+    if (!namedPath.empty())
+        candidates.push_back(namedPath);
+    else
+        for (const std::string& dir : dirs)
+            candidates.push_back(WithSlash(dir) + kFileName);
+    ModuleSearch search;
+    for (const std::string& path : candidates) {
+        search.looked.push_back(path);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            search.found = path;
+            break;
+        }
+    }
+    return search;
+}
 
 bool LinkModule::Load(const std::string& path, std::string* error)
 {

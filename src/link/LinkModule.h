@@ -3,12 +3,22 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "linkport/LinkPort.h"
 
 namespace zuvo {
 
 using LinkHandleValue = LinkHandle;
+
+// Where the module was looked for, in order, and the first place that held it.
+struct ModuleSearch {
+    std::string found;                // empty: in none of them
+    std::vector<std::string> looked;  // every file looked for, up to the one found
+
+    // "Looked for libLinkPort.so in: A, B" for the log.
+    std::string LookedText() const;
+};
 
 // Typed from the module's own header, so the two cannot drift apart.
 struct LinkModuleOps {
@@ -42,6 +52,18 @@ public:
 
     // The directory of the running executable, with a trailing '/'.
     static std::string ExecutableDir();
+
+    // The folders looked in when no path is named, for a program in exeDir:
+    // exeDir itself (the build tree), then the project's private library
+    // folder of the installed layout, reached from exeDir so that a tree
+    // installed under any prefix finds its own, then that folder under the
+    // prefix the build was configured for. Each with a trailing '/', no
+    // duplicates.
+    static std::vector<std::string> SearchDirs(const std::string& exeDir);
+    // A named path is the only place looked: a module chosen by hand is never
+    // replaced by another copy. Otherwise kFileName in each of dirs.
+    static ModuleSearch Find(const std::string& namedPath, const std::vector<std::string>& dirs);
+    static ModuleSearch Find(const std::string& namedPath) { return Find(namedPath, SearchDirs(ExecutableDir())); }
 
 private:
     void* handle_ = nullptr;
