@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole suite: normal build, address+undefined sanitizer build, thread
-# sanitizer build of the link, integration and soak tests, and a bounded fuzz run.
+# sanitizer build of the link, integration and soak tests, a bounded fuzz run
+# and the packaging checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -37,4 +38,7 @@ for target in build/fuzz/bin/*_fuzz; do
   "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
+echo "== packaging: desktop entry, metainfo, manual pages, file type, install, package"
+packaging/check.sh build/ci
+
 echo "all suites passed"

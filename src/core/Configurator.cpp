@@ -112,6 +112,7 @@ bool Configurator::Connect()
     case Link::ConnectResult::Connected:
         return true;
     case Link::ConnectResult::ModuleMissing:
+        AddLogLine(link_.LastModuleSearch().LookedText());
         Tell(kModuleMissing, "", Icon::None, Outcome::Failed);
         return false;
     case Link::ConnectResult::ModuleUnloadable:

@@ -26,7 +26,7 @@ constexpr const char* kChangedQuestion =
 constexpr const char* kSelectDeviceText = "Please select device in the list!";
 
 struct CoreOptions {
-    std::string modulePath;  // empty: libLinkPort.so beside the executable
+    std::string modulePath;  // empty: libLinkPort.so from LinkModule::SearchDirs
     std::string logPath;     // empty: CommLog::DefaultPath of the program
     std::string programName = "zuvo-config";
     // False: the receive loop polls every 1 ms even when the module can wait

@@ -40,12 +40,10 @@ Link::ConnectResult Link::Connect(const std::string& port, std::string* error)
     Disconnect();
     SleepMs(100);
 
-    const std::string path = options_.modulePath.empty() ? LinkModule::ExecutableDir() + LinkModule::kFileName
-                                                         : options_.modulePath;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    moduleSearch_ = LinkModule::Find(options_.modulePath);
+    if (moduleSearch_.found.empty())
         return ConnectResult::ModuleMissing;
-    if (!module_.Load(path))
+    if (!module_.Load(moduleSearch_.found))
         return ConnectResult::ModuleUnloadable;
 
     const LinkModuleOps& ops = module_.Ops();

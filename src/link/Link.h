@@ -33,7 +33,7 @@ public:
 };
 
 struct LinkOptions {
-    std::string modulePath;  // empty: libLinkPort.so beside the executable
+    std::string modulePath;  // empty: libLinkPort.so from LinkModule::SearchDirs
     // False: poll every 1 ms even when the module can wait for bytes (for
     // measuring the difference).
     bool useDataWait = true;
@@ -71,6 +71,8 @@ public:
 
     bool HasConnection() const { return connection_.load() != 0; }
     bool IsModuleLoaded() const { return module_.Loaded(); }
+    // Where the last Connect looked for the module.
+    const ModuleSearch& LastModuleSearch() const { return moduleSearch_; }
     bool IsReceiveThreadRunning() const { return running_.load(); }
     bool OnReceiveThread() const { return std::this_thread::get_id() == receiveThreadId_.load(); }
     // Passes of the receive loop since construction (each one a wake-up).
@@ -85,6 +87,7 @@ private:
     LinkListener& listener_;
     LinkOptions options_;
     LinkModule module_;
+    ModuleSearch moduleSearch_;
     std::atomic<LinkHandleValue> connection_{0};
     std::mutex sendMutex_;
 
