@@ -21,6 +21,7 @@
 #include "app/CConfiguratorApp.h"
 #include "app/AppIcon.h"
 #include "app/DialogSeams.h"
+#include "app/InstallerTools.h"
 #include "app/SimulatedReceiver.h"
 #include "protocol/Messages.h"
 #include "ui/CMyEditGrid.h"
@@ -128,6 +129,8 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     options->addSeparator();
     showLogAction_ = options->addAction(QStringLiteral("Show Log"));
 
+    tools_ = new zuvo::app::InstallerTools(*this, file, exitAction_, options);
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     aboutAction_ = help->addAction(QStringLiteral("&About ZUVO_Configurator..."));
     layout->setMenuBar(bar);
@@ -168,7 +171,7 @@ void CConfiguratorDlg::ConnectSignals()
     connect(learnButton_, &QPushButton::clicked, this, [this, core] { Forward([core] { core->OnLearnDevice(); }); });
     relayGrid_->onChoiceListRequest = [this](int, int) { return OnChoiceListRequest(); };
     connect(deleteButton_, &QPushButton::clicked, this, [this, core] { Forward([core] { core->OnDeleteDevice(); }); });
-    auto onSend = [this, core] { Forward([core] { core->OnSetConfiguration(); }); };
+    auto onSend = [this] { Forward([this] { tools_->SetConfiguration(); }); };
     connect(setConfigurationButton_, &QPushButton::clicked, this, onSend);
     connect(sendAction_, &QAction::triggered, this, onSend);
     relayGrid_->onCellChanged = [core](int row, int column) { return core->OnRelayCellChanged(row, column); };

@@ -21,6 +21,7 @@ class QPushButton;
 class CMyEditGrid;
 
 namespace zuvo::app {
+class InstallerTools;
 class SimulatedReceiver;
 class UserDialogs;
 }
@@ -52,6 +53,9 @@ public:
     QWidget* WaitDialog() const { return waitDialog_; }
     // The simulated receiver's port, empty without --simulate.
     QString SimulatorPort() const;
+    // Verifying, comparing, finding the receiver, the report (InstallerTools.cpp).
+    zuvo::app::InstallerTools* Tools() const { return tools_; }
+    zuvo::app::UserDialogs& Dialogs() const { return *dialogs_; }
 
     // --- zuvo::Host ---------------------------------------------------------
     zuvo::Answer ShowMessage(const std::string& text, const std::string& caption,
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<zuvo::app::SimulatedReceiver> simulator_;
     std::unique_ptr<zuvo::app::UserDialogs> ownDialogs_;
     zuvo::app::UserDialogs* dialogs_ = nullptr;
+    zuvo::app::InstallerTools* tools_ = nullptr;  // owned as a child
     int unitX_ = 6;
     int unitY_ = 13;
 

@@ -103,6 +103,25 @@ Answer GivenOpenFile::ShowMessage(QWidget* parent, const std::string& text, cons
     return next_.ShowMessage(parent, text, caption, buttons, icon);
 }
 
+std::optional<std::string> WidgetDialogs::ChooseReportFile(QWidget* parent, const std::string& initialName)
+{
+    QFileDialog dialog(parent, QStringLiteral("Export Report"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The type chosen decides the form: PDF or the zone list as CSV.
+    dialog.setNameFilters({QStringLiteral("PDF report (*.pdf)"), QStringLiteral("Zone list as CSV (*.csv)")});
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter.contains(QLatin1String("*.csv")) ? QStringLiteral("csv")
+                                                                        : QStringLiteral("pdf"));
+    });
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.selectFile(QDir::home().filePath(QString::fromStdString(initialName)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
 std::optional<std::string> GivenOpenFile::ChooseOpenFile(QWidget* parent, const std::string& initialName)
 {
     if (path_)

@@ -28,6 +28,11 @@ public:
     virtual std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) = 0;
     // nullopt when closed without confirming.
     virtual std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) = 0;
+    // Where a report goes (PDF or CSV); a script answers it as a save choice.
+    virtual std::optional<std::string> ChooseReportFile(QWidget* parent, const std::string& initialName)
+    {
+        return ChooseSaveFile(parent, initialName);
+    }
 };
 
 // Message boxes kept on top, the file dialogs and the description dialog.
@@ -38,6 +43,7 @@ public:
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
+    std::optional<std::string> ChooseReportFile(QWidget* parent, const std::string& initialName) override;
 };
 
 // A file chosen before the open command runs (named on the command line):
@@ -50,6 +56,10 @@ public:
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
+    std::optional<std::string> ChooseReportFile(QWidget* parent, const std::string& initialName) override
+    {
+        return next_.ChooseReportFile(parent, initialName);
+    }
 
 private:
     UserDialogs& next_;

@@ -1,0 +1,228 @@
+#include "app/InstallerTools.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <chrono>
+#include <future>
+#include <optional>
+
+#include "app/CConfiguratorApp.h"
+#include "app/CConfiguratorDlg.h"
+#include "app/CompareDlg.h"
+#include "app/DialogSeams.h"
+#include "app/ReportExport.h"
+#include "config/ConfigFile.h"
+#include "config/IniFile.h"
+#include "core/Probe.h"
+#include "core/Verify.h"
+
+using zuvo::Buttons;
+using zuvo::Icon;
+
+namespace zuvo::app {
+
+namespace {
+
+const QString kVerifyKey = QStringLiteral("Settings/Verify after sending");
+constexpr const char* kVerified = "Configuration sent and verified.";
+constexpr const char* kFindWait = "\nPlease wait while looking for the receiver on every port...";
+
+std::string Join(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+}  // namespace
+
+InstallerTools::InstallerTools(CConfiguratorDlg& window, QMenu* file, QAction* beforeFileAction, QMenu* options)
+    : QObject(&window), window_(window)
+{
+    auto add = [this](QMenu* menu, QAction* before, const QString& text, void (InstallerTools::*slot)()) {
+        auto* action = new QAction(text, menu);
+        menu->insertAction(before, action);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    compareReceiverAction_ = add(file, beforeFileAction, QStringLiteral("Compare with Receiver..."),
+                                 &InstallerTools::CompareWithReceiver);
+    compareFileAction_ =
+        add(file, beforeFileAction, QStringLiteral("Compare with File..."), &InstallerTools::CompareWithFile);
+    file->insertSeparator(beforeFileAction);
+    exportAction_ = add(file, beforeFileAction, QStringLiteral("Export Report..."), &InstallerTools::OnExportReport);
+    printAction_ = add(file, beforeFileAction, QStringLiteral("Print..."), &InstallerTools::OnPrint);
+    file->insertSeparator(beforeFileAction);
+
+    options->addSeparator();
+    verifyAction_ = options->addAction(QStringLiteral("Verify after sending"));
+    verifyAction_->setCheckable(true);
+    verifyAction_->setChecked(VerifyAfterSending());
+    connect(verifyAction_, &QAction::toggled, this, &InstallerTools::SetVerifyAfterSending);
+    findAction_ = add(options, nullptr, QStringLiteral("Find Receiver"), &InstallerTools::FindReceiver);
+
+    connect(file, &QMenu::aboutToShow, this, &InstallerTools::UpdateActions);
+    connect(options, &QMenu::aboutToShow, this, &InstallerTools::UpdateActions);
+}
+
+void InstallerTools::UpdateActions()
+{
+    const bool connected = window_.Core().IsConnected();
+    compareReceiverAction_->setEnabled(connected && !Busy());
+    findAction_->setEnabled(!connected && !Busy());
+    verifyAction_->setChecked(VerifyAfterSending());
+}
+
+bool InstallerTools::Busy() const
+{
+    return window_.Core().IsSending() || window_.Core().IsWaitDialogOpen();
+}
+
+bool InstallerTools::VerifyAfterSending() const
+{
+    return CConfiguratorApp::Settings()->value(kVerifyKey, true).toBool();
+}
+
+void InstallerTools::SetVerifyAfterSending(bool on)
+{
+    auto settings = CConfiguratorApp::Settings();
+    settings->setValue(kVerifyKey, on);
+    settings->sync();
+    if (verifyAction_->isChecked() != on)
+        verifyAction_->setChecked(on);
+}
+
+void InstallerTools::SetConfiguration()
+{
+    Configurator& core = window_.Core();
+    const CommandResult sent = core.OnSetConfiguration();
+    if (!VerifyAfterSending() || sent.outcome != Outcome::Done)
+        return;
+    const VerifiedSend verified = VerifySent(core, sent);
+    // A read-back that failed has said why in its own box.
+    if (!verified.readBack.Ok())
+        return;
+    if (verified.differences.empty()) {
+        window_.ShowMessage(kVerified, "", Buttons::Ok, Icon::Information);
+        return;
+    }
+    ShowDifferences(QStringLiteral("Verification"),
+                    QStringLiteral("The configuration was sent, but the receiver does not hold what was sent."),
+                    QStringLiteral("Sent"), QStringLiteral("Receiver"), verified.differences);
+}
+
+void InstallerTools::CompareWithReceiver()
+{
+    Configurator& core = window_.Core();
+    if (Busy() || !core.IsConnected())
+        return;
+    const std::optional<ConfigTables> receiver = ReadReceiver(core);
+    if (!receiver)
+        return;
+    ShowDifferences(QStringLiteral("Compare with Receiver"),
+                    QStringLiteral("The tables here compared with the configuration the receiver holds."),
+                    QStringLiteral("Here"), QStringLiteral("Receiver"),
+                    CompareConfigurations(CurrentTables(core, false), *receiver));
+}
+
+void InstallerTools::CompareWithFile()
+{
+    Configurator& core = window_.Core();
+    if (Busy())
+        return;
+    const std::optional<std::string> path = window_.ChooseOpenFile(core.ConfigurationName());
+    if (!path || path->empty())
+        return;
+    IniFile file;
+    std::string error;
+    if (!file.Load(*path, &error) || !HoldsConfiguration(file)) {
+        window_.ShowMessage("The configuration could not be compared.\n" +
+                                (error.empty() ? *path + " is not a configuration file." : error),
+                            "Error!", Buttons::Ok, Icon::Error);
+        return;
+    }
+    const QString name = QFileInfo(QString::fromStdString(*path)).fileName();
+    ShowDifferences(QStringLiteral("Compare with File"),
+                    QStringLiteral("The tables here compared with %1.").arg(name), QStringLiteral("Here"), name,
+                    CompareConfigurations(CurrentTables(core, true), ConfigTablesFromFile(file)));
+}
+
+void InstallerTools::ShowDifferences(const QString& title, const QString& summary, const QString& here,
+                                     const QString& there, const std::vector<Difference>& differences)
+{
+    if (lastDialog_)
+        lastDialog_->close();
+    lastDialog_ = new CompareDlg(&window_, title, summary, here, there, differences);
+    lastDialog_->show();
+}
+
+void InstallerTools::FindReceiver()
+{
+    Configurator& core = window_.Core();
+    if (Busy() || core.IsConnected())
+        return;
+    window_.RefreshPortList();
+    std::vector<std::string> ports;
+    for (int i = 0; i < window_.PortList()->count(); ++i)
+        ports.push_back(window_.PortList()->itemText(i).toStdString());
+
+    core.OpenWaitDialog(kFindWait);
+    // The wait dialog keeps drawing while the ports are asked on threads of their own.
+    std::future<std::vector<ProbeResult>> probing = std::async(std::launch::async, [ports] { return ProbePorts(ports); });
+    while (probing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    const std::vector<ProbeResult> results = probing.get();
+    core.CloseWaitDialog();
+
+    std::vector<std::string> found, busy;
+    for (const ProbeResult& r : results) {
+        if (r.state == ProbeResult::State::Answered)
+            found.push_back(r.port + " (" + r.version + ")");
+        else if (r.state == ProbeResult::State::Busy)
+            busy.push_back(r.port);
+    }
+    const std::string busyText = busy.empty() ? "" : "\nIn use by another program: " + Join(busy) + ".";
+    if (found.empty()) {
+        window_.ShowMessage("No receiver answered on " + std::to_string(results.size()) + " port" +
+                                (results.size() == 1 ? "." : "s.") + busyText,
+                            "Find Receiver", Buttons::Ok, Icon::Warning);
+        return;
+    }
+    for (const ProbeResult& r : results) {
+        if (r.state != ProbeResult::State::Answered)
+            continue;
+        const QString port = QString::fromStdString(r.port);
+        window_.PortList()->setCurrentIndex(window_.PortList()->findText(port));
+        window_.OnSelectPort();
+        break;
+    }
+    window_.ShowMessage("Receiver found on " + Join(found) + "." + busyText, "Find Receiver", Buttons::Ok,
+                        Icon::Information);
+}
+
+void InstallerTools::OnExportReport()
+{
+    Configurator& core = window_.Core();
+    if (Busy())
+        return;
+    const QString base = QFileInfo(QString::fromStdString(core.ConfigurationName())).completeBaseName();
+    const std::optional<std::string> path =
+        window_.Dialogs().ChooseReportFile(&window_, (base + QStringLiteral(" report.pdf")).toStdString());
+    if (!path || path->empty())
+        return;
+    QString error;
+    if (!ExportReport(core, QString::fromStdString(*path), &error))
+        window_.ShowMessage("The report could not be written.\n" + error.toStdString(), "Error!", Buttons::Ok,
+                            Icon::Error);
+}
+
+void InstallerTools::OnPrint()
+{
+    if (!Busy())
+        PrintReport(&window_, window_.Core());
+}
+
+}  // namespace zuvo::app

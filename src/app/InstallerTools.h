@@ -1,0 +1,61 @@
+// The main window's commands beyond the receiver's own tool: a send checked
+// by reading it back, comparisons with the receiver or a file, finding the
+// receiver's port, and the hand-over report. Their menu entries go into the
+// window's menus; none of them touches the window's tables.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+#include "app/CompareDlg.h"
+#include "protocol/Compare.h"
+
+class CConfiguratorDlg;
+class QAction;
+class QMenu;
+
+namespace zuvo::app {
+
+
+class InstallerTools : public QObject {
+    Q_OBJECT
+public:
+    // Adds the File entries before beforeFileAction and the Options entries
+    // at the end of options.
+    InstallerTools(CConfiguratorDlg& window, QMenu* file, QAction* beforeFileAction, QMenu* options);
+
+    // "Set Configuration": the core's question and send; with "Verify after
+    // sending" on, a send that went out whole is read back and compared.
+    void SetConfiguration();
+    void CompareWithReceiver();
+    void CompareWithFile();
+    // Asks every port of the port list for the receiver; selects the first that answers.
+    void FindReceiver();
+    void OnExportReport();
+    void OnPrint();
+
+    bool VerifyAfterSending() const;
+    void SetVerifyAfterSending(bool on);
+
+    // The comparison or verification dialog shown last, while it is open.
+    CompareDlg* LastCompareDialog() const { return lastDialog_; }
+
+private:
+    void ShowDifferences(const QString& title, const QString& summary, const QString& here, const QString& there,
+                         const std::vector<Difference>& differences);
+    bool Busy() const;
+    void UpdateActions();
+
+    CConfiguratorDlg& window_;
+    QAction* compareReceiverAction_ = nullptr;
+    QAction* compareFileAction_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* verifyAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QPointer<CompareDlg> lastDialog_;
+};
+
+}  // namespace zuvo::app

@@ -1,0 +1,123 @@
+#include "app/ReportExport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include "config/Tables.h"
+#include "core/Comparison.h"
+#include "protocol/ZoneList.h"
+
+namespace zuvo::app {
+
+namespace {
+
+QString Html(const std::string& text)
+{
+    return QString::fromStdString(text).toHtmlEscaped();
+}
+
+QString Row(const std::vector<std::string>& cells, const char* tag)
+{
+    QString row = QStringLiteral("<tr>");
+    for (const std::string& cell : cells)
+        row += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), Html(cell));
+    return row + QStringLiteral("</tr>");
+}
+
+void Print(Configurator& core, QPagedPaintDevice& device)
+{
+    QTextDocument document;
+    document.setHtml(ReportHtml(core));
+    document.print(&device);
+}
+
+}  // namespace
+
+QString ReportHtml(Configurator& core)
+{
+    const ConfigTables tables = CurrentTables(core, true);
+    const std::vector<Zone> zones = ZoneList(tables.devices, tables.descriptions);
+    const std::string version = ReceiverVersion(core);
+
+    QString html = QStringLiteral("<html><body style=\"font-family: sans-serif\">");
+    // The file's name without its folder: the folder says nothing to the customer.
+    const QString name = QFileInfo(QString::fromStdString(core.ConfigurationName())).fileName();
+    html += QStringLiteral("<h2>ZUVO configuration: %1</h2>").arg(name.toHtmlEscaped());
+    html += QStringLiteral("<p>Date: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (!version.empty())
+        html += QStringLiteral("<br>Receiver: %1").arg(Html(version));
+    html += QStringLiteral("</p>");
+
+    const QString table =
+        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">");
+    html += QStringLiteral("<h3>Zones (%1 places in use)</h3>").arg(zones.size());
+    if (zones.empty()) {
+        html += QStringLiteral("<p>No place holds a device.</p>");
+    } else {
+        html += table + Row(ZoneHeadings(), "th");
+        for (const Zone& zone : zones)
+            html += Row(ZoneFields(zone), "td");
+        html += QStringLiteral("</table>");
+    }
+
+    html += QStringLiteral("<h3>Relays</h3>") + table;
+    std::vector<std::string> heading{tables.relays.GetColumn(relaycol::Parameter).heading};
+    for (int output = 0; output < kOutputs; ++output)
+        heading.push_back(OutputName(output));
+    html += Row(heading, "th");
+    for (int row = 0; row < relayrow::Count; ++row) {
+        std::vector<std::string> cells;
+        for (int column = relaycol::Parameter; column < relaycol::Count; ++column)
+            cells.push_back(tables.relays.GetCellText(row, column));
+        html += Row(cells, "td");
+    }
+    return html + QStringLiteral("</table></body></html>");
+}
+
+bool ExportReport(Configurator& core, const QString& path, QString* error)
+{
+    if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
+        const ConfigTables tables = CurrentTables(core, true);
+        const std::string csv = ZoneListCsv(ZoneList(tables.devices, tables.descriptions));
+        QFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                             file.write(csv.data(), static_cast<qint64>(csv.size())) ==
+                                 static_cast<qint64>(csv.size()) &&
+                             file.flush();
+        if (!written && error)
+            *error = path + QStringLiteral(": ") + file.errorString();
+        return written;
+    }
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (error)
+                *error = path + QStringLiteral(": ") + probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter pdf(path);
+    pdf.setTitle(QStringLiteral("ZUVO configuration report"));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    Print(core, pdf);
+    return true;
+}
+
+void PrintReport(QWidget* parent, Configurator& core)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Print Report"));
+    if (dialog.exec() == QDialog::Accepted)
+        Print(core, printer);
+}
+
+}  // namespace zuvo::app

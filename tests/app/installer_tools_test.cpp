@@ -1,0 +1,217 @@
+// The installer's commands in the main window: the send read back, the
+// comparisons, finding the receiver's port, the report.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableWidget>
+
+#include "GuiTestSupport.h"
+#include "app/CConfiguratorApp.h"
+#include "app/CompareDlg.h"
+#include "app/InstallerTools.h"
+#include "sim/Receiver.h"
+
+using namespace guitest;
+using zuvo::Answer;
+using zuvo::app::CompareDlg;
+
+namespace {
+
+const char* const kSiteFile =
+    "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
+    "[Device Descriptions]\r\n001=Kitchen door\r\n002=Hall smoke detector\r\n"
+    "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
+
+class InstallerToolsTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        auto settings = CConfiguratorApp::Settings();
+        settings->clear();
+        settings->sync();
+    }
+
+    zuvo::app::InstallerTools& Tools() { return *window_->Tools(); }
+
+    std::string WriteFile(const QString& name, const char* text)
+    {
+        const QString path = logDir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path.toStdString();
+    }
+
+    // The rows of the comparison dialog shown last: "where field here|there".
+    std::vector<std::string> DialogRows()
+    {
+        std::vector<std::string> rows;
+        CompareDlg* dialog = Tools().LastCompareDialog();
+        if (!dialog)
+            return {"(no dialog)"};
+        QTableWidget* table = dialog->Table();
+        for (int row = 0; row < table->rowCount(); ++row)
+            rows.push_back((table->item(row, 0)->text() + QLatin1Char(' ') + table->item(row, 1)->text() +
+                            QLatin1Char(' ') + table->item(row, 2)->text() + QLatin1Char('|') +
+                            table->item(row, 3)->text())
+                               .toStdString());
+        return rows;
+    }
+
+    void SetConfiguration()
+    {
+        dialogs_.answers.push_back(Answer::Yes);
+        window_->findChild<QPushButton*>(QStringLiteral("setConfiguration"))->click();
+        Settle();
+    }
+};
+
+TEST_F(InstallerToolsTest, SetConfigurationReadsBackWhenVerifying)
+{
+    struct Case {
+        bool verify;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {true, {"Now whole configuration will send to ZUVO.\n\nContinue?", "Configuration sent and verified."}},
+        // Off: the send as it always was, its question alone.
+        {false, {"Now whole configuration will send to ZUVO.\n\nContinue?"}},
+    };
+    OpenConnected();
+    EXPECT_TRUE(Tools().VerifyAfterSending());  // on by default
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verify);
+        Tools().SetVerifyAfterSending(c.verify);
+        dialogs_.boxes.clear();
+        Devices()->Table().SetCellText(0, 1, "4A12F0");
+        Devices()->Table().SetCellText(0, 2, "1");
+        SetConfiguration();
+        std::vector<std::string> texts;
+        for (const auto& box : dialogs_.boxes)
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(Cell(Devices(), 0, 1), "4A12F0");
+    }
+    // Stored in the settings.
+    EXPECT_FALSE(CConfiguratorApp::Settings()->value(QStringLiteral("Settings/Verify after sending")).toBool());
+}
+
+TEST_F(InstallerToolsTest, SetConfigurationListsWhatTheReceiverDidNotTake)
+{
+    zuvo::sim::ReceiverOptions options;
+    options.faults.ignoreList = 0;
+    zuvo::sim::Receiver receiver(options);
+    std::string error;
+    ASSERT_TRUE(receiver.Start(&error)) << error;
+    StartOptions start;
+    start.ports = {QString::fromStdString(receiver.PortPath())};
+    start.dialogs = &dialogs_;
+    start.core.logPath = (logDir_.path() + QStringLiteral("/verify.log")).toStdString();
+    window_ = std::make_unique<CConfiguratorDlg>(start);
+    window_->show();
+    Settle();
+    Connect();
+
+    Devices()->Table().SetCellText(0, 1, "4A12F0");
+    Devices()->Table().SetCellText(0, 2, "1");
+    SetConfiguration();
+    ASSERT_TRUE(WaitUntil([this] { return Tools().LastCompareDialog() != nullptr; }));
+    EXPECT_EQ(DialogRows(), (std::vector<std::string>{"001 ID 4A12F0|000000", "001 Active 1|0"}));
+    EXPECT_EQ(Tools().LastCompareDialog()->windowTitle(), QStringLiteral("Verification"));
+    // The tables keep what was sent.
+    EXPECT_EQ(Cell(Devices(), 0, 1), "4A12F0");
+}
+
+TEST_F(InstallerToolsTest, ComparesWithTheReceiverAndWithAFile)
+{
+    OpenConnected();
+    const std::string site = WriteFile(QStringLiteral("site.zuvo"), kSiteFile);
+    window_->OpenConfigFile(QString::fromStdString(site));
+    Settle();
+
+    // Against the receiver (empty): the places and the relay setting the file brought.
+    Tools().CompareWithReceiver();
+    ASSERT_TRUE(WaitUntil([this] { return Tools().LastCompareDialog() != nullptr; }));
+    const std::vector<std::string> receiverRows = DialogRows();
+    for (const char* row : {"001 ID 4A12F0|000000", "002 ID 612A4F.2|000000", "R1 Relay Mode Open/Close|Not Active"})
+        EXPECT_NE(std::find(receiverRows.begin(), receiverRows.end(), row), receiverRows.end()) << row;
+    // The tables were not touched by the read-out.
+    EXPECT_EQ(Cell(Devices(), 0, 1), "4A12F0");
+    EXPECT_EQ(Cell(Relays(), 1, 1), "Open/Close");
+
+    struct FileCase {
+        const char* name;
+        const char* text;
+        std::vector<std::string> rows;
+    };
+    const FileCase files[] = {
+        {"the same", kSiteFile, {}},
+        {"changed",
+         "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
+         "[Device Descriptions]\r\n001=Back door\r\n002=Hall smoke detector\r\n"
+         "[Relays]\r\nR1=1,Toggle,5 sec,60 min\r\n",
+         {"001 Description Kitchen door|Back door", "R1 Relay Mode Open/Close|Toggle"}},
+    };
+    for (const FileCase& c : files) {
+        SCOPED_TRACE(c.name);
+        dialogs_.openChoices.push_back(WriteFile(QStringLiteral("other.zuvo"), c.text));
+        Tools().CompareWithFile();
+        ASSERT_TRUE(Tools().LastCompareDialog());
+        EXPECT_EQ(DialogRows(), c.rows);
+        EXPECT_EQ(Tools().LastCompareDialog()->Summary()->text().contains(QStringLiteral("No differences")),
+                  c.rows.empty());
+        EXPECT_EQ(Tools().LastCompareDialog()->Table()->isVisibleTo(Tools().LastCompareDialog()), !c.rows.empty());
+    }
+    EXPECT_EQ(Cell(Relays(), 1, 1), "Open/Close");
+}
+
+TEST_F(InstallerToolsTest, FindReceiverSelectsThePortThatAnswers)
+{
+    Open(true);
+    const QString simulated = window_->SimulatorPort();
+    window_->PortList()->setEditText(QStringLiteral("/dev/ttyNOTHERE"));
+    window_->OnSelectPort();
+    Tools().FindReceiver();
+    EXPECT_EQ(window_->PortList()->currentText(), simulated);
+    EXPECT_EQ(window_->Core().Port(), simulated.toStdString());
+    ASSERT_FALSE(dialogs_.boxes.empty());
+    EXPECT_NE(dialogs_.boxes.back().text.find("Receiver found on " + simulated.toStdString() + " (ZUVO ver. 1.3 / 2.0)"),
+              std::string::npos)
+        << dialogs_.boxes.back().text;
+    EXPECT_EQ(window_->WaitDialog(), nullptr);
+}
+
+TEST_F(InstallerToolsTest, ReportHoldsTheZoneListAndTheRelays)
+{
+    Open(false);
+    window_->OpenConfigFile(QString::fromStdString(WriteFile(QStringLiteral("site.zuvo"), kSiteFile)));
+    Settle();
+
+    const QString csv = logDir_.filePath(QStringLiteral("zones.csv"));
+    dialogs_.saveChoices.push_back(csv.toStdString());
+    Tools().OnExportReport();
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csvFile.readAll().toStdString(),
+              "Place,Device ID,Description,Active,Output,Supervision\r\n"
+              "001,4A12F0,Kitchen door,Yes,R1,Yes\r\n002,612A4F.2,Hall smoke detector,Yes,R3,No\r\n");
+
+    const QString pdf = logDir_.filePath(QStringLiteral("report.pdf"));
+    dialogs_.saveChoices.push_back(pdf.toStdString());
+    Tools().OnExportReport();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: the PDF's text cannot be read back";
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const std::string text = QString::fromUtf8(process.readAllStandardOutput()).toStdString();
+    for (const char* expected : {"site.zuvo", "Zones (2 places in use)", "4A12F0", "Kitchen door", "612A4F.2",
+                                 "Hall smoke detector", "Relays", "Open/Close", "Momentary Time"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+}  // namespace
