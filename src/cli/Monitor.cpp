@@ -32,10 +32,14 @@ int CmdMonitor(const Args& args)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!gInterrupted && (seconds < 0 || std::chrono::steady_clock::now() < end)) {
+    // A line that goes away ends the run (the core has said why).
+    while (!gInterrupted && session.Core().IsConnected() &&
+           (seconds < 0 || std::chrono::steady_clock::now() < end)) {
         if (!session.Host().PumpOne())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (!session.Core().IsConnected())
+        return kExitLink;
     session.Disconnect();
     return kExitOk;
 }

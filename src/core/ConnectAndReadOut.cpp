@@ -12,6 +12,7 @@ constexpr int kReplyGraceMs = 100;
 constexpr int kAttempts = 3;
 constexpr const char* kCommunicationProblem =
     "Communication problem! Please check you connection and try to reconnect...";
+constexpr const char* kConnectionLost = "The connection to the receiver was lost.";
 constexpr const char* kIncompleteReadOut =
     "The configuration was not read completely from the receiver, so nothing is sent to it.\n"
     "Please reconnect to read it again.";
@@ -102,6 +103,11 @@ CommandResult Configurator::OnConnect()
     if (RefusedWhileSending())
         return scope.Result();
     if (!connected_ && !HasConnection()) {
+        // The read-out replaces the tables.
+        if (!AskToSaveUnsaved()) {
+            Note(Outcome::Refused, "The unsaved configuration was kept.");
+            return scope.Result();
+        }
         if (Connect() && HasConnection()) {
             OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
             connected_ = true;
@@ -112,6 +118,8 @@ CommandResult Configurator::OnConnect()
             PumpPause();
 
             readOutComplete_ = ReadOut();
+            if (readOutComplete_)
+                SetUnsaved(false);
 
             SetConfigurationName(kReadConfigName);
             changed_ = false;
@@ -143,6 +151,22 @@ CommandResult Configurator::OnConnect()
     CloseLogFile();
     ApplyCommonEnd();
     return scope.Result();
+}
+
+void Configurator::OnConnectionLost(const std::string& reason)
+{
+    if (!connected_ && !HasConnection())
+        return;
+    Disconnect();
+    // The tables and the unsent-changes state stay: the user may save them,
+    // or send them once the receiver is back.
+    connected_ = false;
+    readOutComplete_ = true;
+    statusText_ = "\nZUVO not connected... (the connection was lost)";
+    CloseLogFile();
+    ApplyCommonEnd();
+    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason), "Error!", Icon::Error,
+         Outcome::Failed);
 }
 
 void Configurator::ApplyCommonEnd()

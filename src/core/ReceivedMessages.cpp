@@ -53,6 +53,10 @@ void Configurator::HandleMessage(const RFMSG& msg)
 
     switch (msg.id) {
     case msgid::Version: {
+        // A report handled after its line was closed must not show a receiver
+        // no longer there.
+        if (!HasConnection())
+            break;
         statusText_ += " - ";
         statusText_ += VersionReportText(msg);
         host_.Refresh(refresh::Status);

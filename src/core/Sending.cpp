@@ -52,7 +52,11 @@ CommandResult Configurator::SendConfiguration()
         for (int k = 0; k < kPlacesPerList; ++k)
             WriteDeviceEntryValue(DeviceEntryFromRow(devices_, list * kPlacesPerList + k),
                                   &msg.data[1 + 4 * k]);
-        allSent = SendFrame(msg) && allSent;
+        // The first frame that cannot go stops the send: the module has
+        // said why, once, and the rest would only fail the same way.
+        allSent = SendFrame(msg);
+        if (!allSent)
+            break;
         PumpPause();
     }
 
@@ -67,7 +71,7 @@ CommandResult Configurator::SendConfiguration()
                        std::string(kRelayModeNames[0]) + "\"");
         }
     }
-    allSent = SendFrame(outputs) && allSent;
+    allSent = allSent && SendFrame(outputs);
 
     // Only a configuration the receiver got in full counts as sent; otherwise a
     // later disconnect must still ask before the changes are dropped.

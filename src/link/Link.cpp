@@ -135,6 +135,17 @@ void Link::ClearBuffers()
         ops.ClearBuffers(connection_.load());
 }
 
+std::string Link::ModuleErrorText() const
+{
+    const LinkModuleOps& ops = module_.Ops();
+    if (!ops.GetErrorString)
+        return {};
+    char text[1024] = {};
+    ops.GetErrorString(text, 1020);
+    text[sizeof text - 1] = '\0';
+    return AnsiToUtf8(text);
+}
+
 bool Link::SendThroughModule(const std::uint8_t* bytes, std::size_t count, std::string& error, bool& hasError)
 {
     hasError = false;
@@ -144,10 +155,7 @@ bool Link::SendThroughModule(const std::uint8_t* bytes, std::size_t count, std::
     if (ops.SendBuffer(connection_.load(), bytes, static_cast<unsigned short>(count)) != 0)
         return true;
     if (ops.GetErrorString) {
-        char text[1024] = {};
-        ops.GetErrorString(text, 1020);
-        text[sizeof text - 1] = '\0';
-        error = AnsiToUtf8(text);
+        error = ModuleErrorText();
         hasError = true;
     }
     return false;
@@ -253,9 +261,15 @@ void Link::ReceiveThread()
     while (connection_.load() != 0 && !stopSignalled()) {
         const LinkHandleValue handle = connection_.load();
         bool announced = false;
-        if (ops.WaitForDataOrWake && wakeFd_ >= 0)
-            announced = ops.WaitForDataOrWake(handle, wakeFd_, kWakeableWaitMs) == 1;
-        else if (ops.WaitForData)
+        if (ops.WaitForDataOrWake && wakeFd_ >= 0) {
+            const int ready = ops.WaitForDataOrWake(handle, wakeFd_, kWakeableWaitMs);
+            if (ready < 0) {
+                receivePasses_.fetch_add(1, std::memory_order_relaxed);
+                listener_.OnLineLost(ModuleErrorText());
+                break;
+            }
+            announced = ready == 1;
+        } else if (ops.WaitForData)
             announced = ops.WaitForData(handle, kDataWaitMs) != 0;
         else
             PauseOneMs();

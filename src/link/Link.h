@@ -30,6 +30,9 @@ public:
     virtual void OnSendError(const std::string& text) = 0;
     // A received record waits in the queue. Receive thread.
     virtual void OnRecordQueued() = 0;
+    // The device went away (unplugged, line closed); the receive thread has
+    // stopped. reason is the module's text. Receive thread.
+    virtual void OnLineLost(const std::string& reason) = 0;
 };
 
 struct LinkOptions {
@@ -81,6 +84,7 @@ public:
 private:
     void ReceiveThread();
     bool SendThroughModule(const std::uint8_t* bytes, std::size_t count, std::string& error, bool& hasError);
+    std::string ModuleErrorText() const;
     void SignalStop();
     void PauseOneMs();
 

@@ -468,10 +468,12 @@ int WaitForDataOrWake(LinkHandle handle, int wakeFd, int timeoutMs)
 {
     const auto port = FindOrFail(handle);
     timeoutMs = std::clamp(timeoutMs, 0, 60000);
-    const bool gone = !port || port->gone.load();
-    // A gone device is left out of the poll: it would report its hang-up at
-    // once, every time, and the caller's loop would spin.
-    pollfd pfds[2] = {{gone ? -1 : port->fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (port && port->gone.load()) {
+        SetError(GoneText(*port));
+        return -1;
+    }
+    // An unknown handle still waits (for a wake-up only), so a loop around it never spins.
+    pollfd pfds[2] = {{port ? port->fd : -1, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     int ready = 0;
     do {
         ready = poll(pfds, wakeFd >= 0 ? 2 : 1, timeoutMs);
@@ -487,21 +489,21 @@ int WaitForDataOrWake(LinkHandle handle, int wakeFd, int timeoutMs)
     }
     if (pfds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         MarkGone(*port);
-        // Keep the caller paced: the rest of the time only a wake-up ends the wait.
-        if (wakeFd < 0) {
-            if (timeoutMs > 0)
-                usleep(static_cast<useconds_t>(timeoutMs) * 1000);
-            return 0;
-        }
-        pollfd wake{wakeFd, POLLIN, 0};
-        return poll(&wake, 1, timeoutMs) > 0 ? 2 : 0;
+        SetError(GoneText(*port));
+        return -1;
     }
     return (pfds[0].revents & POLLIN) ? 1 : 0;
 }
 
 int WaitForData(LinkHandle handle, int timeoutMs)
 {
-    return WaitForDataOrWake(handle, -1, timeoutMs);
+    const int ready = WaitForDataOrWake(handle, -1, timeoutMs);
+    if (ready >= 0)
+        return ready;
+    // Gone: still wait the whole time, so a loop around this never spins.
+    if (timeoutMs > 0)
+        usleep(static_cast<useconds_t>(std::min(timeoutMs, 60000)) * 1000);
+    return 0;
 }
 
 }  // extern "C"

@@ -59,10 +59,11 @@ void Disconnection(LinkHandle* handle);
 int WaitForData(LinkHandle handle, int timeoutMs);
 
 /* Optional: as WaitForData, and returns early when wakeFd (a descriptor of
- * the caller's, such as an eventfd or the read end of a pipe) becomes
- * readable, so a caller can sleep long and still be stopped at once. The
- * module only polls wakeFd, never reads it. Returns 1 when bytes are (or may
- * be) readable, 2 when woken, 0 when the time passed. */
+ * the caller's, such as an eventfd or the read end of a pipe; -1 for none)
+ * becomes readable, so a caller can sleep long and still be stopped at once.
+ * The module only polls wakeFd, never reads it. Returns 1 when bytes are (or
+ * may be) readable, 2 when woken, 0 when the time passed, and -1 at once when
+ * the device is gone (unplugged, line hung up; GetErrorString says so). */
 int WaitForDataOrWake(LinkHandle handle, int wakeFd, int timeoutMs);
 
 #ifdef __cplusplus

@@ -207,6 +207,8 @@ public:
         close(child_.err);
     }
     const std::string& Port() const { return port_; }
+    // Ends it at once, as a receiver that loses power would.
+    void Kill() { kill(child_.pid, SIGKILL); }
     void Command(const std::string& line)
     {
         const std::string text = line + "\n";
@@ -545,6 +547,30 @@ TEST_F(CliTest, ReadOverAFileKeepsTheDescriptionsOfUnchangedPlaces)
     EXPECT_NE(saved.find("; kept by the installer"), std::string::npos);
 }
 
+// A write is read back: a receiver that acknowledges a list but keeps its
+// old one makes the write fail and names the places; the log shows the
+// read-back as any read-out.
+TEST_F(CliTest, WriteReadsBackAndNamesWhatTheReceiverDidNotTake)
+{
+    WriteFile("new.zuvo", kConfig);
+    SimProcess sim({"--ignore-list", "0"});
+    const Result write = RunCli({"write", "--port", sim.Port(), "--log", Path("comm.log"), Path("new.zuvo")});
+    EXPECT_EQ(write.status, 1) << write.err;
+    EXPECT_NE(write.out.find("001\tID\t4A12F0\t000000\n"), std::string::npos) << write.out;
+    EXPECT_NE(write.out.find("002\tID\t612A4F.2\t000000\n"), std::string::npos) << write.out;
+    EXPECT_NE(write.err.find("does not hold what was sent"), std::string::npos) << write.err;
+    const std::string log = ReadFile("comm.log");
+    EXPECT_NE(log.find("Reading the receiver's configuration"), std::string::npos) << log;
+
+    const Result unchecked = RunCli({"write", "--port", sim.Port(), "--no-verify", Path("new.zuvo")});
+    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+
+    SimProcess good({});
+    const Result verified = RunCli({"write", "--port", good.Port(), Path("new.zuvo")});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_NE(verified.err.find("sent and verified"), std::string::npos) << verified.err;
+}
+
 struct DiffCase {
     const char* name;
     std::vector<std::string> args;  // after "diff"
@@ -638,28 +664,17 @@ TEST_F(CliTest, ShowGivesTheZoneListAsCsv)
     EXPECT_EQ(RunCli({"show", Path("site.zuvo"), "--csv", "--json"}).status, 2);
 }
 
-// A write is read back: a receiver that acknowledges a list but keeps its
-// old one makes the write fail and names the places; the log shows the
-// read-back as any read-out.
-TEST_F(CliTest, WriteReadsBackAndNamesWhatTheReceiverDidNotTake)
+// A receiver that goes away ends a waiting command with the reason, not a hang.
+TEST_F(CliTest, MonitorEndsWhenTheLineGoesAway)
 {
-    WriteFile("new.zuvo", kConfig);
-    SimProcess sim({"--ignore-list", "0"});
-    const Result write = RunCli({"write", "--port", sim.Port(), "--log", Path("comm.log"), Path("new.zuvo")});
-    EXPECT_EQ(write.status, 1) << write.err;
-    EXPECT_NE(write.out.find("001\tID\t4A12F0\t000000\n"), std::string::npos) << write.out;
-    EXPECT_NE(write.out.find("002\tID\t612A4F.2\t000000\n"), std::string::npos) << write.out;
-    EXPECT_NE(write.err.find("does not hold what was sent"), std::string::npos) << write.err;
-    const std::string log = ReadFile("comm.log");
-    EXPECT_NE(log.find("Reading the receiver's configuration"), std::string::npos) << log;
-
-    const Result unchecked = RunCli({"write", "--port", sim.Port(), "--no-verify", Path("new.zuvo")});
-    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
-
-    SimProcess good({});
-    const Result verified = RunCli({"write", "--port", good.Port(), Path("new.zuvo")});
-    EXPECT_EQ(verified.status, 0) << verified.err;
-    EXPECT_NE(verified.err.find("sent and verified"), std::string::npos) << verified.err;
+    SimProcess sim({});
+    Result monitor;
+    std::thread run([&] { monitor = RunCli({"monitor", "--port", sim.Port()}, Timeout(20000)); });
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // past the read-out
+    sim.Kill();
+    run.join();
+    EXPECT_EQ(monitor.status, 1) << monitor.err;
+    EXPECT_NE(monitor.err.find("The connection to the receiver was lost."), std::string::npos) << monitor.err;
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
 {
     const RFMSG deviceMessage = Msg(msgid::DeviceMessage, {0x03, 0x12, 0xA4, 0xF0});
     const std::vector<RecordCase> cases = {
-        {.name = "version report",
-         .record = Msg(msgid::Version, {4, 12, 1, 3}),
-         .statusAdded = " - ZUVO ver. 12.4 / 3.1"},
+        // Connected, it appends its text (the read-out tests show it); this
+        // one comes late, after a disconnect.
+        {.name = "version report while not connected", .record = Msg(msgid::Version, {4, 12, 1, 3})},
         {.name = "device list 1", .record = DeviceList(1), .cells = ListPlaces(1), .changedRows = RowRange(60, 119)},
         {.name = "device list one byte short", .record = DeviceList(0, kDeviceListDataLen - 1)},
         {.name = "device list of a list number no receiver has", .record = DeviceList(3)},

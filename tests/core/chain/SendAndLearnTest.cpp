@@ -210,13 +210,10 @@ TEST_F(SendAndLearnTest, ChangesStayUnsentWhenTheLineFails)
     ASSERT_FALSE(host->boxes.empty());
     EXPECT_EQ(host->boxes.front().caption, "Error!");
 
-    // So the disconnect still asks instead of dropping the changes.
-    host->boxes.clear();
-    host->answers.push_back(Answer::Cancel);
-    core->OnConnect();
-    ASSERT_EQ(host->boxes.size(), 1u);
-    EXPECT_EQ(host->boxes[0].text, kChangedQuestion);
-    EXPECT_TRUE(core->IsConnected());
+    // The pulled adapter is noticed: the program disconnects by itself,
+    // without the question, and the changes stay marked unsent.
+    EXPECT_FALSE(core->IsConnected());
+    EXPECT_TRUE(core->IsChanged());
 }
 
 TEST_F(SendAndLearnTest, LearningTakesTheFirstDeviceMessageOnly)

@@ -1,0 +1,96 @@
+// A receiver that goes away while connected: the program notices by itself,
+// keeps the tables and says why, once; a send to it stops at the first frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "ChainSupport.h"
+#include "ScriptedHost.h"
+#include "config/Tables.h"
+#include "core/Configurator.h"
+#include "sim/Receiver.h"
+
+namespace zuvo::test {
+namespace {
+
+constexpr const char* kLost = "The connection to the receiver was lost.";
+
+// Boxes whose text holds text (and not except, when given).
+std::size_t CountContaining(const ScriptedHost& host, const std::string& text, const std::string& except = {})
+{
+    return static_cast<std::size_t>(std::count_if(host.boxes.begin(), host.boxes.end(), [&](const Box& box) {
+        return box.text.find(text) != std::string::npos &&
+               (except.empty() || box.text.find(except) == std::string::npos);
+    }));
+}
+
+class LostLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(receiver.Start(&error)) << error;
+        CoreOptions options;
+        options.logPath = dir.File("comm.log");
+        core = std::make_unique<Configurator>(host, options);
+        core->Initialise();
+        core->SetPort(receiver.PortPath());
+        core->OnConnect();
+        host.Drain();
+        ASSERT_TRUE(core->IsConnected());
+        ASSERT_TRUE(core->IsReadOutComplete());
+        // An edit the user has not sent yet.
+        core->DeviceTable().SetCellText(4, devcol::Id, "31ABCD");
+        core->OnDeviceCellChanged(4, devcol::Id);
+        ASSERT_TRUE(core->IsChanged());
+        host.boxes.clear();
+    }
+    void TearDown() override
+    {
+        core->Shutdown();
+        host.Drain(0);
+    }
+
+    ScratchDir dir;
+    sim::Receiver receiver;
+    ScriptedHost host{Answer::No};
+    std::unique_ptr<Configurator> core;
+};
+
+TEST_F(LostLineTest, TheProgramDisconnectsByItselfKeepsTheTablesAndSaysWhyOnce)
+{
+    receiver.Stop();  // the far end of the line closes, as when the receiver is unplugged
+    ASSERT_TRUE(host.PumpUntil([&] { return !core->IsConnected(); }, 5000));
+    host.Drain();
+
+    EXPECT_FALSE(core->HasConnection());
+    EXPECT_FALSE(core->IsReceiveThreadRunning());
+    ASSERT_EQ(CountContaining(host, kLost), 1u);
+    EXPECT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "Error!");
+    EXPECT_NE(host.boxes[0].text.find(receiver.PortPath()), std::string::npos) << host.boxes[0].text;
+    EXPECT_NE(core->StatusText().find("connection was lost"), std::string::npos);
+    EXPECT_EQ(core->StatusText().find("ver."), std::string::npos);
+    // Nothing of the user's work is dropped, and nothing was asked.
+    EXPECT_EQ(core->DeviceTable().GetCellText(4, devcol::Id), "31ABCD");
+    EXPECT_TRUE(core->IsChanged());
+    EXPECT_FALSE(host.waitOpen);
+}
+
+TEST_F(LostLineTest, ASendToALineThatIsGoneStopsAtTheFirstFrameAndReportsOnce)
+{
+    receiver.Stop();
+    // Sent before the program has handled the news of the lost line.
+    const CommandResult sent = core->SendConfiguration();
+    EXPECT_EQ(sent.outcome, Outcome::Failed);
+    EXPECT_TRUE(core->IsChanged());
+    EXPECT_EQ(CountContaining(host, "is gone", kLost), 1u);
+    host.PumpUntil([&] { return !core->IsConnected(); }, 5000);
+    host.Drain();
+    EXPECT_EQ(CountContaining(host, "is gone", kLost), 1u);
+    EXPECT_EQ(CountContaining(host, kLost), 1u);
+}
+
+}  // namespace
+}  // namespace zuvo::test
