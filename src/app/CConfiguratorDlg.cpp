@@ -273,6 +273,8 @@ void CConfiguratorDlg::CloseProgram()
         }
         if (closing_)
             return;
+    } else if (!core_->AskToSaveUnsaved() || closing_) {
+        return;  // edits not saved to a file are not dropped unasked
     }
     closing_ = true;
     if (logWindow_)

@@ -15,6 +15,8 @@ namespace {
 
 constexpr const char* kWarningCaption = "Warning!";
 constexpr const char* kLearnFirstText = "Please learn new device before activate it!";
+constexpr const char* kKeyNumberText = "The key number of a device ID may be 0 to 7 only!";
+constexpr int kMaxKeyNumber = 7;
 
 }  // namespace
 
@@ -42,7 +44,7 @@ CellAnswer Configurator::OnRelayCellChanged(int row, int column)
     // Edits while the configuration is being written would be sent half or lost.
     if (RefusedWhileSending())
         return CellAnswer::Refuse;
-    changed_ = true;
+    MarkChanged();
     if (column <= relaycol::Parameter || column >= relaycol::Count || row < 0 || row >= relayrow::Count)
         return CellAnswer::Apply;
     const int output = column - 1;
@@ -94,12 +96,20 @@ CellAnswer Configurator::OnDeviceCellChanged(int row, int column)
 {
     if (RefusedWhileSending())
         return CellAnswer::Refuse;
-    changed_ = true;
+    MarkChanged();
     if (row < 0 || row >= devices_.RowCount())
         return CellAnswer::Apply;
 
     if (column == devcol::Id) {
         const std::string id = NormaliseDeviceId(devices_.GetCellText(row, column));
+        // The receiver keeps three bits of key number: a larger one would be
+        // shown here and sent as another key.
+        if (const std::size_t point = id.find('.'); point != std::string::npos &&
+                                                    LeadingNumber(id.substr(point + 1)) > kMaxKeyNumber) {
+            host_.Beep(Icon::Warning);
+            Tell(kKeyNumberText, kWarningCaption, Icon::Warning, Outcome::Warning);
+            return CellAnswer::Refuse;
+        }
         devices_.SetCellText(row, devcol::Id, id);
         devices_.SetCellText(row, devcol::Active, id == kEmptyId ? "0" : "1");
         host_.Refresh(refresh::DeviceTable);

@@ -82,7 +82,33 @@ void Configurator::SetConfigurationName(std::string name)
 
 std::string Configurator::Title() const
 {
-    return std::string(kWindowCaption) + " ver. " + ZUVO_VERSION + " - " + configName_;
+    return std::string(kWindowCaption) + " ver. " + ZUVO_VERSION + " - " + (unsaved_ ? "*" : "") + configName_;
+}
+
+void Configurator::MarkChanged()
+{
+    changed_ = true;
+    SetUnsaved(true);
+}
+
+void Configurator::SetUnsaved(bool unsaved)
+{
+    if (unsaved_ == unsaved)
+        return;
+    unsaved_ = unsaved;
+    host_.Refresh(refresh::Title);
+}
+
+bool Configurator::AskToSaveUnsaved()
+{
+    if (!unsaved_)
+        return true;
+    const Answer answer = host_.ShowMessage("Save changes to " + configName_ + "?", "Confirmation",
+                                            Buttons::YesNoCancel, Icon::Question);
+    if (answer == Answer::Cancel)
+        return false;
+    // A save that failed or was cancelled would lose the work all the same.
+    return answer == Answer::No || OnSaveConfig().outcome == Outcome::Done;
 }
 
 void Configurator::OnPlaceSelected(int item)
@@ -98,8 +124,10 @@ void Configurator::OnSetDescription()
     const int place = SelectedPlaceOrAsk();
     if (place < 0)
         return;
-    if (auto text = host_.EditDescription(Description(place)))
+    if (auto text = host_.EditDescription(Description(place)); text && *text != Description(place)) {
         SetDescription(place, *text);
+        SetUnsaved(true);
+    }
     OnPlaceSelected(place);
     host_.FocusDeviceTable();
 }
@@ -162,6 +190,11 @@ void Configurator::OnSendError(const std::string& text)
 void Configurator::OnRecordQueued()
 {
     host_.Post([this] { OnRfMessage(); });
+}
+
+void Configurator::OnLineLost(const std::string& reason)
+{
+    host_.Post([this, reason] { OnConnectionLost(reason); });
 }
 
 bool Configurator::RefusedWhileSending()

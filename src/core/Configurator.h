@@ -62,6 +62,12 @@ public:
     bool IsConnected() const { return connected_; }
     bool IsChanged() const { return changed_; }
     void SetChanged(bool changed) { changed_ = changed; }
+    // Changed since the configuration was last saved to or read from a file
+    // or read from the receiver; the title then shows a "*".
+    bool IsUnsaved() const { return unsaved_; }
+    // Before unsaved work is replaced or dropped: "Save changes to <name>?"
+    // Yes saves as Save would; false when the user cancels or the save fails.
+    bool AskToSaveUnsaved();
     std::string ConnectText() const { return connected_ ? "&Disconnect" : "&Connect"; }
     std::string LearnText() const { return learningPlace_ >= 0 ? "Stop Learning" : "Learn Device"; }
     // True while SendConfiguration runs: commands that edit or exchange are refused.
@@ -144,6 +150,7 @@ private:
     void OnLogLine(const std::string& line, bool written) override;
     void OnSendError(const std::string& text) override;
     void OnRecordQueued() override;
+    void OnLineLost(const std::string& reason) override;
 
     void ShowMessageOnWindowThread(const std::string& text, const std::string& caption, Icon icon);
 
@@ -170,6 +177,12 @@ private:
     std::string ReleaseOutputPlaces(int output);
     void ApplyCommonEnd();
     bool IsWholeReply(const RFMSG& msg) const;
+    // An edit: unsent to the receiver and unsaved to a file.
+    void MarkChanged();
+    void SetUnsaved(bool unsaved);
+    // The line went away: disconnect as Disconnect would, without asking,
+    // keeping the tables, and say why.
+    void OnConnectionLost(const std::string& reason);
     // The pauses of a send dispatch events, so commands can arrive while one
     // runs: anything that edits or exchanges is refused until it ends.
     bool RefusedWhileSending();
@@ -193,6 +206,7 @@ private:
 
     bool connected_ = false;
     bool changed_ = false;
+    bool unsaved_ = false;
     bool sending_ = false;
     std::uint8_t awaitedId_ = 0;
     int awaitedList_ = -1;  // list number of an awaited device list

@@ -12,19 +12,21 @@ namespace {
 constexpr const char* kErrorCaption = "Error!";
 constexpr const char* kCancelled = "No file was chosen.";
 
-// Asks about unsent changes while connected; false when the user cancels.
-// Yes sends the configuration first.
-bool AskBeforeReplacing(Configurator& core)
+enum class Replace { Go, KeepTables, Stop };
+
+// Asks about unsent changes while connected (Cancel keeps the tables, Yes
+// sends first); otherwise about edits not saved to a file (Cancel stops).
+Replace AskBeforeReplacing(Configurator& core)
 {
     if (!core.IsChanged() || !core.IsConnected())
-        return true;
+        return core.AskToSaveUnsaved() ? Replace::Go : Replace::Stop;
     const Answer answer = core.GetHost().ShowMessage(kChangedQuestion, "Confirmation",
                                                      Buttons::YesNoCancel, Icon::Question);
     if (answer == Answer::Cancel)
-        return false;
+        return Replace::KeepTables;
     if (answer == Answer::Yes)
         core.SendConfiguration();
-    return true;
+    return Replace::Go;
 }
 
 void ResetTables(Configurator& core)
@@ -40,8 +42,10 @@ void Configurator::OnNewConfig()
 {
     if (RefusedWhileSending())
         return;
-    if (AskBeforeReplacing(*this))
+    if (AskBeforeReplacing(*this) == Replace::Go) {
         ResetTables(*this);
+        SetUnsaved(false);
+    }
 }
 
 CommandResult Configurator::OnOpenConfig()
@@ -70,12 +74,19 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
     ResultScope scope(*this);
     if (RefusedWhileSending())
         return scope.Result();
-    // Cancelling the question keeps the tables as they are; the file is read over them.
-    if (AskBeforeReplacing(*this))
+    // Cancelling the question about sending keeps the tables as they are; the
+    // file is read over them. Cancelling the one about saving stops.
+    const Replace answer = AskBeforeReplacing(*this);
+    if (answer == Replace::Stop) {
+        Note(Outcome::Refused, "The unsaved configuration was kept.");
+        return scope.Result();
+    }
+    if (answer == Replace::Go)
         ResetTables(*this);
     ApplyConfigFile(file, devices_, relays_, descriptions_);
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     SetConfigurationName(path);
+    SetUnsaved(false);
     return scope.Result();
 }
 
@@ -90,7 +101,9 @@ CommandResult Configurator::OnSaveConfig()
         return OnSaveConfigAs();
     }
     std::string error;
-    if (!WriteConfigFile(configName_, devices_, relays_, descriptions_, &error))
+    if (WriteConfigFile(configName_, devices_, relays_, descriptions_, &error))
+        SetUnsaved(false);
+    else
         Tell("The configuration could not be saved.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);
     return scope.Result();
 }

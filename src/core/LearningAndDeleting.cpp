@@ -45,15 +45,20 @@ CommandResult Configurator::OnLearnDevice()
     learningCut_ = false;
     host_.Refresh(refresh::Controls);
 
-    AwaitReply(msgid::DeviceMessage, learnTimeoutMs_);
+    const bool answered = AwaitReply(msgid::DeviceMessage, learnTimeoutMs_);
 
     // The device message handler gives the place back once it has filled it.
     const bool learned = learningPlace_ == -1 && !learningCut_;
     learningPlace_ = -1;
     learningCut_ = false;
     if (learned) {
-        changed_ = true;  // else a disconnect would drop the learned device unasked
+        MarkChanged();  // else a disconnect would drop the learned device unasked
         scope.Result().place = place + 1;
+    } else if (!answered && HasConnection()) {
+        // The wait ran out: say so rather than end without a word.
+        Tell("No device was heard within " + std::to_string(learnTimeoutMs_ / 1000) +
+                 " seconds; nothing was learned into place " + std::to_string(place + 1) + ".",
+             "", Icon::Information, Outcome::Failed);
     } else {
         Note(Outcome::Failed, "No device was learned into place " + std::to_string(place + 1) + ".");
     }
@@ -77,7 +82,7 @@ void Configurator::OnDeleteDevice()
         for (int column = devcol::Active; column < devices_.ColumnCount(); ++column)
             devices_.SetCellText(place, column, "0");
         devices_.SetCellText(place, devcol::Id, kEmptyId);
-        changed_ = true;
+        MarkChanged();
         host_.Refresh(refresh::DeviceTable);
     }
     host_.FocusDeviceTable();
@@ -94,7 +99,7 @@ void Configurator::OnDeleteAllDevices()
                 devices_.SetCellText(row, column, "0");
             devices_.SetCellText(row, devcol::Id, kEmptyId);
         }
-        changed_ = true;
+        MarkChanged();
         host_.Refresh(refresh::DeviceTable);
     }
     host_.FocusDeviceTable();

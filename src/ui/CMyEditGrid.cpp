@@ -249,10 +249,16 @@ bool CMyEditGrid::CommitEdit()
         text = editBox_->text();
     if (text.isEmpty() && column == 1)
         text = QStringLiteral("0");
+    const std::string before = table_.GetCellText(row, column);
     table_.SetCellText(row, column, text.toStdString());
     CancelEdit();
     Sync();
-    return Notify(row, column) == CellAnswer::Apply;
+    if (Notify(row, column) == CellAnswer::Apply)
+        return true;
+    // A refused text does not stay in the cell.
+    table_.SetCellText(row, column, before);
+    Sync();
+    return false;
 }
 
 void CMyEditGrid::CancelEdit()

@@ -83,6 +83,26 @@ TEST_F(Rules, TypedIdsAreNormalised)
     EXPECT_TRUE(host.boxes.empty());
 }
 
+// The receiver keeps three bits of key: a larger typed key would be shown
+// here and sent as another one, so it is refused with a warning.
+TEST_F(Rules, KeyNumbersAboveSevenAreRefused)
+{
+    for (const std::string typed : {"00ABCD.8", "00ABCD.9", "ab.12", "00ABCD.99999999999"}) {
+        host.events.clear();
+        Devices().SetCellText(4, devcol::Id, typed);
+        EXPECT_EQ(core.OnDeviceCellChanged(4, devcol::Id), CellAnswer::Refuse) << typed;
+        EXPECT_EQ(host.events,
+                  (std::vector<std::string>{"beep:warning", "box:The key number of a device ID may be 0 to 7 only!"}));
+        EXPECT_EQ(host.boxes.back().caption, "Warning!");
+    }
+    for (const std::string typed : {"00ABCD.7", "00ABCD.0", "00ABCD.1"}) {
+        host.events.clear();
+        Devices().SetCellText(4, devcol::Id, typed);
+        EXPECT_EQ(core.OnDeviceCellChanged(4, devcol::Id), CellAnswer::Apply) << typed;
+        EXPECT_TRUE(host.events.empty()) << typed;
+    }
+}
+
 TEST_F(Rules, ActiveNeedsADevice)
 {
     for (const std::string id : {"000000", "0", ""}) {

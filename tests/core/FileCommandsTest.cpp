@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "CoreFixture.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
@@ -168,6 +170,56 @@ TEST_F(FileCommands, SaveThenOpenGivesBackEverything)
         for (int c = 1; c < 6; ++c)
             EXPECT_EQ(other.Relays().GetCellText(r, c), Relays().GetCellText(r, c));
     EXPECT_FALSE(other.Devices().IsCellEditable(0, devcol::Trbl));
+}
+
+struct SaveQuestionCase {
+    const char* name;
+    Answer answer;
+    bool replaced;  // the command went on
+    bool saved;     // the edits went to the file first
+};
+
+// Edits not yet saved to a file are not dropped unasked: New and Open ask
+// "Save changes to <name>?" when the question about sending is not asked.
+TEST_F(FileCommands, UnsavedEditsAreOfferedForSavingBeforeNewOrOpen)
+{
+    const SaveQuestionCase cases[] = {
+        {"cancel stops", Answer::Cancel, false, false},
+        {"no goes on", Answer::No, true, false},
+        {"yes saves, then goes on", Answer::Yes, true, true},
+    };
+    const std::string other = File("other.zuvo");
+    WriteBytes(other, "[Devices]\r\n001=222222,1,0,1,0,0,0,0,0\r\n");
+    for (const SaveQuestionCase& c : cases) {
+        for (const bool open : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (open ? ", open" : ", new"));
+            const std::string site = File("site.zuvo");
+            std::remove(site.c_str());
+            ResetConfiguration(Devices(), Relays());
+            core.SetConfigurationName(site);
+            Devices().SetCellText(0, devcol::Id, "111111");
+            core.OnDeviceCellChanged(0, devcol::Id);
+            ASSERT_TRUE(core.IsUnsaved());
+            EXPECT_NE(core.Title().find(" - *" + site), std::string::npos) << core.Title();
+
+            host.boxes.clear();
+            host.answers = {c.answer};
+            if (open) {
+                host.openChoices = {other};
+                core.OnOpenConfig();
+            } else {
+                core.OnNewConfig();
+            }
+            ASSERT_EQ(host.boxes.size(), 1u);
+            EXPECT_EQ(host.boxes[0].text, "Save changes to " + site + "?");
+            EXPECT_EQ(host.boxes[0].buttons, Buttons::YesNoCancel);
+            EXPECT_EQ(ReadBytes(site).find("001=111111,1,") != std::string::npos, c.saved);
+            const std::string expected = !c.replaced ? "111111" : open ? "222222" : "000000";
+            EXPECT_EQ(Devices().GetCellText(0, devcol::Id), expected);
+            EXPECT_EQ(core.IsUnsaved(), !c.replaced);
+            EXPECT_EQ(core.Title().find('*') != std::string::npos, !c.replaced);
+        }
+    }
 }
 
 }  // namespace
