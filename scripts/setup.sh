@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb fonts-dejavu-core
+  xvfb fonts-dejavu-core openbox poppler-utils
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base librsvg2-bin
   shared-mime-info libglib2.0-bin bash-completion
