@@ -398,7 +398,8 @@ struct RefusedInput {
 TEST_F(CliTest, WhatIsNoConfigurationIsRefusedQuickly)
 {
     WriteFile("empty.zuvo", "");
-    WriteFile("junk.zuvo", std::string("\x00\x01\xFE\x7F binary\x00\x00", 16));
+    const char junk[] = "\x00\x01\xFE\x7F binary\x00\x00";
+    WriteFile("junk.zuvo", std::string(junk, sizeof junk - 1));
     std::string utf16;
     for (char c : std::string(kConfig))
         utf16 += std::string{c, '\0'};
