@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/Configurator.h"
 #include "link/CommLog.h"
 #include "link/Frame.h"
 #include "link/LinkModule.h"
@@ -19,6 +21,17 @@
 #include "ScratchDir.h"
 
 namespace zuvo::test {
+
+// A core as the window starts it, logging into dir and set to port, not yet connected.
+inline std::unique_ptr<Configurator> StartedCore(Host& host, const ScratchDir& dir, const std::string& port)
+{
+    CoreOptions options;
+    options.logPath = dir.File("comm.log");
+    auto core = std::make_unique<Configurator>(host, options);
+    core->Initialise();
+    core->SetPort(port);
+    return core;
+}
 
 inline std::string ModulePath(const std::string& file)
 {

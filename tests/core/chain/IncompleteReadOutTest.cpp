@@ -103,11 +103,7 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
         ASSERT_TRUE(receiver.Ok());
         // A question nobody scripted is answered No.
         ScriptedHost host{Answer::No};
-        CoreOptions options;
-        options.logPath = dir.File("comm.log");
-        auto core = std::make_unique<Configurator>(host, options);
-        core->Initialise();
-        core->SetPort(receiver.PortPath());
+        auto core = StartedCore(host, dir, receiver.PortPath());
         // What the tables held before connecting must survive a failed read-out.
         core->DeviceTable().SetCellText(70, devcol::Id, "ABCDEF");
         core->RelayTable().SetCellText(relayrow::RelayMode, relaycol::Output(2), "Toggle");

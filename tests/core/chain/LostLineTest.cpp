@@ -31,11 +31,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(receiver.Start(&error)) << error;
-        CoreOptions options;
-        options.logPath = dir.File("comm.log");
-        core = std::make_unique<Configurator>(host, options);
-        core->Initialise();
-        core->SetPort(receiver.PortPath());
+        core = StartedCore(host, dir, receiver.PortPath());
         core->OnConnect();
         host.Drain();
         ASSERT_TRUE(core->IsConnected());

@@ -2,6 +2,7 @@
 // comparison and the read-back after a send.
 #include <gtest/gtest.h>
 
+#include "ChainSupport.h"
 #include "CoreFixture.h"
 #include "core/Verify.h"
 #include "sim/Receiver.h"
@@ -19,11 +20,7 @@ protected:
         receiver.SetConfig(stored);
         std::string error;
         ASSERT_TRUE(receiver.Start(&error)) << error;
-        CoreOptions options;
-        options.logPath = dir.File("comm.log");
-        core = std::make_unique<Configurator>(host, options);
-        core->Initialise();
-        core->SetPort(receiver.PortPath());
+        core = test::StartedCore(host, dir, receiver.PortPath());
         core->OnConnect();
         ASSERT_TRUE(core->IsConnected());
         ASSERT_TRUE(host.boxes.empty()) << host.boxes.front().text;

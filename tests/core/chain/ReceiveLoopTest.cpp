@@ -36,11 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(line.Ok());
-        CoreOptions options;
-        options.logPath = dir.File("comm.log");
-        core = std::make_unique<Configurator>(host, options);
-        core->Initialise();
-        core->SetPort(line.Path());
+        core = StartedCore(host, dir, line.Path());
         ASSERT_TRUE(core->Connect()) << (host.boxes.empty() ? "" : host.boxes.back().text);
         host.Drain();
         statusBefore = core->StatusText();

@@ -86,11 +86,7 @@ protected:
         ASSERT_TRUE(receiver.Start(&error)) << error;
         // A question nobody scripted is answered No.
         host = std::make_unique<ScriptedHost>(Answer::No);
-        CoreOptions options;
-        options.logPath = dir.File("comm.log");
-        core = std::make_unique<Configurator>(*host, options);
-        core->Initialise();
-        core->SetPort(receiver.PortPath());
+        core = StartedCore(*host, dir, receiver.PortPath());
     }
     void TearDown() override
     {
