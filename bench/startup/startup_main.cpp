@@ -1,11 +1,15 @@
 // Time to the first drawn main window and resident memory at that moment,
-// each as a ratio against a minimal Qt Widgets program showing an empty
-// dialog. Both run as fresh processes, alternately: offscreen, then on a
-// virtual X server (Xvfb) when there is one to start, with openbox as its
-// window manager when that is installed.
+// each as a ratio against two minimal Qt Widgets programs: one showing an
+// empty dialog, one a dialog with a line of text and an OK button. All run
+// as fresh processes, in turn: offscreen, then on a virtual X server (Xvfb)
+// when there is one to start, with openbox as its window manager when that
+// is installed. Each phase's median length shows where the time goes.
 //   startup_main [rounds]
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QTimer>
 #include <algorithm>
@@ -37,6 +41,20 @@ long ResidentKb()
     return -1;
 }
 
+long long NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Where the time goes: each phase's end on the monotonic clock, which parent
+// and child share.
+void Mark(const char* phase)
+{
+    std::printf("phase %s %lld\n", phase, NowNs());
+}
+
 // Reports once the window has been drawn and the event loop is free again:
 // on a screen that is when the user first sees it.
 class FirstPaint : public QObject {
@@ -45,7 +63,9 @@ public:
     {
         if (event->type() == QEvent::Paint && !reported_) {
             reported_ = true;
+            Mark("painted");
             QTimer::singleShot(0, [] {
+                Mark("idle");
                 std::printf("shown %ld\n", ResidentKb());
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
@@ -58,37 +78,69 @@ private:
     bool reported_ = false;
 };
 
-int Child(int argc, char** argv, bool app)
+// The floors: an empty dialog, which draws no text and so never loads a
+// font, and the smallest dialog that says something (a line and an OK
+// button), which pays for the fonts as every real window does.
+std::unique_ptr<QWidget> Floor(bool withText)
 {
+    auto dialog = std::make_unique<QDialog>();
+    if (withText) {
+        auto* layout = new QVBoxLayout(dialog.get());
+        layout->addWidget(new QLabel(QStringLiteral("The configuration was read from the receiver.")));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+        layout->addWidget(buttons);
+    }
+    return dialog;
+}
+
+int Child(int argc, char** argv, const std::string& mode)
+{
+    Mark("main");
     QApplication qapp(argc, argv);
+    Mark("application");
     std::unique_ptr<QWidget> window;
-    if (app) {
+    if (mode == "app") {
         CConfiguratorApp::InitSettingsRoot();
         window = std::make_unique<CConfiguratorDlg>();
     } else {
-        window = std::make_unique<QDialog>();
+        window = Floor(mode == "message");
     }
+    Mark("constructed");
     FirstPaint first;
     window->installEventFilter(&first);
     window->show();
+    Mark("show");
     return qapp.exec();
 }
+
+constexpr const char* kPhases[] = {"main", "application", "constructed", "show", "painted", "idle"};
+constexpr int kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
 struct Sample {
     double ms = 0;
     long kb = 0;
+    double phaseMs[kPhaseCount] = {};  // each phase's end, from the parent's start
 };
 
 Sample Measure(const std::string& self, const char* mode)
 {
     const std::string command = "exec '" + self + "' --child " + mode;
-    const auto start = std::chrono::steady_clock::now();
+    const long long start = NowNs();
     FILE* pipe = popen(command.c_str(), "r");
     Sample sample;
     char line[128] = {};
-    if (pipe && std::fgets(line, sizeof line, pipe)) {
-        sample.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::sscanf(line, "shown %ld", &sample.kb);
+    while (pipe && std::fgets(line, sizeof line, pipe)) {
+        char name[32] = {};
+        long long at = 0;
+        if (std::sscanf(line, "phase %31s %lld", name, &at) == 2) {
+            for (int i = 0; i < kPhaseCount; ++i)
+                if (std::strcmp(name, kPhases[i]) == 0)
+                    sample.phaseMs[i] = static_cast<double>(at - start) / 1e6;
+        } else if (std::sscanf(line, "shown %ld", &sample.kb) == 1) {
+            sample.ms = static_cast<double>(NowNs() - start) / 1e6;
+            break;
+        }
     }
     if (pipe)
         pclose(pipe);
@@ -101,28 +153,51 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+struct Series {
+    std::vector<double> ms, kb, phase[kPhaseCount];
+    void Add(const Sample& s)
+    {
+        ms.push_back(s.ms);
+        kb.push_back(static_cast<double>(s.kb));
+        for (int i = 0; i < kPhaseCount; ++i)
+            phase[i].push_back(s.phaseMs[i]);
+    }
+    // The median length of each phase, so that a difference points at its cause.
+    double Phase(int i) const { return Median(phase[i]) - (i == 0 ? 0 : Median(phase[i - 1])); }
+};
+
 bool Run(const std::string& self, int rounds, const char* where)
 {
-    std::vector<double> floorMs, appMs, floorKb, appKb;
-    Measure(self, "floor");  // warm the file cache for both
-    Measure(self, "app");
+    static const char* const kModes[] = {"empty", "message", "app"};
+    static const char* const kNames[] = {"empty dialog", "message dialog", "main window"};
+    Series series[3];
+    for (const char* mode : kModes)
+        Measure(self, mode);  // warm the file cache for each
     for (int i = 0; i < rounds; ++i) {
-        const Sample f = Measure(self, "floor");
-        const Sample a = Measure(self, "app");
-        if (f.kb <= 0 || a.kb <= 0) {
-            std::fprintf(stderr, "a child did not report (%s)\n", where);
-            return false;
+        for (int m = 0; m < 3; ++m) {
+            const Sample sample = Measure(self, kModes[m]);
+            if (sample.kb <= 0) {
+                std::fprintf(stderr, "a child did not report (%s, %s)\n", kModes[m], where);
+                return false;
+            }
+            series[m].Add(sample);
         }
-        floorMs.push_back(f.ms);
-        appMs.push_back(a.ms);
-        floorKb.push_back(static_cast<double>(f.kb));
-        appKb.push_back(static_cast<double>(a.kb));
     }
-    const double fMs = Median(floorMs), aMs = Median(appMs), fKb = Median(floorKb), aKb = Median(appKb);
     std::printf("start-up to first drawn window (median of %d, %s):\n", rounds, where);
-    std::printf("  empty dialog     %8.1f ms   %8.0f KiB resident\n", fMs, fKb);
-    std::printf("  main window      %8.1f ms   %8.0f KiB resident\n", aMs, aKb);
-    std::printf("  ratio            %8.2f      %8.2f\n", aMs / fMs, aKb / fKb);
+    double ms[3], kb[3];
+    for (int m = 0; m < 3; ++m) {
+        ms[m] = Median(series[m].ms);
+        kb[m] = Median(series[m].kb);
+        std::printf("  %-16s %8.1f ms   %8.0f KiB resident\n", kNames[m], ms[m], kb[m]);
+    }
+    std::printf("  main window / empty dialog     %5.2f  %5.2f\n", ms[2] / ms[0], kb[2] / kb[0]);
+    std::printf("  main window / message dialog   %5.2f  %5.2f\n", ms[2] / ms[1], kb[2] / kb[1]);
+    std::printf("  phases (ms)      %-10s%-10s%-10s\n", "empty", "message", "main");
+    static const char* const kUntil[] = {"to main()", "QApplication", "window built", "show()", "first paint",
+                                         "loop free"};
+    for (int i = 0; i < kPhaseCount; ++i)
+        std::printf("    %-14s %6.1f    %6.1f    %6.1f\n", kUntil[i], series[0].Phase(i), series[1].Phase(i),
+                    series[2].Phase(i));
     std::fflush(stdout);
     return true;
 }
@@ -181,7 +256,7 @@ int StartXvfb(pid_t* server)
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
-        return Child(argc, argv, std::strcmp(argv[2], "app") == 0);
+        return Child(argc, argv, argv[2]);
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     char pattern[] = "/tmp/zuvo-startup-XXXXXX";

@@ -80,6 +80,7 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
 CConfiguratorDlg::~CConfiguratorDlg()
 {
     closing_ = true;
+    StoreGeometry();
     if (logWindow_)
         delete logWindow_.data();
     // The core goes first: shutting down still talks to this host.

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,8 @@ private:
     // Remembers port for the next start (never the simulator's).
     void StorePort(const QString& port);
     void OnWindowMoved();
+    // Writes the window's place once it has settled, not at every step of a drag.
+    void StoreGeometry();
     void RefreshControls();
     void CloseProgram();
     void StartSimulator();
@@ -146,6 +149,8 @@ private:
     QString selectedPort_;
     bool initialised_ = false;
     bool firstMove_ = true;  // the placement at start-up is not a move to remember
+    bool geometryPending_ = false;
+    QTimer* geometryTimer_ = nullptr;
     bool closing_ = false;
     int busyDepth_ = 0;
 

@@ -260,6 +260,21 @@ void CConfiguratorDlg::OnWindowMoved()
         firstMove_ = false;
         return;
     }
+    geometryPending_ = true;
+    if (!geometryTimer_) {
+        geometryTimer_ = new QTimer(this);
+        geometryTimer_->setSingleShot(true);
+        geometryTimer_->setInterval(500);
+        connect(geometryTimer_, &QTimer::timeout, this, &CConfiguratorDlg::StoreGeometry);
+    }
+    geometryTimer_->start();
+}
+
+void CConfiguratorDlg::StoreGeometry()
+{
+    if (!geometryPending_)
+        return;
+    geometryPending_ = false;
     const QRect frame = frameGeometry();
     auto settings = CConfiguratorApp::Settings();
     settings->setValue(kKeyX, frame.left());

@@ -87,6 +87,14 @@ TEST_F(MainWindowTest, PositionAndPortAreStoredAndReadBack)
     Settle();
     window_->move(130, 140);
     Settle();
+    // Written once the window has settled, while it is still open.
+    const QRect moved = window_->frameGeometry();
+    EXPECT_TRUE(WaitUntil([&] {
+        return CConfiguratorApp::Settings()->value(QStringLiteral("Settings/Main X")).toInt() == moved.left();
+    }));
+    // A move the program ends before it settles is written as it ends.
+    window_->move(150, 160);
+    Settle();
     window_->PortList()->setEditText(QStringLiteral("/dev/ttyTEST7"));
     window_->OnSelectPort();
     const QRect frame = window_->frameGeometry();
