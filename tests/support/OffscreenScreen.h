@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 namespace zuvo::test {
@@ -27,12 +28,21 @@ inline QByteArray OffscreenScreen(const QString& dir, int width, int height)
 }
 
 // Off-screen runs get a 1280x1024 screen, where the windows fit whole at
-// their designed sizes, unless the run names a platform of its own.
+// their designed sizes, or the WIDTHxHEIGHT that ZUVO_TEST_SCREEN names (a
+// larger screen for a run at a larger scale), unless the run names a
+// platform of its own.
 inline void UseOffscreenScreen(const QString& dir)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen")
-        qputenv("QT_QPA_PLATFORM", OffscreenScreen(dir, 1280, 1024));
+    if (!platform.isEmpty() && platform != "offscreen")
+        return;
+    int width = 1280, height = 1024;
+    const QList<QByteArray> size = qgetenv("ZUVO_TEST_SCREEN").split('x');
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
+        width = size[0].toInt();
+        height = size[1].toInt();
+    }
+    qputenv("QT_QPA_PLATFORM", OffscreenScreen(dir, width, height));
 }
 
 }  // namespace zuvo::test
