@@ -97,12 +97,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void MeasureColumns();
+    void EnsureColumnsMeasured() const;
     void ApplyColumnLayout();
     void ApplyHeaderPalette();
     void OnCharInput(QChar ch);
@@ -123,7 +125,9 @@ private:
     bool editing_ = false;
     bool choicePicked_ = false;
     QString pendingText_;
-    std::vector<int> baseWidths_;
+    // Each column's width for its texts; measured when first needed.
+    mutable std::vector<int> baseWidths_;
+    mutable bool columnsMeasured_ = false;
     bool fitToContents_ = false;
     QSize preferred_;
 };

@@ -61,18 +61,30 @@ int CMyEditGrid::BaseColumnWidth(int column) const
     return width;
 }
 
+// Measuring reads every cell's text, so a hidden grid waits until a size
+// is asked for: the changes of a start-up are measured once.
 void CMyEditGrid::MeasureColumns()
 {
+    columnsMeasured_ = false;
+    if (isVisible())
+        ApplyColumnLayout();
+    updateGeometry();
+}
+
+void CMyEditGrid::EnsureColumnsMeasured() const
+{
+    if (columnsMeasured_)
+        return;
+    columnsMeasured_ = true;
     const int columns = std::max(table_.ColumnCount(), 0);
     baseWidths_.assign(static_cast<std::size_t>(columns), 0);
     for (int c = 0; c < columns; ++c)
         baseWidths_[static_cast<std::size_t>(c)] = BaseColumnWidth(c);
-    ApplyColumnLayout();
-    updateGeometry();
 }
 
 void CMyEditGrid::ApplyColumnLayout()
 {
+    EnsureColumnsMeasured();
     const int columns = std::min(table_.ColumnCount(), static_cast<int>(baseWidths_.size()));
     int total = 0;
     for (int c = 0; c < columns; ++c)
@@ -92,6 +104,7 @@ void CMyEditGrid::ApplyColumnLayout()
 
 QSize CMyEditGrid::ContentSize() const
 {
+    EnsureColumnsMeasured();
     int width = 0;
     for (int base : baseWidths_)
         width += base;
@@ -138,6 +151,12 @@ bool CMyEditGrid::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Resize)
         ApplyColumnLayout();
     return handled;
+}
+
+void CMyEditGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    ApplyColumnLayout();
 }
 
 void CMyEditGrid::changeEvent(QEvent* event)
