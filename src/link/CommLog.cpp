@@ -143,7 +143,18 @@ void CommLog::Clear()
 
 bool CommLog::CopyTo(const std::string& dest, std::string* error)
 {
-    std::FILE* out = std::fopen(dest.c_str(), "wb");
+    // Opened without waiting: a FIFO nobody reads is refused at once rather
+    // than holding the window forever. Once open, writes block as usual.
+    const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    std::FILE* out = nullptr;
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        out = ::fdopen(fd, "wb");
+        if (!out)
+            ::close(fd);
+    }
     if (!out) {
         if (error)
             *error = std::error_code(errno, std::generic_category()).message();

@@ -1,6 +1,7 @@
 // Binding the communication module, connecting and disconnecting with the
 // real module, with modules that lack an operation, and the log file itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -262,6 +263,10 @@ TEST(CommLogFile, LinesEndAndConvertAsTheWindowsToolWrites)
     log.Clear();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(log.CopyTo(dir.File("missing-folder/copy.log")));
+    // A FIFO nobody reads is refused instead of waiting for a reader.
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(log.CopyTo(fifo));
 
     CommLog nowhere;
     nowhere.Init(dir.File("missing-folder/comm.log"));
