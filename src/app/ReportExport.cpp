@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 
+#include "config/FileAccess.h"
 #include "config/Tables.h"
 #include "core/Comparison.h"
 #include "protocol/ZoneList.h"
@@ -83,6 +84,21 @@ QString ReportHtml(Configurator& core)
 
 bool ExportReport(Configurator& core, const QString& path, QString* error)
 {
+    // Only a file: opening a FIFO nobody reads would hold the window forever.
+    std::string refusal;
+    switch (ClassifyWriteTarget(QFile::encodeName(path).toStdString(), &refusal)) {
+    case WriteTarget::Missing:
+    case WriteTarget::Regular:
+        break;
+    case WriteTarget::Stream:
+        if (error)
+            *error = path + QStringLiteral(": not a regular file");
+        return false;
+    case WriteTarget::Refused:
+        if (error)
+            *error = QString::fromLocal8Bit(refusal.c_str());
+        return false;
+    }
     if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
         const ConfigTables tables = CurrentTables(core, true);
         const std::string csv = ZoneListCsv(ZoneList(tables.devices, tables.descriptions));

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <sys/stat.h>
 
 #include "GuiTestSupport.h"
 #include "app/CConfiguratorApp.h"
@@ -197,6 +198,15 @@ TEST_F(InstallerToolsTest, ReportHoldsTheZoneListAndTheRelays)
     EXPECT_EQ(csvFile.readAll().toStdString(),
               "Place,Device ID,Description,Active,Output,Supervision\r\n"
               "001,4A12F0,Kitchen door,Yes,R1,Yes\r\n002,612A4F.2,Hall smoke detector,Yes,R3,No\r\n");
+
+    // A FIFO nobody reads is refused with a box rather than waited on.
+    const QString fifo = logDir_.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::size_t boxes = dialogs_.boxes.size();
+    dialogs_.saveChoices.push_back(fifo.toStdString());
+    Tools().OnExportReport();
+    ASSERT_EQ(dialogs_.boxes.size(), boxes + 1);
+    EXPECT_NE(dialogs_.boxes.back().text.find("not a regular file"), std::string::npos) << dialogs_.boxes.back().text;
 
     const QString pdf = logDir_.filePath(QStringLiteral("report.pdf"));
     dialogs_.saveChoices.push_back(pdf.toStdString());
