@@ -30,6 +30,20 @@ bool IsDanglingLink(const std::string& path)
     return fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(fs::status(path, ec));
 }
 
+// Opens for writing without waiting: a FIFO nobody reads fails at once
+// instead of hanging the program. Once open, writes block as usual.
+std::FILE* OpenForWriting(const std::string& path, int flags, const char* mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, mode);
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 bool CommLog::Init(const std::string& path)
@@ -89,15 +103,8 @@ bool CommLog::Open()
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode))
             return false;
-        // A stream: written as it is. Non-blocking open so that a FIFO
-        // nobody reads fails at once instead of hanging the program.
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        file_ = ::fdopen(fd, "ab");
-        if (!file_)
-            ::close(fd);
+        // A stream: written as it is.
+        file_ = OpenForWriting(path_, O_NOCTTY, "ab");
         return file_ != nullptr;
     }
     if (IsDanglingLink(path_))
@@ -143,18 +150,7 @@ void CommLog::Clear()
 
 bool CommLog::CopyTo(const std::string& dest, std::string* error)
 {
-    // Opened without waiting: a FIFO nobody reads is refused at once rather
-    // than holding the window forever. Once open, writes block as usual.
-    const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    std::FILE* out = nullptr;
-    if (fd >= 0) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        out = ::fdopen(fd, "wb");
-        if (!out)
-            ::close(fd);
-    }
+    std::FILE* out = OpenForWriting(dest, O_CREAT | O_TRUNC, "wb");
     if (!out) {
         if (error)
             *error = std::error_code(errno, std::generic_category()).message();
