@@ -87,6 +87,13 @@ module=$(find "$prefix" -name libLinkPort.so)
 (cd "$scratch" && "$prefix/bin/zuvo-cli" --simulate read --log "$scratch/read.log" --out "$scratch/read.zuvo") ||
   fail "the installed zuvo-cli could not read the simulated receiver"
 grep -q '^\[Devices\]' "$scratch/read.zuvo" || fail "the installed zuvo-cli saved no configuration"
+# Finding the receiver loads the module from the same place.
+coproc SIM { exec "$prefix/bin/zuvo-sim"; }
+read -r -t 10 sim_port <&"${SIM[0]}" || fail "the installed zuvo-sim named no port"
+found=$(cd "$scratch" && "$prefix/bin/zuvo-cli" find --port "$sim_port" 2>&1) ||
+  fail "the installed zuvo-cli found no receiver on $sim_port: $found"
+kill "$SIM_PID" 2>/dev/null
+wait "$SIM_PID" 2>/dev/null || true
 # Without it, the run fails and its log names every place looked.
 mv "$module" "$scratch/moved.so"
 status=0

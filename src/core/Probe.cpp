@@ -113,9 +113,18 @@ ProbeResult ProbeOne(const std::string& port, const std::string& modulePath, int
 
 std::vector<ProbeResult> ProbePorts(const std::vector<std::string>& ports, const ProbeOptions& options)
 {
-    const std::string modulePath =
-        options.modulePath.empty() ? LinkModule::ExecutableDir() + LinkModule::kFileName : options.modulePath;
+    // Where a connection looks: an installed program keeps the module in its
+    // private folder, not beside itself.
+    const ModuleSearch search = LinkModule::Find(options.modulePath);
     std::vector<ProbeResult> results(ports.size());
+    if (search.found.empty()) {
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            results[i].port = ports[i];
+            results[i].error = search.LookedText() + ": not found.";
+        }
+        return results;
+    }
+    const std::string& modulePath = search.found;
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < ports.size(); i = next++)

@@ -17,7 +17,7 @@ struct ProbeResult {
 };
 
 struct ProbeOptions {
-    std::string modulePath;  // empty: libLinkPort.so beside the executable
+    std::string modulePath;  // empty: libLinkPort.so where a connection finds it
     int timeoutMs = 1000;    // per port, from opening to giving up
     int parallel = 8;        // ports probed at once
 };
