@@ -171,7 +171,10 @@ void InstallerTools::FindReceiver()
 
     core.OpenWaitDialog(kFindWait);
     // The wait dialog keeps drawing while the ports are asked on threads of their own.
-    std::future<std::vector<ProbeResult>> probing = std::async(std::launch::async, [ports] { return ProbePorts(ports); });
+    ProbeOptions options;
+    options.modulePath = core.Options().modulePath;
+    std::future<std::vector<ProbeResult>> probing =
+        std::async(std::launch::async, [ports, options] { return ProbePorts(ports, options); });
     while (probing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     const std::vector<ProbeResult> results = probing.get();

@@ -33,7 +33,10 @@ int CmdFind(const Args& args)
         if (std::find(ports.begin(), ports.end(), port) == ports.end())
             ports.push_back(port);
 
-    const std::vector<ProbeResult> results = ProbePorts(ports);
+    ProbeOptions options;
+    if (auto it = args.values.find("--module"); it != args.values.end())
+        options.modulePath = it->second;
+    const std::vector<ProbeResult> results = ProbePorts(ports, options);
     bool answered = false;
     if (args.json)
         std::cout << "[";

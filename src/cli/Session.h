@@ -56,6 +56,8 @@ public:
             CheckLogPath(it->second);
             options.logPath = it->second;
         }
+        if (auto it = args.values.find("--module"); it != args.values.end())
+            options.modulePath = it->second;
         core_ = std::make_unique<Configurator>(host_, options);
     }
     ~Session()

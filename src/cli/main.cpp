@@ -34,6 +34,7 @@ const char* const kUsage =
     "  --port PORT     serial port: a name such as ttyUSB0, or a device path\n"
     "  --simulate      use a simulated receiver instead of --port\n"
     "  --log FILE      communication log file (a device or FIFO is written as a stream)\n"
+    "  --module FILE   communication module to load instead of the installed one\n"
     "  --out FILE      configuration file to save to: a regular file, or - for\n"
     "                  standard output (the default)\n"
     "  --yes           answer yes to every question\n"
@@ -48,7 +49,7 @@ const char* const kUsage =
 
 Args Parse(int argc, char** argv)
 {
-    static const char* const kValued[] = {"--port", "--out", "--place", "--timeout", "--seconds", "--log"};
+    static const char* const kValued[] = {"--port", "--out", "--place", "--timeout", "--seconds", "--log", "--module"};
     Args args;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -143,6 +143,7 @@ public:
     void AddLogLine(const std::string& text) { link_.AddLogLine(text); }  // any thread
     void CloseLogFile() { link_.Log().Close(); }
     CommLog& Log() { return link_.Log(); }
+    const CoreOptions& Options() const { return options_; }
 
 private:
     // What the line tells its owner.

@@ -358,6 +358,18 @@ TEST_F(CliTest, ExitStatusTellsWhatWentWrong)
     EXPECT_EQ(notConfig.status, 2);
     EXPECT_NE(notConfig.err.find("is not a configuration file"), std::string::npos) << notConfig.err;
 
+    // --module names the only module tried: a wrong one is a line problem, with the usual box text.
+    for (const char* command : {"read", "find"}) {
+        const Result noModule = RunCli({command, "--simulate", "--module", Path("no-such-module.so")});
+        EXPECT_EQ(noModule.status, 1) << command;
+        EXPECT_NE(noModule.err.find(command == std::string("read") ? "Cannot find communication module"
+                                                                    : Path("no-such-module.so")),
+                  std::string::npos)
+            << noModule.err;
+    }
+    const Result named = RunCli({"read", "--simulate", "--module", (BinDir() / "libLinkPort.so").string()});
+    EXPECT_EQ(named.status, 0) << named.err;
+
     const Result noCommand = RunCli({});
     EXPECT_EQ(noCommand.status, 2);
     EXPECT_TRUE(noCommand.out.empty());
