@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/Frame.h"
+#include "link/LinkModule.h"
 #include "linkport/LinkPort.h"
 #include "PseudoTerminal.h"
 #include "Records.h"
@@ -24,33 +25,18 @@ inline std::string BinDir()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-struct Module {
+// The module's operations as the program binds them, plus a handle of the
+// test's own for looking up what the module exports.
+struct Module : zuvo::LinkModuleOps {
     void* handle = nullptr;
-    decltype(&::ConfigParams) ConfigParams = nullptr;
-    decltype(&::WaitForConnect) WaitForConnect = nullptr;
-    decltype(&::GetErrorString) GetErrorString = nullptr;
-    decltype(&::ClearBuffers) ClearBuffers = nullptr;
-    decltype(&::SendBuffer) SendBuffer = nullptr;
-    decltype(&::IsBufferNotEmpty) IsBufferNotEmpty = nullptr;
-    decltype(&::ReadBuffer) ReadBuffer = nullptr;
-    decltype(&::Disconnection) Disconnection = nullptr;
-    decltype(&::WaitForData) WaitForData = nullptr;
+    zuvo::LinkModule loaded;
 
     explicit Module(const std::string& file = "libLinkPort.so")
     {
-        handle = dlopen((BinDir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        auto get = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(handle, name)); };
-        get(ConfigParams, "ConfigParams");
-        get(WaitForConnect, "WaitForConnect");
-        get(GetErrorString, "GetErrorString");
-        get(ClearBuffers, "ClearBuffers");
-        get(SendBuffer, "SendBuffer");
-        get(IsBufferNotEmpty, "IsBufferNotEmpty");
-        get(ReadBuffer, "ReadBuffer");
-        get(Disconnection, "Disconnection");
-        get(WaitForData, "WaitForData");
+        const std::string path = BinDir() + "/" + file;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle && loaded.Load(path))
+            static_cast<zuvo::LinkModuleOps&>(*this) = loaded.Ops();
     }
     ~Module()
     {
