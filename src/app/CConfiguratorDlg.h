@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class CMyEditGrid;
 
 namespace zuvo::app {

@@ -50,11 +50,10 @@ InstallerTools::InstallerTools(CConfiguratorDlg& window, QMenu* file, QAction* b
     };
     compareReceiverAction_ = add(file, beforeFileAction, QStringLiteral("Compare with Receiver..."),
                                  &InstallerTools::CompareWithReceiver);
-    compareFileAction_ =
-        add(file, beforeFileAction, QStringLiteral("Compare with File..."), &InstallerTools::CompareWithFile);
+    add(file, beforeFileAction, QStringLiteral("Compare with File..."), &InstallerTools::CompareWithFile);
     file->insertSeparator(beforeFileAction);
-    exportAction_ = add(file, beforeFileAction, QStringLiteral("Export Report..."), &InstallerTools::OnExportReport);
-    printAction_ = add(file, beforeFileAction, QStringLiteral("Print..."), &InstallerTools::OnPrint);
+    add(file, beforeFileAction, QStringLiteral("Export Report..."), &InstallerTools::OnExportReport);
+    add(file, beforeFileAction, QStringLiteral("Print..."), &InstallerTools::OnPrint);
     file->insertSeparator(beforeFileAction);
 
     options->addSeparator();

@@ -49,10 +49,8 @@ private:
     void UpdateActions();
 
     CConfiguratorDlg& window_;
+    // The entries UpdateActions sets as the menus open.
     QAction* compareReceiverAction_ = nullptr;
-    QAction* compareFileAction_ = nullptr;
-    QAction* exportAction_ = nullptr;
-    QAction* printAction_ = nullptr;
     QAction* verifyAction_ = nullptr;
     QAction* findAction_ = nullptr;
     QPointer<CompareDlg> lastDialog_;

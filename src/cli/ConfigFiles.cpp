@@ -12,6 +12,7 @@
 #include "config/ConfigFile.h"
 #include "config/FileAccess.h"
 #include "config/Tables.h"
+#include "protocol/Compare.h"
 
 namespace zuvo::cli {
 
@@ -54,17 +55,13 @@ void KeepDescriptions(Configurator& core, const std::string& path)
     IniFile file;
     if (!file.Load(path) || !HoldsConfiguration(file))
         return;
-    CellTable devices, relays;
-    BuildDeviceTable(devices);
-    BuildRelayTable(relays);
-    PlaceDescriptions descriptions;
-    ApplyConfigFile(file, devices, relays, descriptions);
+    const ConfigTables stored = ConfigTablesFromFile(file);
     int dropped = 0;
     for (int row = 0; row < kDeviceRows; ++row) {
-        const std::string& text = descriptions[static_cast<std::size_t>(row)];
+        const std::string& text = stored.descriptions[static_cast<std::size_t>(row)];
         if (text.empty())
             continue;
-        if (devices.GetCellText(row, devcol::Id) == core.DeviceTable().GetCellText(row, devcol::Id))
+        if (stored.devices.GetCellText(row, devcol::Id) == core.DeviceTable().GetCellText(row, devcol::Id))
             core.SetDescription(row, text);
         else
             ++dropped;
@@ -96,14 +93,10 @@ std::optional<IniFile> LoadConfiguration(const std::string& path)
 
 bool HasOnlyKnownRelayModes(const IniFile& file, const std::string& path)
 {
-    CellTable devices, relays;
-    BuildDeviceTable(devices);
-    BuildRelayTable(relays);
-    PlaceDescriptions descriptions;
-    ApplyConfigFile(file, devices, relays, descriptions);
+    const ConfigTables tables = ConfigTablesFromFile(file);
     bool known = true;
     for (int output = 0; output < kOutputs; ++output) {
-        const std::string mode = relays.GetCellText(relayrow::RelayMode, relaycol::Output(output));
+        const std::string mode = tables.relays.GetCellText(relayrow::RelayMode, relaycol::Output(output));
         if (RelayModeCode(mode) < 0) {
             std::cerr << "zuvo-cli: " << path << ": output " << OutputName(output) << " has the relay mode \""
                       << mode << "\", which is none of the eight modes" << std::endl;

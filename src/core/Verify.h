@@ -20,8 +20,7 @@ struct VerifiedSend {
     // Sent whole, read back whole, and the same.
     bool Verified() const
     {
-        return sent.outcome == Outcome::Done && readBack.Ok() && readBack.outcome != Outcome::Refused &&
-               differences.empty();
+        return sent.outcome == Outcome::Done && readBack.Ok() && differences.empty();
     }
 };
 
