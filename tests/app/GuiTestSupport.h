@@ -63,12 +63,27 @@ protected:
     {
         StartOptions options;
         options.simulate = simulate;
+        Open(std::move(options));
+    }
+
+    // The window with the test's dialogs and its log in the scratch folder.
+    void Open(StartOptions options)
+    {
         options.dialogs = &dialogs_;
         options.core.logPath = (logDir_.path() + QStringLiteral("/test.log")).toStdString();
         window_ = std::make_unique<CConfiguratorDlg>(options);
         window_->show();
         window_->activateWindow();
         Settle();
+    }
+
+    // Connected to a receiver the test runs itself, on port.
+    void OpenConnectedTo(const std::string& port)
+    {
+        StartOptions options;
+        options.ports = {QString::fromStdString(port)};
+        Open(std::move(options));
+        Connect();
     }
 
     void Connect()

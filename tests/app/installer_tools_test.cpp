@@ -106,14 +106,7 @@ TEST_F(InstallerToolsTest, SetConfigurationListsWhatTheReceiverDidNotTake)
     zuvo::sim::Receiver receiver(options);
     std::string error;
     ASSERT_TRUE(receiver.Start(&error)) << error;
-    StartOptions start;
-    start.ports = {QString::fromStdString(receiver.PortPath())};
-    start.dialogs = &dialogs_;
-    start.core.logPath = (logDir_.path() + QStringLiteral("/verify.log")).toStdString();
-    window_ = std::make_unique<CConfiguratorDlg>(start);
-    window_->show();
-    Settle();
-    Connect();
+    OpenConnectedTo(receiver.PortPath());
 
     Devices()->Table().SetCellText(0, 1, "4A12F0");
     Devices()->Table().SetCellText(0, 2, "1");

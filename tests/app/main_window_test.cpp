@@ -142,11 +142,7 @@ TEST_F(MainWindowTest, PortNamedAtStartIsUsedAndStoredOnlyOnceConnected)
 
     StartOptions options;
     options.ports = {QStringLiteral("/dev/ttyFIRST"), named};
-    options.dialogs = &dialogs_;
-    options.core.logPath = (logDir_.path() + QStringLiteral("/port.log")).toStdString();
-    window_ = std::make_unique<CConfiguratorDlg>(options);
-    window_->show();
-    Settle();
+    Open(std::move(options));
     // The last one named is what the list shows and what Connect opens.
     EXPECT_EQ(window_->PortList()->currentText(), named);
     EXPECT_EQ(window_->Core().Port(), named.toStdString());
@@ -277,9 +273,7 @@ TEST_F(MainWindowTest, FileNamedAtStartIsOpened)
 
     StartOptions options;
     options.openFile = path;
-    options.dialogs = &dialogs_;
-    options.core.logPath = (logDir_.path() + QStringLiteral("/start.log")).toStdString();
-    window_ = std::make_unique<CConfiguratorDlg>(options);
+    Open(std::move(options));
     EXPECT_EQ(Cell(Devices(), 4, 1), "00BEEF");
     EXPECT_TRUE(window_->windowTitle().endsWith(path));
 }

@@ -19,14 +19,7 @@ protected:
         std::string error;
         receiver_ = zuvo::app::SimulatedReceiver::Start(false, &error);
         ASSERT_TRUE(receiver_) << error;
-        StartOptions options;
-        options.ports = {QString::fromStdString(receiver_->Port())};
-        options.dialogs = &dialogs_;
-        options.core.logPath = (logDir_.path() + QStringLiteral("/kept.log")).toStdString();
-        window_ = std::make_unique<CConfiguratorDlg>(options);
-        window_->show();
-        Settle();
-        Connect();
+        OpenConnectedTo(receiver_->Port());
     }
 
     void TypeId(int row, const QString& text)
