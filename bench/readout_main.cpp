@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 class BenchHost : public QueueHost {
 public:
-    Answer ShowMessage(const std::string& text, const std::string&, Buttons, Icon) override
+    Answer ShowMessage(const std::string& text, const std::string&, Buttons, Icon, const std::string& = {}) override
     {
         ++boxes;
         lastBox = text;

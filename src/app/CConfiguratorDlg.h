@@ -60,7 +60,7 @@ public:
 
     // --- zuvo::Host ---------------------------------------------------------
     zuvo::Answer ShowMessage(const std::string& text, const std::string& caption,
-                             zuvo::Buttons buttons, zuvo::Icon icon) override;
+                             zuvo::Buttons buttons, zuvo::Icon icon, const std::string& details = {}) override;
     void Beep(zuvo::Icon kind) override;
     void OpenWaitDialog(const std::string& text) override;
     void CloseWaitDialog() override;

@@ -32,7 +32,7 @@ Answer DismissedAnswer(Buttons buttons)
 }
 
 Answer WidgetDialogs::ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
-                                  Buttons buttons, Icon icon)
+                                  Buttons buttons, Icon icon, const std::string& details)
 {
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     switch (icon) {
@@ -51,6 +51,8 @@ Answer WidgetDialogs::ShowMessage(QWidget* parent, const std::string& text, cons
     QMessageBox box(boxIcon, title, QString::fromStdString(text), standard, parent);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!details.empty())
+        box.setDetailedText(QString::fromStdString(details));
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -98,9 +100,9 @@ std::optional<std::string> WidgetDialogs::EditDescription(QWidget* parent, const
 }
 
 Answer GivenOpenFile::ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
-                                  Buttons buttons, Icon icon)
+                                  Buttons buttons, Icon icon, const std::string& details)
 {
-    return next_.ShowMessage(parent, text, caption, buttons, icon);
+    return next_.ShowMessage(parent, text, caption, buttons, icon, details);
 }
 
 std::optional<std::string> WidgetDialogs::ChooseReportFile(QWidget* parent, const std::string& initialName)

@@ -23,7 +23,7 @@ public:
     virtual ~UserDialogs() = default;
     // parent: the window the dialog belongs to, nullptr while it is hidden.
     virtual Answer ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
-                               Buttons buttons, Icon icon) = 0;
+                               Buttons buttons, Icon icon, const std::string& details = {}) = 0;
     virtual std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) = 0;
     virtual std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) = 0;
     // nullopt when closed without confirming.
@@ -39,7 +39,7 @@ public:
 class WidgetDialogs final : public UserDialogs {
 public:
     Answer ShowMessage(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons,
-                       Icon icon) override;
+                       Icon icon, const std::string& details = {}) override;
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
@@ -52,7 +52,7 @@ class GivenOpenFile final : public UserDialogs {
 public:
     GivenOpenFile(UserDialogs& next, std::string path) : next_(next), path_(std::move(path)) {}
     Answer ShowMessage(QWidget* parent, const std::string& text, const std::string& caption, Buttons buttons,
-                       Icon icon) override;
+                       Icon icon, const std::string& details = {}) override;
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;

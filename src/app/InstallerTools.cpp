@@ -118,13 +118,13 @@ void InstallerTools::CompareWithReceiver()
     Configurator& core = window_.Core();
     if (Busy() || !core.IsConnected())
         return;
-    const std::optional<ConfigTables> receiver = ReadReceiver(core);
+    const std::optional<Configuration> receiver = ReadReceiver(core);
     if (!receiver)
         return;
     ShowDifferences(QStringLiteral("Compare with Receiver"),
                     QStringLiteral("The tables here compared with the configuration the receiver holds."),
                     QStringLiteral("Here"), QStringLiteral("Receiver"),
-                    CompareConfigurations(CurrentTables(core, false), *receiver));
+                    CompareConfigurations(core.CurrentConfiguration(), *receiver));
 }
 
 void InstallerTools::CompareWithFile()
@@ -146,7 +146,8 @@ void InstallerTools::CompareWithFile()
     const QString name = QFileInfo(QString::fromStdString(*path)).fileName();
     ShowDifferences(QStringLiteral("Compare with File"),
                     QStringLiteral("The tables here compared with %1.").arg(name), QStringLiteral("Here"), name,
-                    CompareConfigurations(CurrentTables(core, true), ConfigTablesFromFile(file)));
+                    CompareConfigurations(core.CurrentConfiguration(), ConfigurationFromFile(file),
+                                          CompareDescriptions::Yes));
 }
 
 void InstallerTools::ShowDifferences(const QString& title, const QString& summary, const QString& here,

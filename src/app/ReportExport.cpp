@@ -43,9 +43,9 @@ void Print(Configurator& core, QPagedPaintDevice& device)
 
 QString ReportHtml(Configurator& core)
 {
-    const ConfigTables tables = CurrentTables(core, true);
-    const std::vector<Zone> zones = ZoneList(tables.devices, tables.descriptions);
-    const std::string version = ReceiverVersion(core);
+    const Configuration config = core.CurrentConfiguration();
+    const std::vector<Zone> zones = ZoneList(config);
+    const std::string version = config.version ? VersionText(*config.version) : std::string();
 
     QString html = QStringLiteral("<html><body style=\"font-family: sans-serif\">");
     // The file's name without its folder: the folder says nothing to the customer.
@@ -69,14 +69,14 @@ QString ReportHtml(Configurator& core)
     }
 
     html += QStringLiteral("<h3>Relays</h3>") + table;
-    std::vector<std::string> heading{tables.relays.GetColumn(relaycol::Parameter).heading};
+    std::vector<std::string> heading{core.RelayTable().GetColumn(relaycol::Parameter).heading};
     for (int output = 0; output < kOutputs; ++output)
         heading.push_back(OutputName(output));
     html += Row(heading, "th");
     for (int row = 0; row < relayrow::Count; ++row) {
         std::vector<std::string> cells;
         for (int column = relaycol::Parameter; column < relaycol::Count; ++column)
-            cells.push_back(tables.relays.GetCellText(row, column));
+            cells.push_back(core.RelayTable().GetCellText(row, column));
         html += Row(cells, "td");
     }
     return html + QStringLiteral("</table></body></html>");
@@ -100,8 +100,7 @@ bool ExportReport(Configurator& core, const QString& path, QString* error)
         return false;
     }
     if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
-        const ConfigTables tables = CurrentTables(core, true);
-        const std::string csv = ZoneListCsv(ZoneList(tables.devices, tables.descriptions));
+        const std::string csv = ZoneListCsv(ZoneList(core.CurrentConfiguration()));
         QFile file(path);
         const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                              file.write(csv.data(), static_cast<qint64>(csv.size())) ==

@@ -18,7 +18,7 @@ using zuvo::Icon;
 // --- Host -------------------------------------------------------------------------------
 
 Answer CConfiguratorDlg::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
-                                     Icon icon)
+                                     Icon icon, const std::string& details)
 {
     // The window is gone; nobody is there to answer.
     if (closing_)
@@ -29,7 +29,7 @@ Answer CConfiguratorDlg::ShowMessage(const std::string& text, const std::string&
     const bool stepBack = wait && wait->isVisible();
     if (stepBack)
         wait->hide();
-    const Answer answer = dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon);
+    const Answer answer = dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon, details);
     // Unless the exchange it belonged to ended while the box was open.
     if (stepBack && wait && wait == waitDialog_ && !closing_) {
         wait->show();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "config/FileAccess.h"
 #include "config/Tables.h"
 #include "protocol/Compare.h"
+#include "protocol/ConfigCodec.h"
 
 namespace zuvo::cli {
 
@@ -49,26 +51,31 @@ std::string TempFileName()
 }
 
 // A configuration read from the receiver saved over an existing file keeps
-// the file's descriptions of places that still hold the same device.
+// the file's descriptions of the devices the receiver still holds, wherever
+// they stand now (a send closes up empty places).
 void KeepDescriptions(Configurator& core, const std::string& path)
 {
     IniFile file;
     if (!file.Load(path) || !HoldsConfiguration(file))
         return;
-    const ConfigTables stored = ConfigTablesFromFile(file);
+    const Configuration stored = ConfigurationFromFile(file);
+    const Configuration now = core.CurrentConfiguration();
     int dropped = 0;
-    for (int row = 0; row < kDeviceRows; ++row) {
-        const std::string& text = stored.descriptions[static_cast<std::size_t>(row)];
+    for (int from = 0; from < kDeviceRows; ++from) {
+        const std::string& text = stored.DescriptionAt(from);
         if (text.empty())
             continue;
-        if (stored.devices.GetCellText(row, devcol::Id) == core.DeviceTable().GetCellText(row, devcol::Id))
-            core.SetDescription(row, text);
+        const DeviceId& device = stored.places[static_cast<std::size_t>(from)].device;
+        const auto at = std::find_if(now.places.begin(), now.places.end(),
+                                     [&device](const Place& place) { return place.device == device; });
+        if (at != now.places.end())
+            core.SetDescription(static_cast<int>(at - now.places.begin()), text);
         else
             ++dropped;
     }
     if (dropped > 0)
         std::cerr << "zuvo-cli: " << dropped << " description" << (dropped == 1 ? "" : "s") << " of " << path
-                  << " dropped: the place" << (dropped == 1 ? " holds" : "s hold") << " another device now"
+                  << " dropped: the receiver holds " << (dropped == 1 ? "that device" : "those devices") << " no more"
                   << std::endl;
 }
 
@@ -93,10 +100,14 @@ std::optional<IniFile> LoadConfiguration(const std::string& path)
 
 bool HasOnlyKnownRelayModes(const IniFile& file, const std::string& path)
 {
-    const ConfigTables tables = ConfigTablesFromFile(file);
+    CellTable devices, tables;
+    BuildDeviceTable(devices);
+    BuildRelayTable(tables);
+    PlaceDescriptions descriptions{};
+    ApplyConfigFile(file, devices, tables, descriptions);
     bool known = true;
     for (int output = 0; output < kOutputs; ++output) {
-        const std::string mode = tables.relays.GetCellText(relayrow::RelayMode, relaycol::Output(output));
+        const std::string mode = tables.GetCellText(relayrow::RelayMode, relaycol::Output(output));
         if (RelayModeCode(mode) < 0) {
             std::cerr << "zuvo-cli: " << path << ": output " << OutputName(output) << " has the relay mode \""
                       << mode << "\", which is none of the eight modes" << std::endl;

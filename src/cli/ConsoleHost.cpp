@@ -27,10 +27,12 @@ std::string ConsoleHost::OneLine(const std::string& text)
 }
 
 Answer ConsoleHost::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
-                                Icon)
+                                Icon, const std::string& details)
 {
     const std::string line = OneLine(text);
     std::lock_guard lock(outMutex_);
+    if (!details.empty())
+        std::cerr << details << (details.back() == '\n' ? "" : "\n");
     if (buttons == Buttons::Ok) {
         // The box's own caption says what it is; the commands' results say
         // whether the run failed.

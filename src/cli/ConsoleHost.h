@@ -18,7 +18,7 @@ public:
     explicit ConsoleHost(Default answers) : answers_(answers) {}
 
     Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
-                       Icon icon) override;
+                       Icon icon, const std::string& details = {}) override;
     void Beep(Icon) override {}
     void OpenWaitDialog(const std::string& text) override;
     void CloseWaitDialog() override {}

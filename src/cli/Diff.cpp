@@ -28,7 +28,7 @@ int CmdDiff(const Args& args)
         throw UsageError{"diff compares the receiver with a file, not with itself"};
 
     // Files first: a file that cannot be read is found before any port is opened.
-    std::optional<ConfigTables> sides[2];
+    std::optional<Configuration> sides[2];
     for (int i = 0; i < 2; ++i) {
         const std::string& name = args.positional[static_cast<std::size_t>(i)];
         if (name == kReceiver)
@@ -36,7 +36,7 @@ int CmdDiff(const Args& args)
         const std::optional<IniFile> file = LoadConfiguration(name);
         if (!file)
             return kExitUsage;
-        sides[i] = ConfigTablesFromFile(*file);
+        sides[i] = ConfigurationFromFile(*file);
     }
     for (int i = 0; i < 2; ++i) {
         if (sides[i])
@@ -47,11 +47,15 @@ int CmdDiff(const Args& args)
             std::cerr << "zuvo-cli: the receiver could not be read" << std::endl;
             return kExitTrouble;
         }
-        sides[i] = CurrentTables(session.Core(), false);
+        sides[i] = session.Core().CurrentConfiguration();
+        sides[i]->descriptions = {};
         session.Disconnect();
     }
 
-    const std::vector<Difference> differences = CompareConfigurations(*sides[0], *sides[1]);
+    // Descriptions count when both sides are files: a receiver keeps none.
+    const bool bothFiles = args.positional[0] != kReceiver && args.positional[1] != kReceiver;
+    const std::vector<Difference> differences = CompareConfigurations(
+        *sides[0], *sides[1], bothFiles ? CompareDescriptions::Yes : CompareDescriptions::No);
     PrintDifferences(differences, args.json);
     return differences.empty() ? kExitOk : kExitDifferent;
 }

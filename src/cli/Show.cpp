@@ -49,7 +49,7 @@ int CmdShow(const Args& args)
     const CellTable& devices = core.DeviceTable();
     const CellTable& relays = core.RelayTable();
     if (args.csv) {
-        std::cout << ZoneListCsv(ZoneList(devices, CurrentTables(core, true).descriptions));
+        std::cout << ZoneListCsv(ZoneList(core.CurrentConfiguration()));
         return kExitOk;
     }
     if (args.json) {

@@ -7,6 +7,7 @@
 #include "cli/ConfigFiles.h"
 #include "cli/Output.h"
 #include "core/Verify.h"
+#include "core/Warnings.h"
 
 namespace zuvo::cli {
 
@@ -33,6 +34,10 @@ int CmdWrite(const Args& args)
     if (!session.ConnectAndRead(port))
         return kExitLink;
     session.Core().OpenConfig(file, *configuration);
+    // The receiver keeps its devices without gaps: say which ones change place.
+    const std::string moves = MovesText(Compact(session.Core().CurrentConfiguration()).moves);
+    if (!moves.empty())
+        std::cerr << moves;
     if (args.noVerify) {
         const CommandResult sent = session.Core().SendConfiguration();
         session.Disconnect();

@@ -112,7 +112,9 @@ CellAnswer Configurator::OnDeviceCellChanged(int row, int column)
         }
         devices_.SetCellText(row, devcol::Id, id);
         devices_.SetCellText(row, devcol::Active, id == kEmptyId ? "0" : "1");
+        AdoptDescription(row);
         host_.Refresh(refresh::DeviceTable);
+        OnPlaceSelected(row);
         return CellAnswer::Apply;
     }
     if (column == devcol::Active) {

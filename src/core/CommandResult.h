@@ -2,8 +2,11 @@
 // from: the command-line tool decides its exit status from it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "config/Configuration.h"
 
 namespace zuvo {
 
@@ -15,6 +18,8 @@ struct CommandResult {
     std::string text;        // what the user was told about the worst outcome
     int place = -1;          // OnLearnDevice: the place (1-180) that took the device
     std::vector<int> moved;  // SendConfiguration: new row of each old row, -1 for an emptied one
+    std::vector<Move> moves;  // SendConfiguration: the devices that changed place
+    std::optional<Configuration> sent;  // SendConfiguration: the copy that went out, when it went whole
 
     bool Ok() const { return outcome == Outcome::Done || outcome == Outcome::Warning; }
 };

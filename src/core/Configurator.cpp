@@ -62,16 +62,42 @@ void Configurator::Shutdown()
 
 const std::string& Configurator::Description(int row) const
 {
-    static const std::string empty;
-    if (row < 0 || row >= static_cast<int>(descriptions_.size()))
-        return empty;
-    return descriptions_[static_cast<std::size_t>(row)];
+    static const std::string none;
+    if (row < 0 || row >= kDeviceRows)
+        return none;
+    const zuvo::Description& d = descriptions_[static_cast<std::size_t>(row)];
+    return d.device == DeviceAtRow(devices_, row) ? d.text : none;
 }
 
 void Configurator::SetDescription(int row, const std::string& text)
 {
-    if (row >= 0 && row < static_cast<int>(descriptions_.size()))
-        descriptions_[static_cast<std::size_t>(row)] = text;
+    if (row >= 0 && row < kDeviceRows)
+        descriptions_[static_cast<std::size_t>(row)] = {text, DeviceAtRow(devices_, row)};
+}
+
+void Configurator::MoveDescriptions(const std::vector<int>& moved)
+{
+    BoundDescriptions after{};
+    for (std::size_t row = 0; row < moved.size() && row < descriptions_.size(); ++row)
+        if (moved[row] >= 0 && moved[row] < kDeviceRows)
+            after[static_cast<std::size_t>(moved[row])] = descriptions_[row];
+    descriptions_ = after;
+}
+
+void Configurator::AdoptDescription(int row)
+{
+    if (row < 0 || row >= kDeviceRows)
+        return;
+    zuvo::Description& d = descriptions_[static_cast<std::size_t>(row)];
+    if (d.device.Empty())
+        d.device = DeviceAtRow(devices_, row);
+}
+
+Configuration Configurator::CurrentConfiguration() const
+{
+    Configuration config = ConfigurationFromTables(devices_, relays_, descriptions_);
+    config.version = version_;
+    return config;
 }
 
 void Configurator::SetConfigurationName(std::string name)

@@ -9,12 +9,14 @@
 
 #include "config/CellTable.h"
 #include "config/ConfigFile.h"
+#include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "core/CommandResult.h"
 #include "core/Host.h"
 #include "link/CommLog.h"
 #include "link/Frame.h"
 #include "link/Link.h"
+#include "protocol/ConfigCodec.h"
 
 namespace zuvo {
 
@@ -52,8 +54,16 @@ public:
     // --- State drawn by the window ---------------------------------------
     CellTable& DeviceTable() { return devices_; }
     CellTable& RelayTable() { return relays_; }
+    // The description shown at a place: the one written for the device the
+    // place holds now, empty for any other.
     const std::string& Description(int row) const;
+    // Written for the device the place holds now.
     void SetDescription(int row, const std::string& text);
+    // The configuration the window shows, as a value: its tables, the
+    // descriptions and the receiver's version when one was reported.
+    Configuration CurrentConfiguration() const;
+    // The version the connected receiver reported at the last read-out.
+    const std::optional<ReceiverVersion>& Version() const { return version_; }
     const std::string& DescriptionText() const { return descriptionText_; }
     const std::string& ConfigurationName() const { return configName_; }
     void SetConfigurationName(std::string name);
@@ -102,7 +112,7 @@ public:
     // caller's tables; the window's tables, status text and changed state stay
     // as they were. Fails (after the read-out's own boxes) when it did not
     // come back whole; refused while sending, learning or not connected.
-    CommandResult ReadReceiverInto(CellTable& devices, CellTable& relays);
+    CommandResult ReadReceiverInto(Configuration& config);
     // --- End of read-back --------------------------------------------------------
 
     // --- Grid notifications --------------------------------------------------
@@ -122,7 +132,8 @@ public:
     // Passes of the receive loop since construction (each one a wake-up).
     std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
 
-    void PumpPause();
+    // Pauses (the schedule's pause when ms < 0) while dispatching events.
+    void PumpPause(int ms = -1);
     bool AwaitReply(std::uint8_t id, int timeoutMs);
     bool SendAndAwait(const RFMSG& request, int timeoutMs);
 
@@ -177,7 +188,17 @@ private:
     // released place numbers joined by ",".
     std::string ReleaseOutputPlaces(int output);
     void ApplyCommonEnd();
-    bool IsWholeReply(const RFMSG& msg) const;
+    // The reply a command waits for now: its ID, its list, its whole length.
+    bool IsAwaitedReply(const RFMSG& msg) const;
+    void ApplyReply(const RFMSG& msg);
+    // Sends one list and waits for the receiver to take it; false (after
+    // telling the user) when it was refused or not acknowledged.
+    bool SendListAcknowledged(const RFMSG& list, int pauseMs);
+    // Descriptions follow their devices when the compaction moves them.
+    void MoveDescriptions(const std::vector<int>& moved);
+    // A device came into a place by learning or typing: a description
+    // written for the empty place now belongs to it.
+    void AdoptDescription(int row);
     // An edit: unsent to the receiver and unsaved to a file.
     void MarkChanged();
     void SetUnsaved(bool unsaved);
@@ -199,7 +220,8 @@ private:
 
     CellTable devices_;
     CellTable relays_;
-    PlaceDescriptions descriptions_{};
+    BoundDescriptions descriptions_{};
+    std::optional<ReceiverVersion> version_;
     std::string descriptionText_;
     std::string configName_ = kNewConfigName;
     std::string statusText_;
@@ -211,6 +233,10 @@ private:
     bool sending_ = false;
     std::uint8_t awaitedId_ = 0;
     int awaitedList_ = -1;  // list number of an awaited device list
+    // Where awaited replies go: the window's tables, or a read-back's own value.
+    Configuration* readInto_ = nullptr;
+    enum class Ack { None, Waiting, Taken, Refused };
+    Ack ack_ = Ack::None;  // of the list being sent
     bool readOutComplete_ = true;
     int learningPlace_ = -1;
     bool learningCut_ = false;  // a send ended the learning before a device came

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/Configurator.h"
 #include "link/Clock.h"
 #include "config/Tables.h"
@@ -7,8 +9,6 @@ namespace zuvo {
 
 namespace {
 
-constexpr int kPumpPauseMs = 300;
-constexpr int kReplyGraceMs = 100;
 constexpr int kAttempts = 3;
 constexpr const char* kCommunicationProblem =
     "Communication problem! Please check you connection and try to reconnect...";
@@ -34,10 +34,10 @@ RFMSG DeviceListRequest(std::uint8_t list)
 
 }  // namespace
 
-void Configurator::PumpPause()
+void Configurator::PumpPause(int ms)
 {
-    const std::int64_t start = NowMs();
-    while (NowMs() - start < kPumpPauseMs) {
+    const Deadline deadline(ms < 0 ? Schedule().pumpPauseMs : ms);
+    while (!deadline.Passed()) {
         SleepMs(1);
         host_.PumpOne();
     }
@@ -46,9 +46,10 @@ void Configurator::PumpPause()
 bool Configurator::AwaitReply(std::uint8_t id, int timeoutMs)
 {
     awaitedId_ = id;
-    const std::int64_t deadline = NowMs() + timeoutMs - kReplyGraceMs;
-    SleepMs(kReplyGraceMs);
-    while (NowMs() < deadline && awaitedId_ != 0 && HasConnection()) {
+    const int grace = std::min(Schedule().replyGraceMs, timeoutMs);
+    const Deadline deadline(timeoutMs - grace);
+    SleepMs(grace);
+    while (!deadline.Passed() && awaitedId_ != 0 && HasConnection()) {
         SleepMs(1);
         host_.PumpOne();
     }
@@ -69,6 +70,8 @@ bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
 
 bool Configurator::ReadOut()
 {
+    if (!readInto_)
+        version_.reset();
     const CellTable devicesBefore = devices_;
     const CellTable relaysBefore = relays_;
     // Stops at the first request that stays unanswered.
@@ -80,7 +83,7 @@ bool Configurator::ReadOut()
     // Half a configuration must not pass for the receiver's: a later send
     // would write its blanks back. (A disconnect inside the wait has emptied
     // the device table already.)
-    if (!complete && connected_) {
+    if (!complete && connected_ && !readInto_) {
         devices_ = devicesBefore;
         relays_ = relaysBefore;
         host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
@@ -123,6 +126,7 @@ CommandResult Configurator::OnConnect()
 
             SetConfigurationName(kReadConfigName);
             changed_ = false;
+            OnPlaceSelected(devices_.CurrentRow());
         }
         ApplyCommonEnd();
         return scope.Result();
@@ -147,6 +151,7 @@ CommandResult Configurator::OnConnect()
 
     connected_ = false;
     readOutComplete_ = true;
+    version_.reset();
     statusText_ = "\nZUVO not connected...";
     CloseLogFile();
     ApplyCommonEnd();
@@ -162,6 +167,7 @@ void Configurator::OnConnectionLost(const std::string& reason)
     // or send them once the receiver is back.
     connected_ = false;
     readOutComplete_ = true;
+    version_.reset();
     statusText_ = "\nZUVO not connected... (the connection was lost)";
     CloseLogFile();
     ApplyCommonEnd();

@@ -4,6 +4,7 @@
 #include "core/Configurator.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
+#include "protocol/ConfigCodec.h"
 
 namespace zuvo {
 
@@ -45,6 +46,7 @@ void Configurator::OnNewConfig()
     if (AskBeforeReplacing(*this) == Replace::Go) {
         ResetTables(*this);
         SetUnsaved(false);
+        OnPlaceSelected(devices_.CurrentRow());
     }
 }
 
@@ -83,10 +85,19 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
     }
     if (answer == Replace::Go)
         ResetTables(*this);
-    ApplyConfigFile(file, devices_, relays_, descriptions_);
+    PlaceDescriptions texts{};
+    ApplyConfigFile(file, devices_, relays_, texts);
+    // A place the file names takes its description, written for the device the
+    // file puts there; the others keep theirs, shown only while their device stays.
+    for (int row = 0; row < kDeviceRows; ++row)
+        if (file.Has(cfgfile::kDevices, PlaceText(row + 1)) &&
+            !file.Get(cfgfile::kDevices, PlaceText(row + 1)).empty())
+            descriptions_[static_cast<std::size_t>(row)] = {texts[static_cast<std::size_t>(row)],
+                                                            DeviceAtRow(devices_, row)};
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     SetConfigurationName(path);
     SetUnsaved(false);
+    OnPlaceSelected(devices_.CurrentRow());
     return scope.Result();
 }
 
@@ -101,7 +112,10 @@ CommandResult Configurator::OnSaveConfig()
         return OnSaveConfigAs();
     }
     std::string error;
-    if (WriteConfigFile(configName_, devices_, relays_, descriptions_, &error))
+    PlaceDescriptions shown{};
+    for (int row = 0; row < kDeviceRows; ++row)
+        shown[static_cast<std::size_t>(row)] = Description(row);
+    if (WriteConfigFile(configName_, devices_, relays_, shown, &error))
         SetUnsaved(false);
     else
         Tell("The configuration could not be saved.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);

@@ -31,8 +31,9 @@ public:
 
     // A message box kept on top of other windows. An empty caption means the
     // application's name. Runs a modal loop that keeps dispatching events.
+    // details: more text the user may unfold (empty: none).
     virtual Answer ShowMessage(const std::string& text, const std::string& caption,
-                               Buttons buttons, Icon icon) = 0;
+                               Buttons buttons, Icon icon, const std::string& details = {}) = 0;
     virtual void Beep(Icon kind) = 0;
 
     virtual void OpenWaitDialog(const std::string& text) = 0;

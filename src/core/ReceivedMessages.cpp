@@ -4,6 +4,7 @@
 #include "core/Warnings.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
+#include "protocol/ConfigCodec.h"
 #include "protocol/TableCodec.h"
 
 namespace zuvo {
@@ -25,73 +26,104 @@ void Configurator::OnRfMessage()
         HandleMessage(record);
 }
 
-bool Configurator::IsWholeReply(const RFMSG& msg) const
+bool Configurator::IsAwaitedReply(const RFMSG& msg) const
 {
+    if (msg.id != awaitedId_)
+        return false;
     switch (msg.id) {
     case msgid::Version:
         return msg.dataLen >= kVersionDataLen;
     case msgid::DeviceList:
-        return msg.dataLen >= kDeviceListDataLen && (awaitedList_ < 0 || msg.data[0] == awaitedList_);
+        return msg.dataLen >= kDeviceListDataLen && msg.data[0] == awaitedList_;
     case msgid::OutputConfig:
         return msg.dataLen >= kOutputListDataLen;
     default:
-        return true;
+        return false;
     }
 }
 
 void Configurator::HandleMessage(const RFMSG& msg)
 {
-    // A reply cut short, or another list than the one asked for, would read
-    // as empty places: it changes nothing and leaves the wait to retry.
-    if (!IsWholeReply(msg))
+    switch (msg.id) {
+    case kIdAck:
+    case kIdNak:
+        if (ack_ == Ack::Waiting)
+            ack_ = msg.id == kIdAck ? Ack::Taken : Ack::Refused;
         return;
-    BusyCursor busy(host_);
-    // Bytes past the received data may be left over from an earlier frame;
-    // they count as zero.
-    std::uint8_t d[sizeof msg.data] = {};
-    std::memcpy(d, msg.data, msg.dataLen);
+    case msgid::DeviceMessage: {
+        if (learningPlace_ == -1)
+            return;
+        BusyCursor busy(host_);
+        const std::uint32_t serial = (std::uint32_t{MessageByte(msg, 1)} << 16) |
+                                     (std::uint32_t{MessageByte(msg, 2)} << 8) | MessageByte(msg, 3);
+        // A key fob's ID always shows its key, key 0 included.
+        const std::string id = IsKeyFobType(DeviceType(serial))
+                                   ? DeviceIdText(serial, 0) + "." +
+                                         std::to_string(KeyNumberFromStatus(MessageByte(msg, 0)))
+                                   : DeviceIdText(serial, 0);
+        devices_.SetCellText(learningPlace_, devcol::Id, id);
+        devices_.SetCellText(learningPlace_, devcol::Active, "1");
+        AdoptDescription(learningPlace_);
+        learningPlace_ = -1;
+        host_.Refresh(refresh::DeviceTable);
+        if (awaitedId_ == msgid::DeviceMessage)
+            awaitedId_ = 0;
+        return;
+    }
+    default:
+        break;
+    }
+    // A reply counts only while a command waits for that very message and
+    // list: a late, repeated or unasked one would overwrite the configuration
+    // being edited or sent. It has been logged; it changes nothing.
+    if (!IsAwaitedReply(msg))
+        return;
+    ApplyReply(msg);
+    awaitedId_ = 0;
+}
 
+void Configurator::ApplyReply(const RFMSG& msg)
+{
+    if (readInto_) {
+        // A read-back takes the receiver's data as it is: the rules of a
+        // read-out are applied to both sides when they are compared.
+        if (msg.id == msgid::Version)
+            readInto_->version = ReadVersionMessage(msg);
+        else if (msg.id == msgid::DeviceList)
+            ReadDeviceListMessage(msg, *readInto_);
+        else
+            ReadOutputListMessage(msg, *readInto_);
+        return;
+    }
+    BusyCursor busy(host_);
     switch (msg.id) {
     case msgid::Version: {
         // A report handled after its line was closed must not show a receiver
         // no longer there.
         if (!HasConnection())
             break;
+        version_ = ReadVersionMessage(msg);
         statusText_ += " - ";
-        statusText_ += VersionReportText(msg);
+        statusText_ += VersionText(*version_);
         host_.Refresh(refresh::Status);
         break;
     }
     case msgid::DeviceList: {
-        const int list = d[0];
-        if (list < kPlaces / kPlacesPerList) {
-            for (int k = 0; k < kPlacesPerList; ++k)
-                WriteDeviceEntryToRow(ReadDeviceEntryValue(&d[1 + 4 * k]), devices_,
-                                      list * kPlacesPerList + k);
-            host_.Refresh(refresh::DeviceTable);
-        }
-        break;
-    }
-    case msgid::DeviceMessage: {
-        if (learningPlace_ == -1)
-            break;
-        const std::uint32_t serial = (std::uint32_t{d[1]} << 16) | (std::uint32_t{d[2]} << 8) | d[3];
-        // A key fob's ID always shows its key, key 0 included.
-        const std::string id = IsKeyFobType(DeviceType(serial))
-                                   ? DeviceIdText(serial, 0) + "." + std::to_string(KeyNumberFromStatus(d[0]))
-                                   : DeviceIdText(serial, 0);
-        devices_.SetCellText(learningPlace_, devcol::Id, id);
-        devices_.SetCellText(learningPlace_, devcol::Active, "1");
-        learningPlace_ = -1;
+        Configuration read;
+        ReadDeviceListMessage(msg, read);
+        const int first = msg.data[0] * kPlacesPerList;
+        for (int row = first; row < first + kPlacesPerList; ++row)
+            ShowPlace(read.places[static_cast<std::size_t>(row)], devices_, row);
         host_.Refresh(refresh::DeviceTable);
         break;
     }
     case msgid::OutputConfig: {
+        Configuration read;
+        ReadOutputListMessage(msg, read);
         for (int output = 0; output < kOutputs; ++output) {
-            const std::uint8_t* entry = &d[3 * output];
-            WriteOutputEntryToColumn(entry, relays_, output);
+            ShowOutput(read.outputs[static_cast<std::size_t>(output)], relays_, output);
             host_.Refresh(refresh::RelayTable);
-            const unsigned mode = DecodeOutputEntry(entry).modeCode;
+            const unsigned mode = read.outputs[static_cast<std::size_t>(output)].mode;
             if (!IsIndicationMode(mode)) {
                 devices_.SetColumnEditable(devcol::Output(output), true);
                 host_.Refresh(refresh::DeviceTable);
@@ -110,9 +142,6 @@ void Configurator::HandleMessage(const RFMSG& msg)
     default:
         break;
     }
-
-    if (msg.id == awaitedId_)
-        awaitedId_ = 0;
 }
 
 }  // namespace zuvo

@@ -1,11 +1,55 @@
 #include "core/Configurator.h"
+#include "core/Warnings.h"
 #include "config/Tables.h"
+#include "link/Clock.h"
 #include "protocol/Compaction.h"
+#include "protocol/ConfigCodec.h"
 #include "protocol/Messages.h"
 #include "protocol/TableCodec.h"
 
 namespace zuvo {
 
+
+std::string MovesText(const std::vector<Move>& moves)
+{
+    if (moves.empty())
+        return {};
+    // Empty places are closed up before sending: the devices below them move.
+    std::string text = "Devices that move to another place:\n";
+    for (const Move& move : moves)
+        text += PlaceText(move.from) + " -> " + PlaceText(move.to) + "\n";
+    return text;
+}
+
+bool Configurator::SendListAcknowledged(const RFMSG& list, int pauseMs)
+{
+    ack_ = Ack::Waiting;
+    // The first frame that cannot go stops the send: the module has said
+    // why, once, and the rest would only fail the same way.
+    if (!SendFrame(list)) {
+        ack_ = Ack::None;
+        return false;
+    }
+    if (pauseMs > 0)
+        PumpPause(pauseMs);
+    const Deadline deadline(Schedule().ackTimeoutMs);
+    while (ack_ == Ack::Waiting && HasConnection() && !deadline.Passed()) {
+        SleepMs(1);
+        host_.PumpOne();
+    }
+    const Ack ack = ack_;
+    ack_ = Ack::None;
+    if (ack == Ack::Taken)
+        return true;
+    const std::string what = list.id == msgid::SendDeviceList
+                                 ? "list #" + std::to_string(list.data[0] + 1) + " of devices"
+                                 : std::string("the output configuration list");
+    if (ack == Ack::Refused)
+        Tell("The receiver refused " + what + ".", "Error!", Icon::Error, Outcome::Failed);
+    else if (HasConnection())
+        Tell("The receiver did not acknowledge " + what + ".", "Error!", Icon::Error, Outcome::Failed);
+    return false;
+}
 
 CommandResult Configurator::OnSetConfiguration()
 {
@@ -13,7 +57,8 @@ CommandResult Configurator::OnSetConfiguration()
     if (RefusedWhileSending() || RefuseAfterIncompleteReadOut())
         return scope.Result();
     if (host_.ShowMessage("Now whole configuration will send to ZUVO.\n\nContinue?", "Confirmation",
-                          Buttons::YesNo, Icon::Question) == Answer::Yes)
+                          Buttons::YesNo, Icon::Question, MovesText(Compact(CurrentConfiguration()).moves)) ==
+        Answer::Yes)
         return SendConfiguration();
     Note(Outcome::Refused, "Cancelled.");
     return scope.Result();
@@ -41,44 +86,36 @@ CommandResult Configurator::SendConfiguration()
             awaitedId_ = 0;
     }
     scope.Result().moved = CompactDeviceTable(devices_);
+    MoveDescriptions(scope.Result().moved);
+    for (std::size_t row = 0; row < scope.Result().moved.size(); ++row) {
+        const int to = scope.Result().moved[row];
+        if (to >= 0 && to != static_cast<int>(row))
+            scope.Result().moves.push_back({static_cast<int>(row) + 1, to + 1});
+    }
     host_.Refresh(refresh::DeviceTable);
 
-    bool allSent = true;
-    for (int list = 0; list < kPlaces / kPlacesPerList; ++list) {
-        RFMSG msg{};
-        msg.id = msgid::SendDeviceList;
-        msg.dataLen = kDeviceListDataLen;
-        msg.data[0] = static_cast<std::uint8_t>(list);
-        for (int k = 0; k < kPlacesPerList; ++k)
-            WriteDeviceEntryValue(DeviceEntryFromRow(devices_, list * kPlacesPerList + k),
-                                  &msg.data[1 + 4 * k]);
-        // The first frame that cannot go stops the send: the module has
-        // said why, once, and the rest would only fail the same way.
-        allSent = SendFrame(msg);
-        if (!allSent)
-            break;
-        PumpPause();
-    }
-
-    RFMSG outputs{};
-    outputs.id = msgid::SendOutputConfig;
-    outputs.dataLen = kOutputListDataLen;
     for (int output = 0; output < kOutputs; ++output) {
-        if (!OutputEntryFromColumn(relays_, output, &outputs.data[3 * output])) {
-            AddLogLine(std::string("Relay mode \"") +
-                       relays_.GetCellText(relayrow::RelayMode, relaycol::Output(output)) +
-                       "\" of output " + OutputName(output) + " is unknown, sent as \"" +
+        const std::string mode = relays_.GetCellText(relayrow::RelayMode, relaycol::Output(output));
+        if (RelayModeCode(mode) < 0)
+            AddLogLine("Relay mode \"" + mode + "\" of output " + OutputName(output) + " is unknown, sent as \"" +
                        std::string(kRelayModeNames[0]) + "\"");
-        }
     }
-    allSent = allSent && SendFrame(outputs);
+    // What goes out is a copy: nothing that arrives during the pauses can
+    // change it, and the read-back is compared with it.
+    const Configuration sent = CurrentConfiguration();
+    bool allSent = true;
+    for (int list = 0; list < kPlaces / kPlacesPerList && allSent; ++list)
+        allSent = SendListAcknowledged(DeviceListMessage(sent, list), Schedule().pumpPauseMs);
+    allSent = allSent && SendListAcknowledged(OutputListMessage(sent), 0);
 
-    // Only a configuration the receiver got in full counts as sent; otherwise a
+    // Only a configuration the receiver took in full counts as sent; otherwise a
     // later disconnect must still ask before the changes are dropped.
-    if (allSent)
+    if (allSent) {
         changed_ = false;
-    else
+        scope.Result().sent = sent;
+    } else {
         Note(Outcome::Failed, "The configuration was not sent completely.");
+    }
 
     CloseWaitDialog();
     sending_ = false;

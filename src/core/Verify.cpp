@@ -12,7 +12,7 @@ constexpr const char* kNotConnected = "Not connected to the receiver.";
 
 }  // namespace
 
-CommandResult Configurator::ReadReceiverInto(CellTable& devices, CellTable& relays)
+CommandResult Configurator::ReadReceiverInto(Configuration& config)
 {
     ResultScope scope(*this);
     if (RefusedWhileSending())
@@ -21,41 +21,35 @@ CommandResult Configurator::ReadReceiverInto(CellTable& devices, CellTable& rela
         Note(Outcome::Refused, kNotConnected);
         return scope.Result();
     }
-    // A device message inside the read-out would fill the window's learning
-    // place in tables that are put back afterwards.
+    // A device message inside the read-out would fill the window's learning place.
     if (learningPlace_ != -1) {
         Tell(kStopLearningFirst, "Error!", Icon::Error, Outcome::Refused);
         return scope.Result();
     }
-    const CellTable devicesBefore = devices_;
-    const CellTable relaysBefore = relays_;
-    const std::string statusBefore = statusText_;
-    const bool changedBefore = changed_;
+    Configuration read;
     OpenWaitDialog(kReadingWait);
     AddLogLine("Reading the receiver's configuration...");
+    readInto_ = &read;
     const bool complete = ReadOut();
-    devices = devices_;
-    relays = relays_;
-    devices_ = devicesBefore;
-    relays_ = relaysBefore;
-    statusText_ = statusBefore;
-    changed_ = changedBefore;
+    readInto_ = nullptr;
     CloseWaitDialog();
-    host_.Refresh(refresh::DeviceTable | refresh::RelayTable | refresh::Status | refresh::Controls);
-    if (!complete)
+    host_.Refresh(refresh::Controls);
+    if (complete)
+        config = read;
+    else
         Note(Outcome::Failed, "The configuration was not read completely from the receiver.");
     return scope.Result();
 }
 
-std::optional<ConfigTables> ReadReceiver(Configurator& core, CommandResult* result)
+std::optional<Configuration> ReadReceiver(Configurator& core, CommandResult* result)
 {
-    ConfigTables tables;
-    const CommandResult read = core.ReadReceiverInto(tables.devices, tables.relays);
+    Configuration config;
+    const CommandResult read = core.ReadReceiverInto(config);
     if (result)
         *result = read;
     if (!read.Ok())
         return std::nullopt;
-    return tables;
+    return config;
 }
 
 VerifiedSend SendAndVerify(Configurator& core)
@@ -63,16 +57,28 @@ VerifiedSend SendAndVerify(Configurator& core)
     return VerifySent(core, core.SendConfiguration());
 }
 
+namespace {
+
+// Both sides as a read-out would leave them in the window, so that a place
+// on an output in an indication mode counts the same on each.
+Configuration AsReadOut(Configuration config)
+{
+    ReleaseIndicationPlaces(config);
+    return config;
+}
+
+}  // namespace
+
 VerifiedSend VerifySent(Configurator& core, const CommandResult& sent)
 {
     VerifiedSend verified;
     verified.readBack.outcome = Outcome::Refused;
     verified.sent = sent;
-    if (verified.sent.outcome != Outcome::Done)
+    if (verified.sent.outcome != Outcome::Done || !verified.sent.sent)
         return verified;
-    const std::optional<ConfigTables> back = ReadReceiver(core, &verified.readBack);
+    const std::optional<Configuration> back = ReadReceiver(core, &verified.readBack);
     if (back)
-        verified.differences = CompareConfigurations(CurrentTables(core, false), *back);
+        verified.differences = CompareConfigurations(AsReadOut(*verified.sent.sent), AsReadOut(*back));
     return verified;
 }
 

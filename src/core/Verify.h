@@ -25,13 +25,13 @@ struct VerifiedSend {
 };
 
 // After a send that came to sent: when it went out whole, the receiver read
-// back and compared with the tables sent (places as the compaction left them).
+// back into a value of its own and compared with the copy that was sent.
 VerifiedSend VerifySent(Configurator& core, const CommandResult& sent);
 // SendConfiguration, then VerifySent.
 VerifiedSend SendAndVerify(Configurator& core);
 
 // The receiver's configuration read into tables of their own (no descriptions);
 // nothing when it did not come back whole (result says why).
-std::optional<ConfigTables> ReadReceiver(Configurator& core, CommandResult* result = nullptr);
+std::optional<Configuration> ReadReceiver(Configurator& core, CommandResult* result = nullptr);
 
 }  // namespace zuvo

@@ -19,3 +19,38 @@ inline void SleepMs(int ms)
 }
 
 }  // namespace zuvo
+
+namespace zuvo {
+
+// A point in time that a wait runs until.
+class Deadline {
+public:
+    explicit Deadline(int ms) : endMs_(NowMs() + ms) {}
+    bool Passed() const { return NowMs() >= endMs_; }
+    int RemainingMs() const { return Passed() ? 0 : static_cast<int>(endMs_ - NowMs()); }
+
+private:
+    std::int64_t endMs_;
+};
+
+// The line's fixed pauses and waits. The program keeps these values; tests
+// that do not measure the pauses may shorten them for the whole process.
+struct LineSchedule {
+    int moduleSettleMs = 100;   // before loading the module, before and after closing the line
+    int stopSignalMs = 300;     // between stop signals to the receive thread
+    int pumpPauseMs = 300;      // before a read-out's first request, between the device lists sent
+    int replyGraceMs = 100;     // before a wait for a reply looks
+    int ackTimeoutMs = 1000;    // for the receiver to take a list sent, after its pause
+};
+
+inline LineSchedule& MutableSchedule()
+{
+    static LineSchedule schedule;
+    return schedule;
+}
+inline const LineSchedule& Schedule()
+{
+    return MutableSchedule();
+}
+
+}  // namespace zuvo

@@ -13,6 +13,8 @@ constexpr std::size_t kMaxFrameData = 250;  // LEN is one byte
 constexpr std::uint8_t kIdAck = 0x01;
 constexpr std::uint8_t kIdNak = 0x02;
 constexpr std::int64_t kFrameSilenceMs = 10000;
+// Acknowledgement and refusal: link frames that carry no message.
+constexpr bool IsLinkFrame(std::uint8_t id) { return id < 0x03; }
 
 // One message as a plain value: copied whole, owns nothing.
 struct RFMSG {

@@ -31,14 +31,16 @@ Link::Link(LinkListener& listener, LinkOptions options) : listener_(listener), o
 
 Link::~Link()
 {
-    Disconnect();
+    // A line already closed needs no second round of pauses on the way out.
+    if (receiveThread_.joinable() || module_.Loaded() || connection_.load() != 0)
+        Disconnect();
     log_.Close();
 }
 
 Link::ConnectResult Link::Connect(const std::string& port, std::string* error)
 {
     Disconnect();
-    SleepMs(100);
+    SleepMs(Schedule().moduleSettleMs);
 
     moduleSearch_ = LinkModule::Find(options_.modulePath);
     if (moduleSearch_.found.empty())
@@ -98,7 +100,7 @@ void Link::Disconnect()
         // reached its loop yet then leaves it at once.
         SignalStop();
         while (running_.load()) {
-            SleepMs(300);
+            SleepMs(Schedule().stopSignalMs);
             if (running_.load())
                 SignalStop();
         }
@@ -111,13 +113,13 @@ void Link::Disconnect()
         wakeFd_ = -1;
     }
 
-    SleepMs(100);
+    SleepMs(Schedule().moduleSettleMs);
     if (module_.Loaded()) {
         const LinkModuleOps& ops = module_.Ops();
         if (ops.Disconnection && connection_.load() != 0) {
             LinkHandleValue handle = connection_.load();
             ops.Disconnection(&handle);
-            SleepMs(100);
+            SleepMs(Schedule().moduleSettleMs);
         }
         // Zeroed also when the module cannot close it: a handle of an unloaded
         // module must not keep the window in its connected path.
@@ -254,7 +256,9 @@ void Link::ReceiveThread()
         return stopSignalled_;
     };
 
-    FrameParser parser(NowMs());
+    // The receiver's acknowledgements come through: a send must know whether
+    // each list was taken or refused.
+    FrameParser parser(NowMs(), FrameParser::LinkFrames::Deliver);
     std::vector<std::uint8_t> buffer(kReadBufferSize);
     RFMSG answer{};
 
@@ -285,15 +289,18 @@ void Link::ReceiveThread()
                 const auto outcome = parser.Feed(buffer[static_cast<std::size_t>(i)], NowMs());
                 if (outcome == FrameParser::Outcome::Delivered) {
                     const RFMSG& record = parser.Delivered();
-                    answer.id = kIdAck;
-                    SendFrame(answer);
+                    // An acknowledgement is never acknowledged.
+                    if (!IsLinkFrame(record.id)) {
+                        answer.id = kIdAck;
+                        SendFrame(answer);
+                    }
                     AddLogLine(listener_.FrameLogText(record, true));
                     {
                         std::lock_guard lock(queueMutex_);
                         queue_.push_back(record);
                     }
                     listener_.OnRecordQueued();
-                } else if (outcome == FrameParser::Outcome::Rejected) {
+                } else if (outcome == FrameParser::Outcome::Rejected && !IsLinkFrame(parser.RejectedId())) {
                     answer.id = kIdNak;
                     SendFrame(answer);
                 }

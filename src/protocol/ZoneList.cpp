@@ -1,28 +1,23 @@
 #include "protocol/ZoneList.h"
 
 #include "config/Tables.h"
-#include "protocol/Compaction.h"
 
 namespace zuvo {
 
-std::vector<Zone> ZoneList(const CellTable& devices, const PlaceDescriptions& descriptions)
+std::vector<Zone> ZoneList(const Configuration& config)
 {
     std::vector<Zone> zones;
-    for (int row = 0; row < kDeviceRows && row < devices.RowCount(); ++row) {
-        Zone zone;
-        zone.id = devices.GetCellText(row, devcol::Id);
-        if (IsEmptyPlaceId(zone.id))
+    for (int row = 0; row < kDeviceRows; ++row) {
+        const Place& place = config.places[static_cast<std::size_t>(row)];
+        if (place.device.Empty())
             continue;
+        Zone zone;
         zone.place = PlaceText(row + 1);
-        zone.description = descriptions[static_cast<std::size_t>(row)];
-        zone.active = devices.GetCellText(row, devcol::Active) == "1";
-        zone.supervision = devices.GetCellText(row, devcol::Supervision) == "1";
-        zone.output = "None";
-        for (int output = 0; output < kOutputs; ++output)
-            if (devices.GetCellText(row, devcol::Output(output)) == "1") {
-                zone.output = OutputName(output);
-                break;
-            }
+        zone.id = DeviceIdText(place.device);
+        zone.description = config.DescriptionAt(row);
+        zone.active = place.active;
+        zone.output = OutputChoiceText(place.OutputUsed());
+        zone.supervision = place.supervised;
         zones.push_back(std::move(zone));
     }
     return zones;

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/CellTable.h"
-#include "config/ConfigFile.h"
+#include "config/Configuration.h"
 
 namespace zuvo {
 
@@ -19,8 +18,8 @@ struct Zone {
     bool supervision = false;
 };
 
-// The places whose ID is not empty, in place order.
-std::vector<Zone> ZoneList(const CellTable& devices, const PlaceDescriptions& descriptions);
+// The places that hold a device, in place order.
+std::vector<Zone> ZoneList(const Configuration& config);
 
 // Column headings of the zone list, in order.
 const std::vector<std::string>& ZoneHeadings();

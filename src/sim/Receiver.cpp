@@ -432,6 +432,11 @@ void Receiver::HandleFrame(const RFMSG& msg)
     if (msg.id < 0x03)
         return;  // acknowledgements from the host need no answer
     const std::int64_t now = NowUs();
+    const bool isList = msg.id == msgid::SendDeviceList || msg.id == msgid::SendOutputConfig;
+    if (isList && faults.refuseLists) {
+        Queue(Message(msgid::Nak), now, false);
+        return;
+    }
     Queue(Message(msgid::Ack), now, false);
 
     // A lost write whose acknowledgement still came: what a read-back must catch.
@@ -443,8 +448,35 @@ void Receiver::HandleFrame(const RFMSG& msg)
     }
     if (outcome.configChanged)
         ConfigChanged();
-    if (outcome.reply && !faults.silent)
-        Queue(*outcome.reply, now + static_cast<std::int64_t>(faults.delayMs) * 1000, true);
+    if (outcome.reply && !faults.silent) {
+        const std::int64_t due = now + static_cast<std::int64_t>(faults.delayMs) * 1000;
+        Queue(*outcome.reply, due, true);
+        const bool listReply = msg.id == msgid::DeviceList || msg.id == msgid::OutputConfig;
+        if (listReply && faults.repeatMs > 0)
+            Queue(*outcome.reply, due + static_cast<std::int64_t>(faults.repeatMs) * 1000, true);
+    }
+}
+
+bool Receiver::SendUnaskedLists()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!running_)
+        return false;
+    StoredConfig config = config_;
+    for (std::uint8_t list = 0; list < 3; ++list) {
+        const RequestOutcome outcome = HandleRequest(Message(msgid::DeviceList, {list}), options_.version, config);
+        if (outcome.reply) {
+            pendingDeviceMessages_.push_back(*outcome.reply);
+            ++unsentFrames_;
+        }
+    }
+    const RequestOutcome outputs = HandleRequest(Message(msgid::OutputConfig), options_.version, config);
+    if (outputs.reply) {
+        pendingDeviceMessages_.push_back(*outputs.reply);
+        ++unsentFrames_;
+    }
+    Wake();
+    return true;
 }
 
 void Receiver::HandleBadFrame(std::uint8_t id)

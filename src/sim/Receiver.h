@@ -46,6 +46,8 @@ struct Faults {
     int delayMs = 0;     // added before every reply (acknowledgements go at once)
     bool silent = false; // acknowledges, but answers no request
     int ignoreList = -1; // device list 0..2 acknowledged when sent, but not stored (-1: none)
+    bool refuseLists = false;  // device and output lists from the host refused (NAK), not stored
+    int repeatMs = 0;    // every reply to a list request sent a second time this much later (0: once)
 };
 
 struct Counters {
@@ -103,6 +105,9 @@ public:
     // Queues a device message (ID 0x81); false when the serial number has more
     // than 24 bits or the receiver is not running.
     bool SendDeviceMessage(std::uint32_t serial, std::uint8_t status);
+    // Sends its three device lists and its output list unasked, as a
+    // receiver that misbehaves might; false when not running.
+    bool SendUnaskedLists();
 
     Counters GetCounters() const;
     void ResetCounters();

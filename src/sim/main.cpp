@@ -31,11 +31,14 @@ const char* const kUsage =
     "  --delay MS         wait MS milliseconds before every reply\n"
     "  --silent           acknowledge, but answer no request\n"
     "  --ignore-list N    acknowledge device list N (0..2) when sent, but keep the old one\n"
+    "  --refuse-lists     refuse (NAK) every device or output list sent, keeping the old ones\n"
+    "  --repeat MS        send every reply to a list request a second time MS milliseconds later\n"
     "  --seed N           seed for the faults, for repeatable runs (default 1)\n"
     "  --no-pace          send at once instead of at the pace of a 115200 baud line\n"
     "  --verbose          describe every frame on standard error\n"
     "Commands on standard input:\n"
-    "  device SERIAL STATUS   send a device message (hexadecimal, e.g. device 4123AB 03)\n";
+    "  device SERIAL STATUS   send a device message (hexadecimal, e.g. device 4123AB 03)\n"
+    "  lists                  send the device lists and the output list unasked\n";
 
 struct UsageError {
     std::string text;
@@ -110,6 +113,14 @@ Args ParseArgs(int argc, char** argv)
             if (!ParseUnsigned(text, list) || list > 2)
                 throw UsageError{"--ignore-list expects a device list number (0..2), not \"" + text + "\""};
             args.options.faults.ignoreList = static_cast<int>(list);
+        } else if (arg == "--refuse-lists") {
+            args.options.faults.refuseLists = true;
+        } else if (arg == "--repeat") {
+            const std::string text = value(i);
+            unsigned repeat = 0;
+            if (!ParseUnsigned(text, repeat) || repeat > 600000)
+                throw UsageError{"--repeat expects milliseconds (0..600000), not \"" + text + "\""};
+            args.options.faults.repeatMs = static_cast<int>(repeat);
         } else if (arg == "--seed") {
             const std::string text = value(i);
             if (!ParseUnsigned(text, args.options.seed))
@@ -125,7 +136,7 @@ Args ParseArgs(int argc, char** argv)
     return args;
 }
 
-// "device SERIAL STATUS"; false with a reason otherwise.
+// "device SERIAL STATUS" or "lists"; false with a reason otherwise.
 bool RunCommand(zuvo::sim::Receiver& receiver, std::string_view line, std::string& error)
 {
     std::vector<std::string_view> words;
@@ -142,10 +153,17 @@ bool RunCommand(zuvo::sim::Receiver& receiver, std::string_view line, std::strin
     }
     if (words.empty())
         return true;
+    if (words[0] == "lists" && words.size() == 1) {
+        if (!receiver.SendUnaskedLists()) {
+            error = "the receiver is not running";
+            return false;
+        }
+        return true;
+    }
     std::uint32_t serial = 0;
     std::uint8_t status = 0;
     if (words[0] != "device" || words.size() != 3) {
-        error = "expected: device SERIAL STATUS";
+        error = "expected: device SERIAL STATUS, or lists";
         return false;
     }
     if (words[1].size() > 6 || !ParseUnsigned(words[1], serial, 16)) {

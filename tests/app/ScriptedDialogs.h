@@ -11,9 +11,9 @@ public:
     using ScriptedUser::ScriptedUser;
 
     zuvo::Answer ShowMessage(QWidget*, const std::string& text, const std::string& caption, zuvo::Buttons buttons,
-                             zuvo::Icon icon) override
+                             zuvo::Icon icon, const std::string& details = {}) override
     {
-        return Respond({text, caption, buttons, icon});
+        return Respond({text, caption, buttons, icon, details});
     }
     std::optional<std::string> ChooseOpenFile(QWidget*, const std::string& initialName) override
     {

@@ -6,16 +6,17 @@
 
 #include "config/IniFile.h"
 #include "protocol/Compare.h"
+#include "protocol/ConfigCodec.h"
 #include "protocol/ZoneList.h"
 
 namespace zuvo {
 namespace {
 
-ConfigTables FromText(const std::string& text)
+Configuration FromText(const std::string& text)
 {
     IniFile file;
     file.Parse(text);
-    return ConfigTablesFromFile(file);
+    return ConfigurationFromFile(file);
 }
 
 std::vector<std::string> Lines(const std::vector<Difference>& differences)
@@ -68,7 +69,7 @@ TEST(Compare, FieldByFieldAsTheReceiverWouldHoldIt)
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> got = Lines(CompareConfigurations(FromText(kBase), FromText(c.other)));
+        std::vector<std::string> got = Lines(CompareConfigurations(FromText(kBase), FromText(c.other), CompareDescriptions::Yes));
         std::vector<std::string> expected = c.expected;
         std::sort(got.begin(), got.end());
         std::sort(expected.begin(), expected.end());
@@ -76,21 +77,21 @@ TEST(Compare, FieldByFieldAsTheReceiverWouldHoldIt)
     }
 }
 
-TEST(Compare, DescriptionsCountOnlyWhenBothSidesHaveThem)
+TEST(Compare, DescriptionsCountOnlyWhenAskedFor)
 {
-    ConfigTables receiver = FromText(kBase);
+    Configuration receiver = FromText(kBase);
     receiver.descriptions = {};
-    receiver.withDescriptions = false;
     EXPECT_TRUE(CompareConfigurations(FromText(kBase), receiver).empty());
     EXPECT_TRUE(CompareConfigurations(receiver, FromText(kBase)).empty());
+    EXPECT_EQ(CompareConfigurations(FromText(kBase), receiver, CompareDescriptions::Yes).size(), 2u);
 }
 
 TEST(ZoneList, PlacesInUseAsCsv)
 {
-    ConfigTables tables = FromText(
+    const Configuration config = FromText(
         "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n004=612A4F.2,0,1,0,0,0,0,0,0\r\n"
         "[Device Descriptions]\r\n001=Kitchen, back door\r\n004=Say \"hi\"\r\n");
-    const std::vector<Zone> zones = ZoneList(tables.devices, tables.descriptions);
+    const std::vector<Zone> zones = ZoneList(config);
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_EQ(ZoneListCsv(zones),
               "Place,Device ID,Description,Active,Output,Supervision\r\n"

@@ -20,6 +20,7 @@ struct Box {
     std::string caption;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
+    std::string details;
 };
 
 class ScriptedUser {
@@ -96,9 +97,9 @@ public:
     explicit ScriptedHost(Answer whenUnanswered) : ScriptedUser(whenUnanswered) {}
 
     Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
-                       Icon icon) override
+                       Icon icon, const std::string& details = {}) override
     {
-        return Respond({text, caption, buttons, icon});
+        return Respond({text, caption, buttons, icon, details});
     }
     void Beep(Icon kind) override
     {

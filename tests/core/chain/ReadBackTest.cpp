@@ -47,27 +47,30 @@ TEST_F(ReadBack, ReadsIntoTablesOfItsOwnAndLeavesTheWindowsAlone)
     Start();
     const std::string status = core->StatusText();
     const std::string log = test::ReadBytes(dir.File("comm.log"));
-    ConfigTables read;
-    const CommandResult result = core->ReadReceiverInto(read.devices, read.relays);
+    Configuration read;
+    const CommandResult result = core->ReadReceiverInto(read);
     EXPECT_EQ(result.outcome, Outcome::Done) << result.text;
-    EXPECT_EQ(read.devices.GetCellText(0, devcol::Id), "4A12F0");
-    EXPECT_EQ(read.devices.GetCellText(0, devcol::Output(0)), "1");
+    EXPECT_EQ(read.places[0].device, (DeviceId{0x4A12F0, 0}));
+    EXPECT_EQ(read.places[0].OutputUsed(), 1u);
     EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), "00ABCD");
     EXPECT_EQ(core->StatusText(), status);
     EXPECT_TRUE(core->IsChanged());
     EXPECT_FALSE(core->IsWaitDialogOpen());
     EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(ReceiverVersion(*core), "ZUVO ver. 1.3 / 2.0");
+    ASSERT_TRUE(read.version);
+    EXPECT_EQ(VersionText(*read.version), "ZUVO ver. 1.3 / 2.0");
+    ASSERT_TRUE(core->Version());
+    EXPECT_EQ(*core->Version(), *read.version);
 }
 
 TEST_F(ReadBack, RefusedWhileLearningAndWithoutAConnection)
 {
     Start();
-    ConfigTables read;
+    Configuration read;
     CommandResult during;
     // Asked for while the learning waits; then the learning is stopped.
     host.Post([&] {
-        during = core->ReadReceiverInto(read.devices, read.relays);
+        during = core->ReadReceiverInto(read);
         core->OnLearnDevice();
     });
     core->DeviceTable().SetCurrentCell(5, devcol::Id);
@@ -79,7 +82,7 @@ TEST_F(ReadBack, RefusedWhileLearningAndWithoutAConnection)
     core->OnConnect();
     ASSERT_FALSE(core->IsConnected());
     const std::size_t boxes = host.boxes.size();
-    EXPECT_EQ(core->ReadReceiverInto(read.devices, read.relays).outcome, Outcome::Refused);
+    EXPECT_EQ(core->ReadReceiverInto(read).outcome, Outcome::Refused);
     EXPECT_EQ(host.boxes.size(), boxes);
 }
 

@@ -1,0 +1,156 @@
+#include "config/Configuration.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zuvo {
+
+int ClampTime(int value)
+{
+    return std::clamp(value, kTimeMin, kTimeMax);
+}
+
+const std::string& Configuration::DescriptionAt(int place) const
+{
+    static const std::string none;
+    if (place < 0 || place >= kDeviceRows)
+        return none;
+    const Description& d = descriptions[static_cast<std::size_t>(place)];
+    return d.device == places[static_cast<std::size_t>(place)].device ? d.text : none;
+}
+
+Configuration StoredForm(const Configuration& config)
+{
+    Configuration stored;
+    for (std::size_t i = 0; i < stored.places.size(); ++i) {
+        stored.places[i] = config.places[i];
+        stored.places[i].output = static_cast<std::uint8_t>(config.places[i].OutputUsed());
+    }
+    for (std::size_t i = 0; i < stored.outputs.size(); ++i) {
+        Output out = config.outputs[i];
+        out.mode &= 7u;
+        out.momentarySeconds = ClampTime(out.momentarySeconds);
+        out.supervisionMinutes = ClampTime(out.supervisionMinutes);
+        stored.outputs[i] = out;
+    }
+    return stored;
+}
+
+std::array<std::vector<int>, kOutputs> ReleaseIndicationPlaces(Configuration& config)
+{
+    std::array<std::vector<int>, kOutputs> released;
+    for (int output = 0; output < kOutputs; ++output) {
+        if (!IsIndicationMode(config.outputs[static_cast<std::size_t>(output)].mode))
+            continue;
+        for (int p = 0; p < kDeviceRows; ++p) {
+            Place& place = config.places[static_cast<std::size_t>(p)];
+            if (place.output == output + 1) {
+                place.active = false;
+                place.output = 0;
+                released[static_cast<std::size_t>(output)].push_back(p + 1);
+            }
+        }
+    }
+    return released;
+}
+
+Compacted Compact(const Configuration& config)
+{
+    Compacted out{config, {}};
+    int next = 0;
+    for (int p = 0; p < kDeviceRows; ++p) {
+        const auto from = static_cast<std::size_t>(p);
+        if (config.places[from].device.Empty())
+            continue;
+        const auto to = static_cast<std::size_t>(next++);
+        out.config.places[to] = config.places[from];
+        out.config.descriptions[to] = config.descriptions[from];
+        if (to != from)
+            out.moves.push_back({p + 1, static_cast<int>(to) + 1});
+    }
+    for (auto to = static_cast<std::size_t>(next); to < out.config.places.size(); ++to) {
+        out.config.places[to] = Place{};
+        out.config.descriptions[to] = Description{};
+    }
+    return out;
+}
+
+std::string DeviceIdText(const DeviceId& id)
+{
+    return DeviceIdText(id.serial, id.key);
+}
+
+std::string OutputChoiceText(unsigned output)
+{
+    return output >= 1 && output <= kOutputs ? OutputName(static_cast<int>(output) - 1) : "None";
+}
+
+std::string MomentaryText(int seconds)
+{
+    return std::to_string(seconds) + " sec";
+}
+
+std::string SupervisionTimeText(int minutes)
+{
+    return std::to_string(minutes) + " min";
+}
+
+std::string VersionText(const ReceiverVersion& v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "ZUVO ver. %d.%d / %d.%d", v.softwareMajor, v.softwareMinor, v.hardwareMajor,
+                  v.hardwareMinor);
+    return text;
+}
+
+namespace {
+
+const char* Flag(bool on)
+{
+    return on ? "1" : "0";
+}
+
+void Add(std::vector<Difference>& out, const std::string& where, const char* field, const std::string& a,
+         const std::string& b)
+{
+    if (a != b)
+        out.push_back({where, field, a, b});
+}
+
+constexpr const char* kRelayRowNames[relayrow::Count] = {"Normally Open", "Relay Mode", "Momentary Time",
+                                                         "Supervision Time"};
+
+}  // namespace
+
+std::vector<Difference> Differences(const Configuration& a, const Configuration& b, CompareDescriptions descriptions)
+{
+    std::vector<Difference> out;
+    for (int p = 0; p < kDeviceRows; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        const Place& pa = a.places[i];
+        const Place& pb = b.places[i];
+        const std::string where = PlaceText(p + 1);
+        Add(out, where, "ID", DeviceIdText(pa.device), DeviceIdText(pb.device));
+        Add(out, where, "Active", Flag(pa.active), Flag(pb.active));
+        Add(out, where, "Output", OutputChoiceText(pa.OutputUsed()), OutputChoiceText(pb.OutputUsed()));
+        Add(out, where, "Supervision", Flag(pa.supervised), Flag(pb.supervised));
+        if (descriptions == CompareDescriptions::Yes)
+            Add(out, where, "Description", a.DescriptionAt(p), b.DescriptionAt(p));
+    }
+    for (int o = 0; o < kOutputs; ++o) {
+        const auto i = static_cast<std::size_t>(o);
+        const Output& oa = a.outputs[i];
+        const Output& ob = b.outputs[i];
+        const std::string where = OutputName(o);
+        Add(out, where, kRelayRowNames[relayrow::NormallyOpen], Flag(oa.normallyOpen), Flag(ob.normallyOpen));
+        Add(out, where, kRelayRowNames[relayrow::RelayMode], std::string(kRelayModeNames[oa.mode & 7u]),
+            std::string(kRelayModeNames[ob.mode & 7u]));
+        Add(out, where, kRelayRowNames[relayrow::MomentaryTime], MomentaryText(oa.momentarySeconds),
+            MomentaryText(ob.momentarySeconds));
+        Add(out, where, kRelayRowNames[relayrow::SupervisionTime], SupervisionTimeText(oa.supervisionMinutes),
+            SupervisionTimeText(ob.supervisionMinutes));
+    }
+    return out;
+}
+
+}  // namespace zuvo
