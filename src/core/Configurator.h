@@ -37,6 +37,8 @@ struct CoreOptions {
 };
 
 class Configurator : private LinkListener {
+    friend class ConfiguratorTestPeer;
+
 public:
     explicit Configurator(Host& host, CoreOptions options = {});
     ~Configurator();

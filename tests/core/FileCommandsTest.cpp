@@ -15,7 +15,7 @@ using test::WriteBytes;
 
 class FileCommands : public ::testing::Test, public CoreFixture {};
 
-TEST_F(FileCommands, NewResetsTablesAndUnlocksButKeepsDescriptions)
+TEST_F(FileCommands, NewResetsTablesUnlocksAndHidesTheOldDevicesDescriptions)
 {
     SetPlace(3, "00ABCD,1,0,1,0,0,0,0,1");
     Relays().SetCellText(1, 2, "Tamper");
@@ -33,7 +33,8 @@ TEST_F(FileCommands, NewResetsTablesAndUnlocksButKeepsDescriptions)
         for (int r = 0; r < 4; ++r)
             EXPECT_EQ(Relays().GetCellText(r, i + 1), RelayRowDefault(r));
     }
-    EXPECT_EQ(core.Description(3), "Hall");
+    // Written for the device that was there, not for the empty place.
+    EXPECT_EQ(core.Description(3), "");
     EXPECT_EQ(core.ConfigurationName(), "New ZUVO Configuration");
     EXPECT_TRUE(core.IsChanged());
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfiguratorTestPeer.h"
 #include "CoreFixture.h"
 #include "Records.h"
 #include "config/ConfigFile.h"
@@ -33,6 +34,9 @@ struct RecordCase {
     std::function<void(CoreFixture&)> setUp{};
     // Delivered while the Learn button reads "Stop Learning" for this place.
     int learningPlace = -1;
+    // Otherwise delivered while a command waits for it, unless false: a late,
+    // repeated or unasked reply.
+    bool awaited = true;
     std::string statusAdded{};
     std::vector<Cell> cells{};
     // Device rows that may change; every other cell of both tables stays.
@@ -138,6 +142,13 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
         {.name = "device list 1", .record = DeviceList(1), .cells = ListPlaces(1), .changedRows = RowRange(60, 119)},
         {.name = "device list one byte short", .record = DeviceList(0, kDeviceListDataLen - 1)},
         {.name = "device list of a list number no receiver has", .record = DeviceList(3)},
+        {.name = "device list 1 that nothing waits for", .record = DeviceList(1), .awaited = false},
+        {.name = "output list that nothing waits for",
+         .record = OutputList(1, {6u << 1, 10, 20}),
+         .setUp = TwoPlacesOnR2,
+         .awaited = false},
+        {.name = "version report that nothing waits for", .record = Msg(msgid::Version, {4, 12, 1, 3}),
+         .awaited = false},
         {.name = "output list with times out of range",
          .record = OutputList(0, {1u << 1, 0, 255}),
          .setUp = OtherTimesOnR1,
@@ -180,6 +191,9 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
             f.host.onRefresh = nullptr;
             EXPECT_EQ(f.core.LearningPlace(), -1);
         } else {
+            if (c.awaited)
+                ConfiguratorTestPeer::Await(f.core, c.record.id,
+                                            c.record.id == msgid::DeviceList ? c.record.data[0] : -1);
             f.core.HandleMessage(c.record);
         }
 

@@ -197,7 +197,7 @@ TEST_F(ReadOutTest, CompleteReadOutFillsBothTablesAndAcknowledgesEachReply)
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].rfind("[H->R]", 0) == 0 && texts[i].find("0x01") == std::string::npos)
             requests.push_back(texts[i]);
-        if (texts[i].rfind("[R->H]", 0) == 0) {
+        if (texts[i].rfind("[R->H]", 0) == 0 && texts[i].find("0x01") == std::string::npos) {
             ASSERT_GT(i, 0u);
             EXPECT_EQ(texts[i - 1], "[H->R]  0x01  Message ID = 01.");
         }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ChainSupport.h"
+#include "ConfiguratorTestPeer.h"
 #include "ScriptedHost.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
@@ -17,9 +18,9 @@ const std::vector<std::uint8_t> kAck = {0xA5, 0x01, 0x05, 0x06, 0x10};
 const std::vector<std::uint8_t> kNak = {0xA5, 0x02, 0x05, 0x0C, 0x10};
 const std::string kAckLine = "[H->R]  0x01  Message ID = 01.";
 const std::string kNakLine = "[H->R]  0x02  Message ID = 02.";
-// A version report the test sends last, to know that everything before it was handled.
+// A version report the test sends last, to know that everything before it
+// was handled. Nothing waits for it, so it changes nothing.
 const std::vector<std::uint8_t> kMarker = Frame(msgid::Version, {8, 9, 6, 7});
-const std::string kMarkerStatus = " - ZUVO ver. 9.8 / 7.6";
 const std::string kMarkerLine = "[R->H]  0x05  ZUVO S/W version 9.8, H/W version 7.6.";
 
 std::vector<std::uint8_t> DeviceList(std::uint8_t list, const std::vector<std::pair<int, std::uint32_t>>& entries)
@@ -53,7 +54,19 @@ protected:
     {
         if (!line.Write(Join({bytes, kMarker})))
             return false;
-        return host.PumpUntil([&] { return core->StatusText().ends_with(kMarkerStatus); }, 10000);
+        return host.PumpUntil(
+            [&] {
+                const auto texts = LogTexts(core->Log());
+                return !texts.empty() && texts.back() == kMarkerLine && core->QueuedMessages() == 0 &&
+                       host.Pending() == 0;
+            },
+            10000);
+    }
+    // Sends one reply while the core waits for it; true once it was taken.
+    bool Reply(const std::vector<std::uint8_t>& frame, std::uint8_t id, int list = -1)
+    {
+        ConfiguratorTestPeer::Await(*core, id, list);
+        return line.Write(frame) && host.PumpUntil([&] { return core->AwaitedId() == 0; }, 10000);
     }
 
     // Log texts between the connection line and the marker's two lines.
@@ -93,11 +106,14 @@ TEST_F(ReceiveLoopTest, AnswersLogsAndQueuesEachFrameInArrivalOrder)
          Join({kAck, kAck}),
          {kAckLine, "[R->H]  0x05  ZUVO S/W version 1.3, H/W version 2.0.", kAckLine,
           "[R->H]  0x05  ZUVO S/W version 4.5, H/W version 6.7."},
-         " - ZUVO ver. 1.3 / 2.0 - ZUVO ver. 4.5 / 6.7"},
+         ""},
         {"bad checksum", {0xA5, 0x05, 0x05, 0x9E, 0x14}, kNak, {kNakLine}, ""},
-        {"the receiver's own acknowledgement", {0xA5, 0x01, 0x05, 0x06, 0x10}, {}, {}, ""},
+        // Logged, never answered: an acknowledgement is not acknowledged.
+        {"the receiver's own acknowledgement", {0xA5, 0x01, 0x05, 0x06, 0x10}, {},
+         {"[R->H]  0x01  Message ID = 01."}, ""},
+        {"the receiver's refusal", {0xA5, 0x02, 0x05, 0x0C, 0x10}, {}, {"[R->H]  0x02  Message ID = 02."}, ""},
         {"noise before a frame", Join({{0x00, 0xFF, 0x13}, Frame(msgid::Version, {0, 1, 0, 1})}), kAck,
-         {kAckLine, "[R->H]  0x05  ZUVO S/W version 1.0, H/W version 1.0."}, " - ZUVO ver. 1.0 / 1.0"},
+         {kAckLine, "[R->H]  0x05  ZUVO S/W version 1.0, H/W version 1.0."}, ""},
         {"unknown message", Frame(0x42, {0xAB, 0x01}), kAck, {kAckLine, "[R->H]  0x42  Message ID = 42, Data = AB01."},
          ""},
     };
@@ -112,7 +128,8 @@ TEST_F(ReceiveLoopTest, AnswersLogsAndQueuesEachFrameInArrivalOrder)
         host.Drain();
         EXPECT_EQ(line.ReadUntilQuiet(), Join({c.answers, kAck}));
         EXPECT_EQ(CaseLogTexts(), c.logTexts);
-        EXPECT_EQ(core->StatusText(), before + c.statusAdded + kMarkerStatus);
+        // Nothing waited for these reports: the status shows none of them.
+        EXPECT_EQ(core->StatusText(), before + c.statusAdded);
         EXPECT_EQ(core->QueuedMessages(), 0u);
     }
     // The window was shown every line the file got, in the same order.
@@ -130,7 +147,9 @@ TEST_F(ReceiveLoopTest, ShortListAfterARejectedOneChangesNothing)
         full.emplace_back(k, 0xCA012345u);
     auto rejected = DeviceList(0, full);
     rejected.back() ^= 0xFF;
+    ConfiguratorTestPeer::Await(*core, msgid::DeviceList, 0);
     ASSERT_TRUE(Exchange(Join({rejected, Frame(msgid::DeviceList, {0})})));
+    EXPECT_EQ(core->AwaitedId(), msgid::DeviceList);
     for (int row = 0; row <= kPlacesPerList; ++row) {
         SCOPED_TRACE(row);
         for (int column = devcol::Id; column < devcol::Count; ++column)
@@ -176,15 +195,15 @@ TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
             outputs[static_cast<std::size_t>(3 * i + 1)] = 10;
             outputs[static_cast<std::size_t>(3 * i + 2)] = 20;
         }
-        // While the warning is open the window keeps dispatching: the version
-        // report queued behind the list is handled inside it, once.
+        // While the warning is open the window keeps dispatching: the
+        // marker queued behind the list is handled inside it, once.
         host.onBox = [&](const Box&) { host.Drain(20); };
-        const std::string statusBeforeCase = core->StatusText();
-        ASSERT_TRUE(Exchange(Join({DeviceList(0, lists[0]), DeviceList(1, lists[1]), DeviceList(2, lists[2]),
-                                   Frame(msgid::OutputConfig, outputs)})));
+        for (std::uint8_t list = 0; list < 3; ++list)
+            ASSERT_TRUE(Reply(DeviceList(list, lists[list]), msgid::DeviceList, list));
+        ConfiguratorTestPeer::Await(*core, msgid::OutputConfig);
+        ASSERT_TRUE(Exchange(Frame(msgid::OutputConfig, outputs)));
         host.Drain();
         host.onBox = nullptr;
-        EXPECT_EQ(core->StatusText(), statusBeforeCase + kMarkerStatus);
 
         const bool indication = IsIndicationMode(c.mode);
         if (c.warning.empty()) {

@@ -1,0 +1,187 @@
+// A configuration sent to a receiver that answers late, twice, unasked or not
+// at all: what it ends up holding is what was sent, or the send says it failed.
+#include <gtest/gtest.h>
+
+#include "ChainSupport.h"
+#include "CoreFixture.h"
+#include "config/IniFile.h"
+#include "core/Verify.h"
+#include "protocol/ConfigCodec.h"
+#include "sim/Receiver.h"
+
+namespace zuvo {
+namespace {
+
+// Devices at places 5 and 10 with descriptions, R2 in an indication mode with
+// place 10 on it, and relay times the receiver's defaults do not have.
+constexpr const char* kFile =
+    "[Devices]\r\n"
+    "005=4A12F0,1,0,1,0,0,0,0,1\r\n"
+    "010=612A4F.2,1,0,0,1,0,0,0,0\r\n"
+    "[Device Descriptions]\r\n005=Front door\r\n010=Garage 4\r\n"
+    "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\nR2=0,Tamper,7 sec,9 min\r\n";
+
+sim::StoredConfig OldReceiverConfig()
+{
+    sim::StoredConfig stored = sim::DefaultStoredConfig();
+    for (std::size_t place = 0; place < stored.devices.size(); ++place)
+        stored.devices[place] = EncodeDeviceEntry({0x500000u + static_cast<unsigned>(place), 0, 3, false, true});
+    return stored;
+}
+
+class StrayReplies : public ::testing::Test {
+protected:
+    void Start(sim::Faults faults = {})
+    {
+        // Calls the last core posted die with their own host().
+        owned = std::make_unique<test::ScriptedHost>(Answer::No);
+        receiver.SetConfig(OldReceiverConfig());
+        receiver.SetFaults(faults);
+        std::string error;
+        ASSERT_TRUE(receiver.Start(&error)) << error;
+        core = test::StartedCore(host(), dir, receiver.PortPath());
+        core->OnConnect();
+        ASSERT_TRUE(core->IsConnected());
+        host().boxes.clear();
+        file.Parse(kFile);
+        core->OpenConfig(dir.File("site.zuvo"), file);
+    }
+    void TearDown() override
+    {
+        if (core)
+            core->Shutdown();
+        host().Drain(0, 1000);
+        core.reset();
+    }
+    // What the receiver holds, as a configuration.
+    Configuration Held()
+    {
+        sim::StoredConfig stored = receiver.GetConfig();
+        Configuration held;
+        for (int list = 0; list < 3; ++list) {
+            RFMSG msg{};
+            msg.id = msgid::DeviceList;
+            msg.dataLen = kDeviceListDataLen;
+            msg.data[0] = static_cast<std::uint8_t>(list);
+            for (int k = 0; k < kPlacesPerList; ++k)
+                WriteDeviceEntryValue(stored.devices[static_cast<std::size_t>(list * kPlacesPerList + k)],
+                                      &msg.data[1 + 4 * k]);
+            ReadDeviceListMessage(msg, held);
+        }
+        RFMSG outputs{};
+        outputs.id = msgid::OutputConfig;
+        outputs.dataLen = kOutputListDataLen;
+        std::copy(stored.outputs.begin(), stored.outputs.end(), outputs.data);
+        ReadOutputListMessage(outputs, held);
+        return held;
+    }
+    // The file as a receiver would keep it: devices closed up, times clamped.
+    Configuration Expected() const { return StoredForm(Compact(ConfigurationFromFile(file)).config); }
+
+    sim::Receiver receiver;
+    test::ScratchDir dir;
+    std::unique_ptr<test::ScriptedHost> owned = std::make_unique<test::ScriptedHost>(Answer::No);
+    test::ScriptedHost& host() { return *owned; }
+    std::unique_ptr<Configurator> core;
+    IniFile file;
+};
+
+TEST_F(StrayReplies, ASendIsVerifiedOnlyWhenTheReceiverHoldsWhatWasSent)
+{
+    struct Case {
+        const char* name;
+        sim::Faults faults;
+        bool unaskedDuringSend = false;
+    };
+    sim::Faults late;
+    late.delayMs = 950;  // the retried output request is answered twice
+    sim::Faults twice;
+    twice.repeatMs = 400;
+    const Case cases[] = {
+        {"an answer for each request", {}},
+        {"late answers", late},
+        {"every list answered twice", twice},
+        {"lists sent unasked during the send", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        receiver.Stop();
+        Start(c.faults);
+        bool sentUnasked = false;
+        if (c.unaskedDuringSend)
+            host().onRefresh = [&](unsigned) {
+                if (core->IsSending() && !sentUnasked)
+                    sentUnasked = receiver.SendUnaskedLists();
+            };
+        const VerifiedSend verified = SendAndVerify(*core);
+        host().onRefresh = nullptr;
+        EXPECT_EQ(sentUnasked, c.unaskedDuringSend);
+        EXPECT_EQ(verified.sent.outcome, Outcome::Done) << verified.sent.text;
+        EXPECT_TRUE(verified.Verified()) << (verified.differences.empty() ? verified.readBack.text
+                                                                          : verified.differences.front().where);
+        EXPECT_TRUE(Differences(Held(), Expected()).empty());
+        // The tables still show the file, compacted, whatever came in meanwhile.
+        EXPECT_TRUE(Differences(StoredForm(core->CurrentConfiguration()), Expected()).empty());
+    }
+}
+
+TEST_F(StrayReplies, RefusedListsAreAFailedSend)
+{
+    sim::Faults refuse;
+    refuse.refuseLists = true;
+    Start(refuse);
+    const VerifiedSend verified = SendAndVerify(*core);
+    EXPECT_EQ(verified.sent.outcome, Outcome::Failed);
+    EXPECT_EQ(verified.sent.text, "The receiver refused list #1 of devices.");
+    EXPECT_FALSE(verified.Verified());
+    EXPECT_TRUE(core->IsChanged() || !verified.sent.sent);
+    EXPECT_EQ(receiver.GetConfig(), OldReceiverConfig());
+    const auto texts = test::LogTexts(core->Log());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "[R->H]  0x02  Message ID = 02."), texts.end());
+}
+
+TEST_F(StrayReplies, AnUnaskedListChangesNothingWhileEditing)
+{
+    Start();
+    const Configuration before = core->CurrentConfiguration();
+    ASSERT_TRUE(receiver.SendUnaskedLists());
+    ASSERT_TRUE(receiver.Flush(5000));
+    host().Drain(300);
+    EXPECT_EQ(core->CurrentConfiguration(), before);
+}
+
+TEST_F(StrayReplies, MovesAreListedAndDescriptionsFollowTheirDevices)
+{
+    Start();
+    host().answers.push_back(Answer::Yes);
+    const CommandResult sent = core->OnSetConfiguration();
+    ASSERT_EQ(sent.outcome, Outcome::Done) << sent.text;
+    ASSERT_FALSE(host().boxes.empty());
+    EXPECT_EQ(host().boxes.front().details, "Devices that move to another place:\n005 -> 001\n010 -> 002\n");
+    EXPECT_EQ(sent.moves, (std::vector<Move>{{5, 1}, {10, 2}}));
+    EXPECT_EQ(core->Description(0), "Front door");
+    EXPECT_EQ(core->Description(1), "Garage 4");
+    EXPECT_EQ(core->Description(4), "");
+    EXPECT_EQ(core->Description(9), "");
+}
+
+TEST_F(StrayReplies, NoDescriptionIsShownOnAnotherDevice)
+{
+    Start();
+    // The receiver holds other devices at 005 and 010: a read-out keeps the
+    // file's descriptions but shows them on none of them.
+    core->SetChanged(false);
+    host().answers.push_back(Answer::No);  // save the edits? no
+    core->OnConnect();
+    core->OnConnect();
+    ASSERT_TRUE(core->IsConnected());
+    EXPECT_EQ(core->Description(4), "");
+    EXPECT_EQ(core->Description(9), "");
+    core->DeviceTable().SetCurrentCell(9, devcol::Id);
+    core->OnPlaceSelected(9);
+    EXPECT_EQ(core->DescriptionText(), "");
+}
+
+}  // namespace
+}  // namespace zuvo
