@@ -200,6 +200,8 @@ public:
         close(child_.err);
     }
     const std::string& Port() const { return port_; }
+    // The next line of its output after the terminal's path.
+    std::string NextLine(int timeoutMs = 10000) { return ReadLine(child_.out, timeoutMs); }
     // Ends it at once, as a receiver that loses power would.
     void Kill() { kill(child_.pid, SIGKILL); }
     void Command(const std::string& line)
