@@ -19,19 +19,10 @@
 namespace linkport {
 namespace {
 
-constexpr const char* kTcpScheme = "tcp://";
-constexpr const char* kTelnetScheme = "rfc2217://";
 // A dead peer is noticed by keep-alive probes after about 20 s of silence,
 // and unacknowledged sends give up after as long.
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 5, kKeepCount = 2;
 constexpr unsigned kUserTimeoutMs = 20000;
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char wanted, char given) { return std::tolower(static_cast<unsigned char>(given)) == wanted; });
-}
 
 // "Cannot connect to HOST:PORT (tcp://HOST:PORT): ..."
 std::string ConnectFailure(const std::string& name, const NetAddress& address, const std::string& why)
@@ -106,19 +97,14 @@ std::string NetAddress::HostPort() const
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
 }
 
-bool IsNetworkPort(const std::string& name)
-{
-    return StartsWithNoCase(name, kTcpScheme) || StartsWithNoCase(name, kTelnetScheme);
-}
-
 std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string& error)
 {
     NetAddress address;
-    address.telnet = StartsWithNoCase(name, kTelnetScheme);
-    const std::string rest = name.substr(std::strlen(address.telnet ? kTelnetScheme : kTcpScheme));
+    address.telnet = HasScheme(name, kTelnetScheme);
+    const std::string rest = name.substr((address.telnet ? kTelnetScheme : kTcpScheme).size());
     const auto fail = [&](const std::string& why) -> std::optional<NetAddress> {
         error = "Invalid network port \"" + name + "\": " + why + " Write " +
-                (address.telnet ? kTelnetScheme : kTcpScheme) + "HOST:PORT, with an IPv6 address in brackets.";
+                std::string(address.telnet ? kTelnetScheme : kTcpScheme) + "HOST:PORT, with an IPv6 address in brackets.";
         return std::nullopt;
     };
     std::string portText;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "linkport/PortName.h"
 #include "linkport/TelnetFilter.h"
 
 namespace linkport {
@@ -26,8 +27,6 @@ struct NetAddress {
     std::string HostPort() const;
 };
 
-// True when name starts with tcp:// or rfc2217:// (in any case).
-bool IsNetworkPort(const std::string& name);
 // The address in a network port name; nullopt with error set when it is malformed.
 std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string& error);
 
