@@ -1,6 +1,8 @@
 // Read-outs against the simulated receiver through the real communication
-// module, against the floor of the fixed pauses and the line time, and the
-// CPU the connection costs while nothing happens.
+// module, against the floor of the fixed pauses and the line time; the same
+// read-out through a serial device server on the loopback address (ser2net,
+// raw TCP and RFC 2217) against the one on the pseudo-terminal; and the CPU
+// the connection costs while nothing happens.
 //
 // Usage: readout_main [read-outs] [idle seconds]
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include "core/Host.h"
 #include "protocol/Messages.h"
 #include "sim/Receiver.h"
+#include "Ser2net.h"
 
 namespace {
 
@@ -136,6 +139,34 @@ IdleFigure MeasureIdle(const Configurator* core, int seconds, const std::vector<
     return figure;
 }
 
+// One connect with its read-out, in milliseconds; nullopt (reason printed) when it failed.
+std::optional<double> ReadOutMs(const std::string& port, const std::string& logPath)
+{
+    BenchHost host;
+    CoreOptions options;
+    options.logPath = logPath;
+    Configurator core(host, options);
+    core.Initialise();
+    core.SetPort(port);
+    const auto t0 = Clock::now();
+    core.OnConnect();
+    const double ms = Ms(Clock::now() - t0);
+    host.Drain();
+    if (host.boxes != 0 || !core.IsConnected()) {
+        std::fprintf(stderr, "read-out on %s failed: %s\n", port.c_str(), host.lastBox.c_str());
+        return std::nullopt;
+    }
+    core.OnConnect();
+    host.Drain();
+    return ms;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -161,28 +192,40 @@ int main(int argc, char** argv)
 
     std::vector<double> times;
     for (int i = 0; i < readOuts; ++i) {
-        BenchHost host;
-        CoreOptions options;
-        options.logPath = logPath;
-        Configurator core(host, options);
-        core.Initialise();
-        core.SetPort(receiver.PortPath());
-        const auto t0 = Clock::now();
-        core.OnConnect();
-        const double ms = Ms(Clock::now() - t0);
-        host.Drain();
-        if (host.boxes != 0 || !core.IsConnected()) {
-            std::fprintf(stderr, "read-out %d failed: %s\n", i + 1, host.lastBox.c_str());
+        const std::optional<double> ms = ReadOutMs(receiver.PortPath(), logPath);
+        if (!ms)
             return 1;
-        }
-        times.push_back(ms);
-        std::printf("read-out %d: %.1f ms, ratio %.3f\n", i + 1, ms, ms / floorMs);
-        core.OnConnect();
-        host.Drain();
+        times.push_back(*ms);
+        std::printf("read-out %d: %.1f ms, ratio %.3f\n", i + 1, *ms, *ms / floorMs);
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
+    const double median = Median(times);
     std::printf("read-out median: %.1f ms, floor %.1f ms, ratio %.3f\n", median, floorMs, median / floorMs);
+
+    // The same read-out through ser2net, in turns with the terminal's own so
+    // that the machine's load falls on all alike.
+    {
+        test::Ser2net raw(receiver.PortPath(), test::Ser2net::Mode::Raw);
+        test::Ser2net telnet(receiver.PortPath(), test::Ser2net::Mode::Rfc2217);
+        if (!raw.Ok() || !telnet.Ok()) {
+            std::fprintf(stderr, "network read-outs left out: %s\n", (raw.Ok() ? telnet : raw).Error().c_str());
+        } else {
+            const std::string ports[] = {receiver.PortPath(), raw.Url(), telnet.Url()};
+            std::vector<double> byPort[3];
+            for (int i = 0; i < readOuts; ++i)
+                for (int p = 0; p < 3; ++p) {
+                    const std::optional<double> ms = ReadOutMs(ports[p], logPath);
+                    if (!ms)
+                        return 1;
+                    byPort[p].push_back(*ms);
+                }
+            const double terminal = Median(byPort[0]);
+            std::printf("read-out median on the pseudo-terminal: %.1f ms\n", terminal);
+            for (int p = 1; p < 3; ++p)
+                std::printf("read-out median through ser2net, %s: %.1f ms, ratio to the pseudo-terminal %.3f "
+                            "(goal 1.05)\n",
+                            p == 1 ? "raw TCP" : "RFC 2217", Median(byPort[p]), Median(byPort[p]) / terminal);
+        }
+    }
 
     const IdleFigure baseline = MeasureIdle(nullptr, idleSeconds);
     std::printf("idle, not connected (simulator only): cpu %.3f %% of one core\n", baseline.cpuPercent);

@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb fonts-dejavu-core openbox poppler-utils
+  # A real serial device server for the tests of network ports.
+  ser2net
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base librsvg2-bin
   shared-mime-info libglib2.0-bin bash-completion

@@ -17,6 +17,7 @@
 #include "config/IniFile.h"
 #include "core/Probe.h"
 #include "core/Verify.h"
+#include "linkport/PortName.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -166,8 +167,10 @@ void InstallerTools::FindReceiver()
         return;
     window_.RefreshPortList();
     std::vector<std::string> ports;
+    // Finding never reaches out over the network: a network port is only used once chosen.
     for (int i = 0; i < window_.PortList()->count(); ++i)
-        ports.push_back(window_.PortList()->itemText(i).toStdString());
+        if (!linkport::IsNetworkPort(window_.PortList()->itemText(i).toStdString()))
+            ports.push_back(window_.PortList()->itemText(i).toStdString());
 
     core.OpenWaitDialog(kFindWait);
     // The wait dialog keeps drawing while the ports are asked on threads of their own.

@@ -9,6 +9,7 @@
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
 #include "app/SimulatedReceiver.h"
+#include "linkport/PortName.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -17,6 +18,10 @@ namespace {
 
 const QString kKeyPort = QStringLiteral("Settings/RS232 port");
 const QString kDefaultPort = QStringLiteral("ttyS0");
+// Ports connections were made through, newest first: how a typed network
+// port comes back to the list.
+const QString kKeyRecentPorts = QStringLiteral("Settings/Recent ports");
+constexpr int kRecentPorts = 8;
 
 }  // namespace
 
@@ -44,7 +49,8 @@ QString PortComboBox::PortTip(const QString& port) const
     const QString name = port.trimmed();
     if (name.isEmpty())
         return {};
-    const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    const bool network = linkport::IsNetworkPort(name.toStdString());
+    const QString path = network || name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
     const int index = findText(name, Qt::MatchFixedString);
     const QString about = index >= 0 ? itemData(index, Qt::UserRole).toString() : QString();
     return about.isEmpty() ? path : path + QLatin1Char('\n') + about;
@@ -95,6 +101,9 @@ void PortComboBox::Refill(const QStringList& named, const QString& simulated)
             about = about.isEmpty() ? info.manufacturer() : about + QStringLiteral(" (") + info.manufacturer() + QLatin1Char(')');
         add(info.portName(), about);
     }
+    for (const QString& port : CConfiguratorApp::Settings()->value(kKeyRecentPorts).toStringList())
+        add(port, linkport::IsNetworkPort(port.toStdString()) ? QStringLiteral("Serial device server, used before")
+                                                               : QStringLiteral("Used before"));
     for (const QString& port : named)
         add(port, QStringLiteral("Named on the command line"));
     add(simulated, QStringLiteral("Simulated receiver"));
@@ -163,7 +172,12 @@ void CConfiguratorDlg::StorePort(const QString& port)
     // later name some other program's terminal.
     if (port.isEmpty() || port == SimulatorPort())
         return;
-    CConfiguratorApp::Settings()->setValue(kKeyPort, port);
+    auto settings = CConfiguratorApp::Settings();
+    settings->setValue(kKeyPort, port);
+    QStringList recent = settings->value(kKeyRecentPorts).toStringList();
+    recent.removeAll(port);
+    recent.prepend(port);
+    settings->setValue(kKeyRecentPorts, recent.mid(0, kRecentPorts));
 }
 
 void CConfiguratorDlg::StartSimulator()

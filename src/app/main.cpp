@@ -38,7 +38,7 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Use this serial port or terminal path (the last one given) for this run."),
+                                        QStringLiteral("Use this serial port, terminal path or tcp:// or rfc2217:// URL (the last one given) for this run."),
                                         QStringLiteral("path"));
     const QCommandLineOption simulateOption(QStringLiteral("simulate"),
                                             QStringLiteral("Start a simulated receiver and select its port."));

@@ -1,6 +1,7 @@
-// The communication module: the serial line through termios. Handles are ids
-// into a registry, so a stale, zero or foreign handle is refused, never
-// dereferenced. A port that hangs up (adapter unplugged, pty master closed)
+// The communication module: the serial line through termios, or a serial
+// device server over the network (NetLine). Handles are ids into a registry,
+// so a stale, zero or foreign handle is refused, never dereferenced. A port
+// that hangs up (adapter unplugged, pty master closed, connection closed)
 // stays gone: reads give nothing and sends fail with a text that says so.
 #include <fcntl.h>
 #include <grp.h>
@@ -26,6 +27,8 @@
 #pragma GCC visibility push(default)
 #include "linkport/LinkPort.h"
 #pragma GCC visibility pop
+#include "linkport/NetLine.h"
+#include "linkport/WriteAll.h"
 
 // Helpers are marked maybe_unused: the test variants leave one operation out,
 // and with it the only caller of some of them.
@@ -36,6 +39,7 @@ namespace {
 struct Port {
     int fd = -1;
     std::string path;
+    std::unique_ptr<linkport::NetLine> net;  // a network port instead of fd
     termios saved{};
     bool haveSaved = false;
     bool ownsExclusive = false;   // we set the tty's exclusive flag ourselves
@@ -103,6 +107,7 @@ std::shared_ptr<Port> FindOrFail(LinkHandle handle)
 
 struct LineSettings {
     std::string port;
+    long baud = 115200;
     speed_t speed = B115200;
     tcflag_t dataBits = CS8;
     char parity = 'N';
@@ -162,6 +167,7 @@ struct LineSettings {
         error = "Invalid line settings \"" + text + "\": data bits must be 5 to 8.";
         return false;
     }
+    out.baud = baud;
     out.dataBits = bits == 5 ? CS5 : bits == 6 ? CS6 : bits == 7 ? CS7 : CS8;
     if (fields[2].size() != 1 || std::string("NEOneo").find(fields[2][0]) == std::string::npos) {
         error = "Invalid line settings \"" + text + "\": parity must be N, E or O.";
@@ -176,9 +182,29 @@ struct LineSettings {
     return true;
 }
 
+[[maybe_unused]] linkport::ComPortSettings ComPortSettingsOf(const LineSettings& settings)
+{
+    linkport::ComPortSettings out;
+    out.baud = static_cast<std::uint32_t>(settings.baud);
+    out.dataBits = settings.dataBits == CS5 ? 5 : settings.dataBits == CS6 ? 6 : settings.dataBits == CS7 ? 7 : 8;
+    out.parity = settings.parity;
+    out.stopBits = static_cast<std::uint8_t>(settings.stopBits);
+    return out;
+}
+
 [[maybe_unused]] std::string DevicePath(const std::string& port)
 {
     return port.find('/') == std::string::npos ? "/dev/" + port : port;
+}
+
+[[maybe_unused]] LinkHandle Register(std::shared_ptr<Port> port)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    LinkHandle handle = gNextHandle++;
+    if (gNextHandle <= 0)
+        gNextHandle = 0x4C500001;
+    gPorts.emplace(handle, std::move(port));
+    return handle;
 }
 
 [[maybe_unused]] std::string GroupOf(const std::string& path)
@@ -200,6 +226,8 @@ struct LineSettings {
 
 [[maybe_unused]] std::string GoneText(const Port& port)
 {
+    if (port.net)
+        return port.net->GoneText();
     return "The serial port " + port.path +
            " is gone (the adapter was unplugged or the line was closed). "
            "Check the adapter, then disconnect and connect again.";
@@ -236,10 +264,12 @@ struct LineSettings {
     port.gone.store(true);
 }
 
-[[maybe_unused]] bool IsHangup(int err)
+[[maybe_unused]] std::string Where(const Port& port)
 {
-    return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
+    return port.net ? port.path : "serial port " + port.path;
 }
+
+using linkport::IsHangup;
 
 }  // namespace
 
@@ -254,7 +284,7 @@ void ConfigParams(const char* clientName, const char* lineSettings)
 }
 
 #ifndef LINKPORT_WITHOUT_WAIT_FOR_CONNECT
-LinkHandle WaitForConnect(const char* /*clientName*/)
+LinkHandle WaitForConnect(const char* clientName)
 {
     std::string settingsText;
     bool configured = false;
@@ -275,6 +305,16 @@ LinkHandle WaitForConnect(const char* /*clientName*/)
     }
 
     auto port = std::make_shared<Port>();
+    if (linkport::IsNetworkPort(settings.port)) {
+        port->path = settings.port;
+        port->net = linkport::NetLine::Open(settings.port, ComPortSettingsOf(settings), clientName ? clientName : "",
+                                            error);
+        if (!port->net) {
+            SetError(error);
+            return 0;
+        }
+        return Register(std::move(port));
+    }
     port->path = DevicePath(settings.port);
     port->fd = open(port->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (port->fd < 0) {
@@ -317,13 +357,7 @@ LinkHandle WaitForConnect(const char* /*clientName*/)
         SetError(OpenFailureText(port->path, "setting the line to " + settingsText, errno));
         return 0;
     }
-
-    std::lock_guard<std::mutex> lock(gLock);
-    LinkHandle handle = gNextHandle++;
-    if (gNextHandle <= 0)
-        gNextHandle = 0x4C500001;
-    gPorts.emplace(handle, std::move(port));
-    return handle;
+    return Register(std::move(port));
 }
 #endif
 
@@ -344,7 +378,9 @@ void GetErrorString(char* buffer, int capacity)
 void ClearBuffers(LinkHandle handle)
 {
     const auto port = FindOrFail(handle);
-    if (port && !port->gone.load())
+    if (port && port->net)
+        port->net->Clear();
+    else if (port && !port->gone.load())
         tcflush(port->fd, TCIOFLUSH);
 }
 
@@ -357,7 +393,14 @@ int SendBuffer(LinkHandle handle, const unsigned char* bytes, unsigned short cou
     if (count == 0)
         return 1;
     if (!bytes) {
-        SetError("Cannot send to serial port " + port->path + ": no data was given.");
+        SetError("Cannot send to " + Where(*port) + ": no data was given.");
+        return 0;
+    }
+    if (port->net) {
+        std::string error;
+        if (port->net->Send(bytes, count, kSendTimeoutMs, error))
+            return 1;
+        SetError(error);
         return 0;
     }
 
@@ -366,49 +409,32 @@ int SendBuffer(LinkHandle handle, const unsigned char* bytes, unsigned short cou
         SetError(GoneText(*port));
         return 0;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = write(port->fd, bytes + done, count - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        const int err = n < 0 ? errno : EAGAIN;
-        if (err == EINTR)
-            continue;
-        if (err != EAGAIN && err != EWOULDBLOCK) {
-            if (IsHangup(err)) {
-                MarkGone(*port);
-                SetError(GoneText(*port));
-            } else {
-                SetError("Cannot send to serial port " + port->path + ": " + std::strerror(err) + ".");
-            }
-            return 0;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            SetError("Cannot send to serial port " + port->path + ": the line took only " + std::to_string(done) +
-                     " of " + std::to_string(count) + " bytes within " + std::to_string(kSendTimeoutMs / 1000) +
-                     " seconds. Check the cable and the receiver.");
-            return 0;
-        }
-        pollfd pfd{port->fd, POLLOUT, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(left));
-        if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLOUT)) {
-            MarkGone(*port);
-            SetError(GoneText(*port));
-            return 0;
-        }
+    const linkport::WriteResult result = linkport::WriteAll(port->fd, bytes, count, kSendTimeoutMs, false);
+    switch (result.outcome) {
+    case linkport::WriteResult::Outcome::Done:
+        return 1;
+    case linkport::WriteResult::Outcome::Gone:
+        MarkGone(*port);
+        SetError(GoneText(*port));
+        return 0;
+    case linkport::WriteResult::Outcome::Failed:
+        SetError("Cannot send to serial port " + port->path + ": " + std::strerror(result.error) + ".");
+        return 0;
+    case linkport::WriteResult::Outcome::TimedOut:
+        break;
     }
-    return 1;
+    SetError("Cannot send to serial port " + port->path + ": the line took only " + std::to_string(result.done) +
+             " of " + std::to_string(count) + " bytes within " + std::to_string(kSendTimeoutMs / 1000) +
+             " seconds. Check the cable and the receiver.");
+    return 0;
 }
 #endif
 
 int IsBufferNotEmpty(LinkHandle handle)
 {
     const auto port = FindOrFail(handle);
+    if (port && port->net)
+        return static_cast<int>(std::min<std::size_t>(port->net->Waiting(), 65536));
     if (!port || port->gone.load())
         return 0;
     int waiting = 0;
@@ -424,7 +450,11 @@ int IsBufferNotEmpty(LinkHandle handle)
 int ReadBuffer(LinkHandle handle, unsigned char* dest, int maxCount)
 {
     const auto port = FindOrFail(handle);
-    if (!port || !dest || maxCount <= 0 || port->gone.load())
+    if (!port || !dest || maxCount <= 0)
+        return 0;
+    if (port->net)
+        return static_cast<int>(port->net->Read(dest, static_cast<std::size_t>(maxCount)));
+    if (port->gone.load())
         return 0;
     for (;;) {
         const ssize_t n = read(port->fd, dest, static_cast<std::size_t>(maxCount));
@@ -468,6 +498,12 @@ int WaitForDataOrWake(LinkHandle handle, int wakeFd, int timeoutMs)
 {
     const auto port = FindOrFail(handle);
     timeoutMs = std::clamp(timeoutMs, 0, 60000);
+    if (port && port->net) {
+        const int ready = port->net->Wait(wakeFd, timeoutMs);
+        if (ready < 0)
+            SetError(port->net->GoneText());
+        return ready;
+    }
     if (port && port->gone.load()) {
         SetError(GoneText(*port));
         return -1;

@@ -1,5 +1,6 @@
 /* The communication module: a shared library that the configuration tool
- * loads at run time and drives the serial line through.
+ * loads at run time and drives the serial line through, directly or through
+ * a serial device server on the network.
  *
  * Texts are 8-bit, NUL-terminated, in the ANSI code page of the caller.
  * Every operation is safe to call with a handle that is zero or not one of
@@ -18,13 +19,23 @@ typedef intptr_t LinkHandle; /* 0 = no connection */
 /* Remembers the client name and the line settings for the next
  * WaitForConnect. Line settings: "<port>,<baud>,<data bits>,<parity>,<stop bits>",
  * e.g. "ttyUSB0,115200,8,N,1". A bare port name means /dev/<name>; a path is
- * used as it is. The port is the text before the last four commas. */
+ * used as it is. The port is the text before the last four commas.
+ * A port may also be a serial device server on the network (HOST a name, an
+ * IPv4 address or an IPv6 address in brackets):
+ *   tcp://HOST:PORT      the line's bytes as they are over TCP; the server's
+ *                        own settings hold for its serial line;
+ *   rfc2217://HOST:PORT  Telnet with the com-port option (RFC 2217): the
+ *                        line settings are asked of the server. */
 void ConfigParams(const char* clientName, const char* lineSettings);
 
 /* Opens the configured port (raw, 8N1, no flow control, exclusive use: a
  * second open, from this or another program, fails until Disconnection).
  * Returns at once with the connection handle, an opaque id, or 0 on failure
- * (see GetErrorString). */
+ * (see GetErrorString). A network port is connected first, which takes at
+ * most 5 seconds (name look-up aside); the text of a failure names HOST:PORT
+ * and says whether the connection was refused, the address unreachable or
+ * the attempt timed out. Whether a second client is let in is the server's
+ * choice. */
 LinkHandle WaitForConnect(const char* clientName);
 
 /* Copies the text of the last failure (port, what failed, the system's
@@ -32,13 +43,14 @@ LinkHandle WaitForConnect(const char* clientName);
  * are kept per thread; a thread that had none gets the latest of any thread. */
 void GetErrorString(char* buffer, int capacity);
 
-/* Drops whatever waits in the input and output buffers. */
+/* Drops whatever waits in the input and output buffers (of an rfc2217://
+ * server too, which is asked to purge both). */
 void ClearBuffers(LinkHandle handle);
 
 /* Writes all count bytes, bounded in time (2 s). Non-zero: sent; zero: failed
  * (see GetErrorString). Safe to call from two threads at once: frames never
- * interleave. Once the device is gone (unplugged, line hung up) every call
- * fails with a text that says so. */
+ * interleave. Once the device is gone (unplugged, line hung up, connection
+ * closed or reset) every call fails with a text that says so. */
 int SendBuffer(LinkHandle handle, const unsigned char* bytes, unsigned short count);
 
 /* Number of received bytes waiting, at most 65,536; 0 when none (or the
@@ -63,7 +75,8 @@ int WaitForData(LinkHandle handle, int timeoutMs);
  * becomes readable, so a caller can sleep long and still be stopped at once.
  * The module only polls wakeFd, never reads it. Returns 1 when bytes are (or
  * may be) readable, 2 when woken, 0 when the time passed, and -1 at once when
- * the device is gone (unplugged, line hung up; GetErrorString says so). */
+ * the device is gone (unplugged, line hung up, connection closed or reset,
+ * once what arrived before is read; GetErrorString says so). */
 int WaitForDataOrWake(LinkHandle handle, int wakeFd, int timeoutMs);
 
 #ifdef __cplusplus

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/Receiver.h"
+#include "sim/TcpBridge.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ const char* const kUsage =
     "  --seed N           seed for the faults, for repeatable runs (default 1)\n"
     "  --no-pace          send at once instead of at the pace of a 115200 baud line\n"
     "  --verbose          describe every frame on standard error\n"
+    "  --listen [HOST:]PORT  serve the terminal over raw TCP too (HOST 127.0.0.1 unless\n"
+    "                     named, PORT 0 for a free one); the second line of output is its tcp:// port\n"
     "Commands on standard input:\n"
     "  device SERIAL STATUS   send a device message (hexadecimal, e.g. device 4123AB 03)\n"
     "  lists                  send the device lists and the output list unasked\n";
@@ -66,6 +69,7 @@ bool ParseUnsigned(std::string_view text, T& out, int base = 10)
 struct Args {
     zuvo::sim::ReceiverOptions options;
     std::string configPath;
+    std::string listen;
     bool verbose = false;
 };
 
@@ -127,6 +131,8 @@ Args ParseArgs(int argc, char** argv)
                 throw UsageError{"--seed expects a whole number (0..18446744073709551615), not \"" + text + "\""};
         } else if (arg == "--no-pace") {
             args.options.paceLine = false;
+        } else if (arg == "--listen") {
+            args.listen = value(i);
         } else if (arg == "--verbose") {
             args.verbose = true;
         } else {
@@ -231,6 +237,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s\n", receiver.PortPath().c_str());
+    std::unique_ptr<zuvo::sim::TcpBridge> bridge;
+    if (!args.listen.empty() && !(bridge = zuvo::sim::TcpBridge::Start(args.listen, receiver.PortPath(), &error))) {
+        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (bridge)
+        std::printf("%s\n", bridge->Url().c_str());
     std::fflush(stdout);
 
     std::string pending;
@@ -274,6 +287,7 @@ int main(int argc, char** argv)
     }
     // Let queued device messages go out before the line closes.
     receiver.Flush(2000);
+    bridge.reset();
     receiver.Stop();
     close(signalFd);
     return 0;

@@ -1,0 +1,83 @@
+// A line to a serial device server over TCP: tcp://HOST:PORT carries the
+// bytes as they are, rfc2217://HOST:PORT speaks Telnet with the com-port
+// option. Received bytes are read from the socket into a buffer of line
+// data, so what the host sees waiting is line data only, and a closed or
+// reset connection is noticed where the host waits for bytes.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linkport/PortName.h"
+#include "linkport/TelnetFilter.h"
+
+namespace linkport {
+
+struct NetAddress {
+    bool telnet = false;  // rfc2217://
+    std::string host;     // without brackets
+    std::string port;     // decimal, 1..65535
+    // "HOST:PORT", an IPv6 address in brackets.
+    std::string HostPort() const;
+};
+
+// The address in a network port name; nullopt with error set when it is malformed.
+std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string& error);
+
+class NetLine {
+public:
+    static constexpr int kConnectTimeoutMs = 5000;
+
+    // Resolves, connects within kConnectTimeoutMs and, for rfc2217://, opens
+    // the Telnet negotiation. nullptr with error set on failure.
+    static std::unique_ptr<NetLine> Open(const std::string& name, const ComPortSettings& settings,
+                                         const std::string& clientName, std::string& error);
+    ~NetLine();
+    NetLine(const NetLine&) = delete;
+    NetLine& operator=(const NetLine&) = delete;
+
+    const std::string& Name() const { return name_; }
+    bool Gone() const { return gone_.load(); }
+    // Why the connection is gone, and what to do.
+    std::string GoneText() const;
+
+    // All of count bytes within timeoutMs; false with error set.
+    bool Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs, std::string& error);
+    // Line data waiting, after taking what the socket holds.
+    std::size_t Waiting();
+    std::size_t Read(std::uint8_t* dest, std::size_t maxCount);
+    // 1: line data waiting, 2: wakeFd readable, 0: timeoutMs passed, -1: gone
+    // (once the data received before is read).
+    int Wait(int wakeFd, int timeoutMs);
+    // Drops received data and, for rfc2217://, asks the server to purge.
+    void Clear();
+
+private:
+    NetLine(std::string name, int fd, bool telnet, const ComPortSettings& settings, const std::string& clientName);
+    // Takes what the socket holds into the buffer; with readLock_ held.
+    void Pump();
+    void MarkGone(int err);
+    // With sendLock_ held.
+    bool SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs, std::string& error);
+
+    const std::string name_;
+    const int fd_;
+    const bool telnet_;
+    std::atomic<bool> gone_{false};
+    std::atomic<int> goneError_{0};  // 0: closed by the far end
+
+    std::mutex readLock_;  // taken before sendLock_
+    TelnetFilter filter_;  // under readLock_ for receiving, sendLock_ for encoding
+    std::vector<std::uint8_t> input_;
+    std::size_t inputStart_ = 0;
+
+    std::mutex sendLock_;  // one frame on the connection at a time
+};
+
+}  // namespace linkport
