@@ -4,17 +4,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+# Only the programs and the module: the tests and benchmarks are the test command's.
+targets=(zuvo-cli zuvo-sim LinkPort)
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then targets+=(zuvo-config); fi
+cmake --build --preset release -j "$(nproc)" --target "${targets[@]}"
 if [[ -x build/release/bin/zuvo-config && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]]; then
   if [[ $# -eq 0 ]]; then set -- --simulate; fi
   exec build/release/bin/zuvo-config "$@"
-elif [[ -x build/release/bin/zuvo-cli ]]; then
-  if [[ -x build/release/bin/zuvo-config ]]; then
-    echo "run: no display here; showing a read-out from the simulated receiver with zuvo-cli instead"
-  fi
+else
+  echo "run: no display here; showing a read-out from the simulated receiver with zuvo-cli instead"
   if [[ $# -eq 0 ]]; then set -- read --simulate; fi
   exec build/release/bin/zuvo-cli "$@"
-else
-  echo "run: the programs are not built yet; running the codec benchmark instead"
-  exec build/release/bin/codec_bench
 fi

@@ -2,110 +2,100 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "link/Clock.h"
 #include "link/Frame.h"
+#include "link/Link.h"
 #include "link/LinkModule.h"
+#include "protocol/ConfigCodec.h"
 #include "protocol/Messages.h"
-#include "text/TextCodec.h"
 
 namespace zuvo {
 
 namespace {
 
-constexpr const char* kClientName = "ZUVO Config";
 // The module's text for a port another program holds.
 constexpr const char* kBusyMark = "in use by another program";
 
-// The module keeps the line settings between ConfigParams and WaitForConnect
-// in one place for all its callers.
-std::mutex gOpenLock;
-
-std::string ModuleError(const LinkModuleOps& ops)
-{
-    if (!ops.GetErrorString)
-        return {};
-    char text[1024] = {};
-    ops.GetErrorString(text, static_cast<int>(sizeof text) - 1);
-    return AnsiToUtf8(text);
-}
-
-bool Send(const LinkModuleOps& ops, LinkHandle handle, const RFMSG& msg)
-{
-    std::uint8_t frame[kMaxFrameData + kFrameOverhead];
-    const std::size_t count = EncodeFrame(msg, frame);
-    return ops.SendBuffer && ops.SendBuffer(handle, frame, static_cast<unsigned short>(count)) != 0;
-}
-
-// Reads frames until a whole version report or the deadline; acknowledges
-// what arrives, as the receiver expects of a host.
-bool AwaitVersion(const LinkModuleOps& ops, LinkHandle handle, std::int64_t deadline, std::string& version)
-{
-    FrameParser parser(NowMs());
-    std::uint8_t buffer[512];
-    RFMSG ack{};
-    ack.id = kIdAck;
-    while (NowMs() < deadline) {
-        const int left = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(deadline - NowMs(), 50)));
-        if (ops.WaitForData)
-            ops.WaitForData(handle, left);
-        else
-            SleepMs(1);
-        const int waiting = ops.IsBufferNotEmpty ? ops.IsBufferNotEmpty(handle) : 0;
-        if (waiting <= 0 || !ops.ReadBuffer)
-            continue;
-        const int count = ops.ReadBuffer(handle, buffer, std::min<int>(waiting, sizeof buffer));
-        for (int i = 0; i < count; ++i) {
-            if (parser.Feed(buffer[i], NowMs()) != FrameParser::Outcome::Delivered)
-                continue;
-            const RFMSG& msg = parser.Delivered();
-            Send(ops, handle, ack);
-            if (msg.id == msgid::Version && msg.dataLen >= kVersionDataLen) {
-                version = VersionReportText(msg);
-                return true;
-            }
-        }
+// What a probe's line tells it: a record queued, or the line gone. Nothing
+// of a probe goes to a log.
+class ProbeListener final : public LinkListener {
+public:
+    std::string FrameLogText(const RFMSG&, bool) override { return {}; }
+    void OnLogLine(const std::string&, bool) override {}
+    void OnSendError(const std::string&) override {}
+    void OnRecordQueued() override { Wake(); }
+    void OnLineLost(const std::string&) override
+    {
+        lost_ = true;
+        Wake();
     }
-    return false;
-}
+
+    // Until something arrives or ms pass.
+    void Wait(int ms)
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return woken_; });
+        woken_ = false;
+    }
+    bool Lost() const { return lost_; }
+
+private:
+    void Wake()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+    std::atomic<bool> lost_{false};
+};
 
 ProbeResult ProbeOne(const std::string& port, const std::string& modulePath, int timeoutMs)
 {
     ProbeResult result;
     result.port = port;
-    const std::int64_t deadline = NowMs() + timeoutMs;
-    LinkModule module;  // one per probe: the module counts its loads
-    if (!module.Load(modulePath, &result.error))
-        return result;
-    const LinkModuleOps& ops = module.Ops();
-    if (!ops.ConfigParams || !ops.WaitForConnect || !ops.Disconnection) {
-        result.error = "The communication module cannot open ports.";
-        return result;
-    }
-    LinkHandle handle = 0;
-    {
-        std::lock_guard lock(gOpenLock);
-        const std::string client = Utf8ToAnsi(kClientName);
-        ops.ConfigParams(client.c_str(), Utf8ToAnsi(port + ",115200,8,N,1").c_str());
-        handle = ops.WaitForConnect(client.c_str());
-        if (handle == 0)
-            result.error = ModuleError(ops);  // kept per thread, read while still ours
-    }
-    if (handle == 0) {
+    ProbeListener listener;
+    Link link(listener, LinkOptions{modulePath, true});
+    switch (link.Connect(port, &result.error)) {
+    case Link::ConnectResult::Connected:
+        break;
+    case Link::ConnectResult::Refused:
         result.state = result.error.find(kBusyMark) != std::string::npos ? ProbeResult::State::Busy
                                                                           : ProbeResult::State::Failed;
         return result;
+    case Link::ConnectResult::ModuleMissing:
+    case Link::ConnectResult::ModuleUnloadable:
+        result.error = "The communication module " + modulePath + " cannot be loaded.";
+        return result;
     }
-    if (ops.ClearBuffers)
-        ops.ClearBuffers(handle);
+    link.ClearBuffers();
     RFMSG request{};
     request.id = msgid::Version;
-    result.state = Send(ops, handle, request) && AwaitVersion(ops, handle, deadline, result.version)
-                       ? ProbeResult::State::Answered
-                       : ProbeResult::State::Silent;
-    ops.Disconnection(&handle);
+    result.state = ProbeResult::State::Silent;
+    const Deadline deadline(timeoutMs);
+    if (link.SendFrame(request)) {
+        while (!deadline.Passed() && !listener.Lost() && result.state == ProbeResult::State::Silent) {
+            listener.Wait(std::min(deadline.RemainingMs(), 50));
+            RFMSG record;
+            while (link.TakeRecord(record)) {
+                if (const auto version = ReadVersionMessage(record); record.id == msgid::Version && version) {
+                    result.version = VersionText(*version);
+                    result.state = ProbeResult::State::Answered;
+                }
+            }
+        }
+    }
+    link.Disconnect();
     return result;
 }
 

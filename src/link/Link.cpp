@@ -59,12 +59,8 @@ Link::ConnectResult Link::Connect(const std::string& port, std::string* error)
 
     connection_.store(ops.WaitForConnect(client.c_str()));
     if (connection_.load() == 0) {
-        if (ops.GetErrorString && error) {
-            char text[256] = {};
-            ops.GetErrorString(text, 255);
-            text[sizeof text - 1] = '\0';
-            *error = AnsiToUtf8(text);
-        }
+        if (error)
+            *error = ModuleErrorText();
         return ConnectResult::Refused;
     }
 

@@ -71,6 +71,8 @@ std::map<LinkHandle, std::shared_ptr<Port>> gPorts;
 std::string gLastError = "No error.";
 
 thread_local std::string tLastError;  // errors are per thread, like errno
+thread_local std::string tLineSettings;  // the calling thread's own ConfigParams
+thread_local bool tConfigured = false;
 
 void SetError(std::string text)
 {
@@ -277,6 +279,10 @@ extern "C" {
 
 void ConfigParams(const char* clientName, const char* lineSettings)
 {
+    // Kept for the calling thread too, so that threads opening ports at once
+    // each open their own.
+    tLineSettings = lineSettings ? lineSettings : "";
+    tConfigured = lineSettings != nullptr;
     std::lock_guard<std::mutex> lock(gLock);
     gClientName = clientName ? clientName : "";
     gLineSettings = lineSettings ? lineSettings : "";
@@ -286,9 +292,9 @@ void ConfigParams(const char* clientName, const char* lineSettings)
 #ifndef LINKPORT_WITHOUT_WAIT_FOR_CONNECT
 LinkHandle WaitForConnect(const char* clientName)
 {
-    std::string settingsText;
-    bool configured = false;
-    {
+    std::string settingsText = tLineSettings;
+    bool configured = tConfigured;
+    if (!configured) {
         std::lock_guard<std::mutex> lock(gLock);
         settingsText = gLineSettings;
         configured = gConfigured;

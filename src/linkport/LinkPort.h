@@ -17,7 +17,8 @@ extern "C" {
 typedef intptr_t LinkHandle; /* 0 = no connection */
 
 /* Remembers the client name and the line settings for the next
- * WaitForConnect. Line settings: "<port>,<baud>,<data bits>,<parity>,<stop bits>",
+ * WaitForConnect (of the calling thread; a thread that never called it
+ * uses the last settings given by any thread). Line settings: "<port>,<baud>,<data bits>,<parity>,<stop bits>",
  * e.g. "ttyUSB0,115200,8,N,1". A bare port name means /dev/<name>; a path is
  * used as it is. The port is the text before the last four commas.
  * A port may also be a serial device server on the network (HOST a name, an
