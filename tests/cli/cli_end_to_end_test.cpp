@@ -502,3 +502,64 @@ TEST_F(CliTest, MonitorEndsWhenTheLineGoesAway)
 }
 
 }  // namespace
+
+namespace {
+
+// Devices at 005 and 010 with descriptions, and R2 in an indication mode
+// with the device at 010 assigned to it.
+const char* const kGappedConfig =
+    "[Devices]\r\n"
+    "005=4A12F0,1,0,1,0,0,0,0,1\r\n"
+    "010=612A4F.2,1,0,0,1,0,0,0,0\r\n"
+    "[Device Descriptions]\r\n005=Front door\r\n010=Garage 4\r\n"
+    "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\nR2=0,Tamper,7 sec,9 min\r\n";
+
+TEST_F(CliTest, WriteSucceedsOnlyWhenTheReceiverHoldsTheFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> simOptions;
+        int status;
+    };
+    const Case cases[] = {
+        {"a receiver that answers each request once", {}, 0},
+        {"one that answers late, so a retried request is answered twice", {"--no-pace", "--delay", "950"}, 0},
+        {"one that answers every list request twice", {"--repeat", "400"}, 0},
+        {"one that refuses every list", {"--refuse-lists"}, 1},
+    };
+    WriteFile("site.zuvo", kGappedConfig);
+    std::string plain = kGappedConfig;
+    plain.erase(plain.find("[Device Descriptions]"), plain.find("[Relays]") - plain.find("[Device Descriptions]"));
+    WriteFile("plain.zuvo", plain);
+    WriteFile("start.zuvo", kConfig);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Path("state.zuvo"));
+        std::vector<std::string> options{"--config", Path("start.zuvo"), "--state", Path("state.zuvo")};
+        options.insert(options.end(), c.simOptions.begin(), c.simOptions.end());
+        SimProcess sim(options);
+        const Result write = RunCli({"write", "--port", sim.Port(), Path("site.zuvo")});
+        EXPECT_EQ(write.status, c.status) << write.err;
+        // The moves are told before anything is sent.
+        EXPECT_NE(write.err.find("005 -> 001\n010 -> 002\n"), std::string::npos) << write.err;
+        // The receiver holds the file (or, refused, what it held before).
+        // A receiver keeps no descriptions: compared with the file without them.
+        const Result held = RunCli({"diff", fs::exists(Path("state.zuvo")) ? Path("state.zuvo") : Path("start.zuvo"),
+                                    c.status == 0 ? Path("plain.zuvo") : Path("start.zuvo")});
+        EXPECT_EQ(held.status, 0) << held.out;
+        if (c.status == 0) {
+            EXPECT_NE(write.err.find("sent and verified"), std::string::npos) << write.err;
+            // Read back over the file, the descriptions stay with their devices.
+            const Result read = RunCli({"read", "--port", sim.Port(), "--out", Path("site.zuvo")});
+            ASSERT_EQ(read.status, 0) << read.err;
+            const std::string site = ReadFile("site.zuvo");
+            EXPECT_NE(site.find("001=Front door"), std::string::npos) << site;
+            EXPECT_NE(site.find("002=Garage 4"), std::string::npos) << site;
+            WriteFile("site.zuvo", kGappedConfig);
+        } else {
+            EXPECT_NE(write.err.find("refused list #1 of devices"), std::string::npos) << write.err;
+        }
+    }
+}
+
+}  // namespace
