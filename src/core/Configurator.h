@@ -85,7 +85,6 @@ public:
     // True while SendConfiguration runs: commands that edit or exchange are refused.
     bool IsSending() const { return sending_; }
     int LearningPlace() const { return learningPlace_; }
-    std::uint8_t AwaitedId() const { return awaitedId_; }
 
     // Port name ("ttyUSB0") or path; the line settings are "<port>,115200,8,N,1".
     void SetPort(const std::string& port) { port_ = port; }
@@ -122,7 +121,25 @@ public:
     CellAnswer OnDeviceCellChanged(int row, int column);
     void OnPlaceSelected(int item);
 
-    // --- Link ----------------------------------------------------------------
+    // Passes of the receive loop since construction (each one a wake-up).
+    std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
+
+    // False while connected after a read-out that did not complete: the
+    // tables do not hold the receiver's configuration, so nothing is sent.
+    bool IsReadOutComplete() const { return readOutComplete_; }
+
+    // The wait dialog, at most one; opening again replaces it.
+    void OpenWaitDialog(const std::string& text);
+    void CloseWaitDialog();
+    bool IsWaitDialogOpen() const { return waitDialogOpen_; }
+
+    CommLog& Log() { return link_.Log(); }
+    const CoreOptions& Options() const { return options_; }
+
+private:
+    // The line, the waits and the handling of what comes in: the commands'
+    // own steps (tests reach them through ConfiguratorTestPeer).
+    std::uint8_t AwaitedId() const { return awaitedId_; }
     // Opens the line to the port, telling the user why when it cannot.
     bool Connect();
     void Disconnect();
@@ -131,34 +148,17 @@ public:
     bool HasConnection() const { return link_.HasConnection(); }
     bool IsModuleLoaded() const { return link_.IsModuleLoaded(); }
     bool IsReceiveThreadRunning() const { return link_.IsReceiveThreadRunning(); }
-    // Passes of the receive loop since construction (each one a wake-up).
-    std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
-
     // Pauses (the schedule's pause when ms < 0) while dispatching events.
     void PumpPause(int ms = -1);
     bool AwaitReply(std::uint8_t id, int timeoutMs);
     bool SendAndAwait(const RFMSG& request, int timeoutMs);
-
     // Hands every queued record to HandleMessage, oldest first.
     void OnRfMessage();
     void HandleMessage(const RFMSG& msg);
-    // False while connected after a read-out that did not complete: the
-    // tables do not hold the receiver's configuration, so nothing is sent.
-    bool IsReadOutComplete() const { return readOutComplete_; }
     std::size_t QueuedMessages() const { return link_.QueuedRecords(); }
-
-    // The wait dialog, at most one; opening again replaces it.
-    void OpenWaitDialog(const std::string& text);
-    void CloseWaitDialog();
-    bool IsWaitDialogOpen() const { return waitDialogOpen_; }
-
-    // --- Communication log ---------------------------------------------------
     void AddLogLine(const std::string& text) { link_.AddLogLine(text); }  // any thread
     void CloseLogFile() { link_.Log().Close(); }
-    CommLog& Log() { return link_.Log(); }
-    const CoreOptions& Options() const { return options_; }
 
-private:
     // What the line tells its owner.
     std::string FrameLogText(const RFMSG& msg, bool received) override;
     void OnLogLine(const std::string& line, bool written) override;

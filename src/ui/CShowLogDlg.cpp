@@ -95,7 +95,7 @@ QString CShowLogDlg::ProposedSaveName(const QDateTime& when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH-mm")) + QStringLiteral(".log");
 }
 
-CShowLogDlg::CShowLogDlg(QWidget* mainWindow, CommLog& log, QSettings* settings)
+CShowLogDlg::CShowLogDlg(QWidget* mainWindow, LogView log, QSettings* settings)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       mainWindow_(mainWindow),
       log_(log),
@@ -137,7 +137,7 @@ CShowLogDlg::CShowLogDlg(QWidget* mainWindow, CommLog& log, QSettings* settings)
     LayoutList();
     // A log file that cannot be read leaves the list empty. The file has no
     // limit; only its last lines can stay in the list.
-    const std::vector<std::string> lines = log_.ReadLines();
+    const std::vector<std::string> lines = log_.Lines();
     const std::size_t keep = static_cast<std::size_t>(kKeptLines) + 1;
     for (std::size_t i = lines.size() > keep ? lines.size() - keep : 0; i < lines.size(); ++i)
         AddLine(lines[i]);
@@ -330,7 +330,7 @@ void CShowLogDlg::resizeEvent(QResizeEvent* event)
     settingUp_ = false;
 }
 
-CShowLogDlg* CShowLogDlg::ShowLog(QWidget* mainWindow, CommLog& log, QSettings* settings)
+CShowLogDlg* CShowLogDlg::ShowLog(QWidget* mainWindow, LogView log, QSettings* settings)
 {
     if (instance_ && instance_->IsReady()) {
         instance_->show();

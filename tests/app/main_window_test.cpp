@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSettings>
 
+#include "ConfiguratorTestPeer.h"
 #include "GuiTestSupport.h"
 #include "app/CConfiguratorApp.h"
 #include "app/SimulatedReceiver.h"
@@ -222,7 +223,7 @@ TEST_F(MainWindowTest, ClosingWithUnsentChangesAsks)
         EXPECT_EQ(dialogs_.boxes.back().caption, "Confirmation");
         EXPECT_EQ(window_->isVisible(), c.stillOpen);
     }
-    EXPECT_FALSE(window_->Core().HasConnection());
+    EXPECT_FALSE(zuvo::ConfiguratorTestPeer::HasConnection(window_->Core()));
 }
 
 TEST_F(MainWindowTest, ClosingWithUnsentChangesCanSendFirst)

@@ -185,7 +185,7 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
             f.Devices().SetCurrentCell(c.learningPlace, devcol::Id);
             f.host.onRefresh = [&](unsigned) {
                 if (f.core.LearningPlace() == c.learningPlace)
-                    f.core.HandleMessage(c.record);
+                    ConfiguratorTestPeer::HandleMessage(f.core, c.record);
             };
             f.core.OnLearnDevice();
             f.host.onRefresh = nullptr;
@@ -194,7 +194,7 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
             if (c.awaited)
                 ConfiguratorTestPeer::Await(f.core, c.record.id,
                                             c.record.id == msgid::DeviceList ? c.record.data[0] : -1);
-            f.core.HandleMessage(c.record);
+            ConfiguratorTestPeer::HandleMessage(f.core, c.record);
         }
 
         EXPECT_EQ(f.core.StatusText(), statusBefore + c.statusAdded);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/Configurator.h"
 
@@ -15,6 +16,23 @@ public:
         core.awaitedId_ = id;
         core.awaitedList_ = list;
     }
+    static std::uint8_t AwaitedId(const Configurator& core) { return core.AwaitedId(); }
+    static void HandleMessage(Configurator& core, const RFMSG& msg) { core.HandleMessage(msg); }
+    static std::size_t QueuedMessages(const Configurator& core) { return core.QueuedMessages(); }
+
+    static bool Connect(Configurator& core) { return core.Connect(); }
+    static void Disconnect(Configurator& core) { core.Disconnect(); }
+    static bool HasConnection(const Configurator& core) { return core.HasConnection(); }
+    static bool IsModuleLoaded(const Configurator& core) { return core.IsModuleLoaded(); }
+    static bool IsReceiveThreadRunning(const Configurator& core) { return core.IsReceiveThreadRunning(); }
+    static bool SendFrame(Configurator& core, const RFMSG& msg) { return core.SendFrame(msg); }
+    static bool SendBytes(Configurator& core, const std::uint8_t* bytes, std::size_t count)
+    {
+        return core.SendBytes(bytes, count);
+    }
+
+    static void AddLogLine(Configurator& core, const std::string& text) { core.AddLogLine(text); }
+    static void CloseLogFile(Configurator& core) { core.CloseLogFile(); }
 };
 
 }  // namespace zuvo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
 #include "config/Tables.h"
@@ -60,8 +61,8 @@ TEST_F(LostLineTest, TheProgramDisconnectsByItselfKeepsTheTablesAndSaysWhyOnce)
     ASSERT_TRUE(host.PumpUntil([&] { return !core->IsConnected(); }, 5000));
     host.Drain();
 
-    EXPECT_FALSE(core->HasConnection());
-    EXPECT_FALSE(core->IsReceiveThreadRunning());
+    EXPECT_FALSE(ConfiguratorTestPeer::HasConnection(*core));
+    EXPECT_FALSE(ConfiguratorTestPeer::IsReceiveThreadRunning(*core));
     ASSERT_EQ(CountContaining(host, kLost), 1u);
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].caption, "Error!");

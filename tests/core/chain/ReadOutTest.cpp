@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
 #include "core/Configurator.h"
@@ -229,7 +230,7 @@ TEST_F(ReadOutTest, SilentReceiverGetsThreeAttemptsAndTheWindowStaysConnected)
     EXPECT_EQ(counters.framesById[msgid::Version], 3u);
     EXPECT_EQ(counters.framesById[msgid::DeviceList], 0u);
     EXPECT_TRUE(core->IsConnected());
-    EXPECT_TRUE(core->HasConnection());
+    EXPECT_TRUE(ConfiguratorTestPeer::HasConnection(*core));
     EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
     EXPECT_EQ(core->StatusText(), "\nConnected via " + receiver.PortPath());
     EXPECT_FALSE(host->waitOpen);
@@ -272,8 +273,8 @@ TEST_F(ReadOutTest, DisconnectInsideAReadOutWaitEndsTheWaitAndTheReadOut)
     ASSERT_EQ(host->boxes.size(), 1u);
     EXPECT_EQ(host->boxes[0].text, kCommunicationProblem);
     EXPECT_FALSE(core->IsConnected());
-    EXPECT_FALSE(core->HasConnection());
-    EXPECT_FALSE(core->IsModuleLoaded());
+    EXPECT_FALSE(ConfiguratorTestPeer::HasConnection(*core));
+    EXPECT_FALSE(ConfiguratorTestPeer::IsModuleLoaded(*core));
     EXPECT_LT(receiver.GetCounters().framesById[msgid::Version], 3u);
     EXPECT_EQ(receiver.GetCounters().framesById[msgid::DeviceList], 0u);
     EXPECT_EQ(core->StatusText(), "\nZUVO not connected...");
@@ -326,7 +327,7 @@ TEST_F(ReadOutTest, DisconnectAsksAboutUnsentChanges)
             EXPECT_EQ(host->boxes[0].icon, Icon::Question);
         }
         EXPECT_EQ(core->IsConnected(), c.staysConnected);
-        EXPECT_EQ(core->HasConnection(), c.staysConnected);
+        EXPECT_EQ(ConfiguratorTestPeer::HasConnection(*core), c.staysConnected);
         EXPECT_EQ(RelayColumn(core->RelayTable(), 0), relays);
         if (c.staysConnected) {
             EXPECT_EQ(core->StatusText(), status);
@@ -426,7 +427,7 @@ TEST_F(ReadOutTest, SoakOnANoisyLineNeverShowsAWrongTable)
         }
         core->OnConnect();
         EXPECT_FALSE(core->IsConnected());
-        EXPECT_FALSE(core->IsReceiveThreadRunning());
+        EXPECT_FALSE(ConfiguratorTestPeer::IsReceiveThreadRunning(*core));
     }
     std::printf("soak: %d read-outs complete, %d ended with the communication problem\n", exact, failed);
 }

@@ -38,7 +38,7 @@ protected:
     {
         ASSERT_TRUE(line.Ok());
         core = StartedCore(host, dir, line.Path());
-        ASSERT_TRUE(core->Connect()) << (host.boxes.empty() ? "" : host.boxes.back().text);
+        ASSERT_TRUE(ConfiguratorTestPeer::Connect(*core)) << (host.boxes.empty() ? "" : host.boxes.back().text);
         host.Drain();
         statusBefore = core->StatusText();
     }
@@ -57,7 +57,7 @@ protected:
         return host.PumpUntil(
             [&] {
                 const auto texts = LogTexts(core->Log());
-                return !texts.empty() && texts.back() == kMarkerLine && core->QueuedMessages() == 0 &&
+                return !texts.empty() && texts.back() == kMarkerLine && ConfiguratorTestPeer::QueuedMessages(*core) == 0 &&
                        host.Pending() == 0;
             },
             10000);
@@ -66,7 +66,7 @@ protected:
     bool Reply(const std::vector<std::uint8_t>& frame, std::uint8_t id, int list = -1)
     {
         ConfiguratorTestPeer::Await(*core, id, list);
-        return line.Write(frame) && host.PumpUntil([&] { return core->AwaitedId() == 0; }, 10000);
+        return line.Write(frame) && host.PumpUntil([&] { return ConfiguratorTestPeer::AwaitedId(*core) == 0; }, 10000);
     }
 
     // Log texts between the connection line and the marker's two lines.
@@ -119,10 +119,10 @@ TEST_F(ReceiveLoopTest, AnswersLogsAndQueuesEachFrameInArrivalOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        core->CloseLogFile();
+        ConfiguratorTestPeer::CloseLogFile(*core);
         core->Log().Clear();
         // The connection line again, so every case's log starts alike.
-        core->AddLogLine("Communication connected...");
+        ConfiguratorTestPeer::AddLogLine(*core, "Communication connected...");
         const std::string before = core->StatusText();
         ASSERT_TRUE(Exchange(c.input));
         host.Drain();
@@ -130,7 +130,7 @@ TEST_F(ReceiveLoopTest, AnswersLogsAndQueuesEachFrameInArrivalOrder)
         EXPECT_EQ(CaseLogTexts(), c.logTexts);
         // Nothing waited for these reports: the status shows none of them.
         EXPECT_EQ(core->StatusText(), before + c.statusAdded);
-        EXPECT_EQ(core->QueuedMessages(), 0u);
+        EXPECT_EQ(ConfiguratorTestPeer::QueuedMessages(*core), 0u);
     }
     // The window was shown every line the file got, in the same order.
     const auto fileLines = core->Log().ReadLines();
@@ -149,7 +149,7 @@ TEST_F(ReceiveLoopTest, ShortListAfterARejectedOneChangesNothing)
     rejected.back() ^= 0xFF;
     ConfiguratorTestPeer::Await(*core, msgid::DeviceList, 0);
     ASSERT_TRUE(Exchange(Join({rejected, Frame(msgid::DeviceList, {0})})));
-    EXPECT_EQ(core->AwaitedId(), msgid::DeviceList);
+    EXPECT_EQ(ConfiguratorTestPeer::AwaitedId(*core), msgid::DeviceList);
     for (int row = 0; row <= kPlacesPerList; ++row) {
         SCOPED_TRACE(row);
         for (int column = devcol::Id; column < devcol::Count; ++column)
@@ -227,7 +227,7 @@ TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
             EXPECT_EQ(core->DeviceTable().IsCellEditable(row, column), !indication);
         EXPECT_EQ(core->RelayTable().GetCellText(relayrow::RelayMode, relaycol::Output(c.output)),
                   std::string(kRelayModeNames[c.mode]));
-        EXPECT_EQ(core->QueuedMessages(), 0u);
+        EXPECT_EQ(ConfiguratorTestPeer::QueuedMessages(*core), 0u);
     }
 }
 

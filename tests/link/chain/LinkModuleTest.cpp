@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
 #include "core/Configurator.h"
@@ -115,7 +116,7 @@ TEST_F(ConnectionTest, MissingOrBrokenModuleFileIsReportedAndNothingStaysLoaded)
         EXPECT_EQ(host.boxes[0].text, c.message);
         EXPECT_EQ(host.boxes[0].caption, "");
         EXPECT_EQ(host.boxes[0].icon, Icon::None);
-        EXPECT_FALSE(core->IsModuleLoaded());
+        EXPECT_FALSE(ConfiguratorTestPeer::IsModuleLoaded(*core));
         EXPECT_FALSE(core->IsConnected());
         EXPECT_EQ(core->StatusText(), "\nZUVO not connected...");
         EXPECT_FALSE(host.waitOpen);
@@ -126,28 +127,28 @@ TEST_F(ConnectionTest, RefusedPortShowsTheModuleTextAndTheNextConnectReleasesThe
 {
     Make("");
     core->SetPort(dir.File("no-such-port"));
-    EXPECT_FALSE(core->Connect());
+    EXPECT_FALSE(ConfiguratorTestPeer::Connect(*core));
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].caption, "Error!");
     EXPECT_EQ(host.boxes[0].icon, Icon::Error);
     EXPECT_FALSE(host.boxes[0].text.empty());
-    EXPECT_TRUE(core->IsModuleLoaded());
-    EXPECT_FALSE(core->HasConnection());
+    EXPECT_TRUE(ConfiguratorTestPeer::IsModuleLoaded(*core));
+    EXPECT_FALSE(ConfiguratorTestPeer::HasConnection(*core));
 
     ASSERT_TRUE(StartReceiver());
-    ASSERT_TRUE(core->Connect());
-    EXPECT_TRUE(core->HasConnection());
-    core->Disconnect();
+    ASSERT_TRUE(ConfiguratorTestPeer::Connect(*core));
+    EXPECT_TRUE(ConfiguratorTestPeer::HasConnection(*core));
+    ConfiguratorTestPeer::Disconnect(*core);
     host.Drain();
-    EXPECT_FALSE(core->IsModuleLoaded());
-    EXPECT_FALSE(core->HasConnection());
-    EXPECT_FALSE(core->IsReceiveThreadRunning());
+    EXPECT_FALSE(ConfiguratorTestPeer::IsModuleLoaded(*core));
+    EXPECT_FALSE(ConfiguratorTestPeer::HasConnection(*core));
+    EXPECT_FALSE(ConfiguratorTestPeer::IsReceiveThreadRunning(*core));
     const std::vector<std::string> expected = {"Communication disconnected...", "Communication connected...",
                                                "Communication disconnected..."};
     EXPECT_EQ(LogTexts(core->Log()), expected);
 
     // Nothing loaded: nothing to log.
-    core->Disconnect();
+    ConfiguratorTestPeer::Disconnect(*core);
     EXPECT_EQ(LogTexts(core->Log()), expected);
 }
 
@@ -156,8 +157,8 @@ TEST_F(ConnectionTest, SendFrameWithoutConnectionFailsSilently)
     Make("");
     RFMSG msg{};
     msg.id = msgid::Version;
-    EXPECT_FALSE(core->SendFrame(msg));
-    EXPECT_FALSE(core->SendBytes(EncodeFrame(msg).data(), 5));
+    EXPECT_FALSE(ConfiguratorTestPeer::SendFrame(*core, msg));
+    EXPECT_FALSE(ConfiguratorTestPeer::SendBytes(*core, EncodeFrame(msg).data(), 5));
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_TRUE(core->Log().ReadLines().empty());
 }
@@ -190,9 +191,9 @@ TEST_F(ConnectionTest, ModulesLackingAnOperation)
         core->OnConnect();
         host.Drain();
         EXPECT_EQ(core->IsConnected(), c.connects);
-        EXPECT_EQ(core->HasConnection(), c.connects);
-        EXPECT_EQ(core->IsReceiveThreadRunning(), c.receiving);
-        EXPECT_TRUE(core->IsModuleLoaded());
+        EXPECT_EQ(ConfiguratorTestPeer::HasConnection(*core), c.connects);
+        EXPECT_EQ(ConfiguratorTestPeer::IsReceiveThreadRunning(*core), c.receiving);
+        EXPECT_TRUE(ConfiguratorTestPeer::IsModuleLoaded(*core));
         const auto texts = LogTexts(core->Log());
         if (!c.connects) {
             EXPECT_TRUE(host.boxes.empty());
@@ -208,7 +209,7 @@ TEST_F(ConnectionTest, ModulesLackingAnOperation)
         EXPECT_EQ(receiver.GetCounters().framesById[msgid::Version], c.versionRequestsOnLine);
         EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
         core->OnConnect();
-        EXPECT_FALSE(core->IsModuleLoaded());
+        EXPECT_FALSE(ConfiguratorTestPeer::IsModuleLoaded(*core));
         EXPECT_FALSE(core->IsConnected());
         host.Drain();
     }
@@ -295,12 +296,12 @@ TEST_F(ConnectionTest, UnwritableLogFileIsReportedPerLineOnTheWindowThread)
     core = std::make_unique<Configurator>(host, options);
     core->Initialise();
     ASSERT_TRUE(StartReceiver());
-    ASSERT_TRUE(core->Connect());
+    ASSERT_TRUE(ConfiguratorTestPeer::Connect(*core));
     // The receive thread's lines report through the window thread as well.
     RFMSG version{};
     version.id = msgid::Version;
-    ASSERT_TRUE(core->SendFrame(version));
-    ASSERT_TRUE(host.PumpUntil([&] { return core->QueuedMessages() == 0 && host.shownLines.size() >= 4; }, 5000));
+    ASSERT_TRUE(ConfiguratorTestPeer::SendFrame(*core, version));
+    ASSERT_TRUE(host.PumpUntil([&] { return ConfiguratorTestPeer::QueuedMessages(*core) == 0 && host.shownLines.size() >= 4; }, 5000));
     host.Drain();
     EXPECT_EQ(host.CountBoxes("Cannot open LOG file for saving!"), host.shownLines.size());
     for (const auto& box : host.boxes) {

@@ -1,0 +1,32 @@
+#include "core/LogView.h"
+
+#include "link/CommLog.h"
+
+namespace zuvo {
+
+std::vector<std::string> LogView::Lines() const
+{
+    return log_->ReadLines();
+}
+
+const std::string& LogView::Path() const
+{
+    return log_->Path();
+}
+
+bool LogView::IsOpen() const
+{
+    return log_->IsOpen();
+}
+
+bool LogView::CopyTo(const std::string& dest, std::string* error) const
+{
+    return log_->CopyTo(dest, error);
+}
+
+void LogView::Clear() const
+{
+    log_->Clear();
+}
+
+}  // namespace zuvo
