@@ -50,7 +50,7 @@ CellAnswer Configurator::OnRelayCellChanged(int row, int column)
     const int output = column - 1;
 
     if (row == relayrow::MomentaryTime || row == relayrow::SupervisionTime) {
-        const int value = std::clamp(LeadingNumber(relays_.GetCellText(row, column)), 1, 250);
+        const int value = ClampTime(LeadingNumber(relays_.GetCellText(row, column)));
         relays_.SetCellText(row, column,
                             std::to_string(value) + (row == relayrow::MomentaryTime ? " sec" : " min"));
         host_.Refresh(refresh::RelayTable);

@@ -4,14 +4,14 @@
 #include <climits>
 #include <cstdio>
 
+#include "config/Configuration.h"
+#include "config/EditRules.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 
 namespace zuvo {
 namespace {
 
-constexpr unsigned kMinTime = 1;
-constexpr unsigned kMaxTime = 250;
 
 bool IsDecimalDigit(char c)
 {
@@ -38,45 +38,12 @@ std::uint32_t WrappingDecimal(std::string_view text, std::size_t pos)
     return value;
 }
 
-unsigned ClampTime(unsigned value)
-{
-    return std::clamp(value, kMinTime, kMaxTime);
-}
-
 const char* Flag(bool on)
 {
     return on ? "1" : "0";
 }
 
 }  // namespace
-
-std::uint32_t ParseHexPrefix(std::string_view text)
-{
-    std::uint32_t value = 0;
-    for (char c : text) {
-        const int digit = HexDigit(c);
-        if (digit < 0)
-            break;
-        if (value > (UINT32_MAX >> 4))
-            return UINT32_MAX;
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return value;
-}
-
-int ParseDecimalPrefix(std::string_view text)
-{
-    int value = 0;
-    for (char c : text) {
-        if (!IsDecimalDigit(c))
-            break;
-        const int digit = c - '0';
-        if (value > (INT_MAX - digit) / 10)
-            return INT_MAX;
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 void WriteDeviceEntryToRow(std::uint32_t value, CellTable& devices, int row)
 {
@@ -118,9 +85,9 @@ void WriteOutputEntryToColumn(const std::uint8_t* threeBytes, CellTable& relays,
     char text[32];
     relays.SetCellText(relayrow::NormallyOpen, column, Flag(entry.normallyOpen));
     relays.SetCellText(relayrow::RelayMode, column, std::string(kRelayModeNames[entry.modeCode & 0x7u]));
-    std::snprintf(text, sizeof text, "%u sec", ClampTime(entry.momentaryTime));
+    std::snprintf(text, sizeof text, "%d sec", ClampTime(static_cast<int>(entry.momentaryTime)));
     relays.SetCellText(relayrow::MomentaryTime, column, text);
-    std::snprintf(text, sizeof text, "%u min", ClampTime(entry.supervisionTime));
+    std::snprintf(text, sizeof text, "%d min", ClampTime(static_cast<int>(entry.supervisionTime)));
     relays.SetCellText(relayrow::SupervisionTime, column, text);
 }
 
@@ -134,9 +101,9 @@ bool OutputEntryFromColumn(const CellTable& relays, int output, std::uint8_t* th
     // A time outside 1..250 can only come from a file; sending its low byte
     // would set a different time (300 would become 44), so the range wins.
     entry.momentaryTime =
-        ClampTime(static_cast<unsigned>(ParseDecimalPrefix(relays.GetCellText(relayrow::MomentaryTime, column))));
+        static_cast<unsigned>(ClampTime(LeadingNumber(relays.GetCellText(relayrow::MomentaryTime, column))));
     entry.supervisionTime =
-        ClampTime(static_cast<unsigned>(ParseDecimalPrefix(relays.GetCellText(relayrow::SupervisionTime, column))));
+        static_cast<unsigned>(ClampTime(LeadingNumber(relays.GetCellText(relayrow::SupervisionTime, column))));
     EncodeOutputEntry(entry, threeBytes);
     return code >= 0;
 }

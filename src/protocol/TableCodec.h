@@ -9,13 +9,6 @@
 
 namespace zuvo {
 
-// Leading hex digits as a number, 0 when the text starts with none. A number
-// too large for 32 bits reads as 0xFFFFFFFF, so a long ID never reads as empty.
-std::uint32_t ParseHexPrefix(std::string_view text);
-// Leading decimal digits as a number, 0 when the text starts with none;
-// saturates at INT_MAX.
-int ParseDecimalPrefix(std::string_view text);
-
 // Writes "ID", "Active", "None", "R1".."TRBL" and "Supervision" of a device
 // table row from a device entry; "##" is left alone. An output of 6 or 7
 // leaves all six output-choice cells "0".
@@ -29,7 +22,7 @@ std::uint32_t DeviceEntryFromRow(const CellTable& devices, int row);
 // clamped to 1..250.
 void WriteOutputEntryToColumn(const std::uint8_t* threeBytes, CellTable& relays, int output);
 // The output entry that relay table column output + 1 stands for. Times are
-// clamped to 1..250. Returns false when the "Relay Mode" text is none of the
+// read as the editing rules read them and clamped to 1..250. Returns false when the "Relay Mode" text is none of the
 // eight mode names; mode code 0 is written then.
 bool OutputEntryFromColumn(const CellTable& relays, int output, std::uint8_t* threeBytes);
 

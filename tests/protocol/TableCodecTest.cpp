@@ -64,32 +64,22 @@ TEST(DeviceIdText, Formats)
         EXPECT_EQ(DeviceIdText(c.serial, c.key), c.text);
 }
 
-TEST(ParsePrefix, HexAndDecimal)
+TEST(RelayTimes, AreReadAsTheEditingRulesReadThem)
 {
     const struct {
         const char* text;
-        std::uint32_t hex;
-        int decimal;
+        unsigned sent;
     } cases[] = {
-        {"", 0, 0},
-        {"000000", 0, 0},
-        {"12A4F0.3", 0x12A4F0, 12},
-        {"abcdef", 0xABCDEF, 0},
-        {"250 sec", 0x250, 250},
-        {"5 min", 5, 5},
-        {" 5", 0, 0},
-        {"x12", 0, 0},
-        {"-7", 0, 0},
-        {"FFFFFFFF", 0xFFFFFFFF, 0},
-        // Too large for 32 bits: must not wrap to 0 (a kept device would read as empty).
-        {"100000000", 0xFFFFFFFF, 100000000},
-        {"99999999999999999999", 0xFFFFFFFF, INT_MAX},
-        {"2147483647", 0xFFFFFFFF, INT_MAX},
-        {"2147483646x", 0xFFFFFFFF, 2147483646},
+        {"250 sec", 250}, {"5 sec", 5}, {" 5 sec", 5}, {"+7 sec", 7}, {"300 sec", 250}, {"0 sec", 1},
+        {"-5 sec", 1},    {"abc", 1},   {"", 1},       {"99999999999999999999 sec", 250},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseHexPrefix(c.text), c.hex) << '"' << c.text << '"';
-        EXPECT_EQ(ParseDecimalPrefix(c.text), c.decimal) << '"' << c.text << '"';
+        CellTable relays;
+        BuildRelayTable(relays);
+        relays.SetCellText(relayrow::MomentaryTime, relaycol::Output(0), c.text);
+        std::uint8_t entry[3] = {};
+        OutputEntryFromColumn(relays, 0, entry);
+        EXPECT_EQ(DecodeOutputEntry(entry).momentaryTime, c.sent) << '"' << c.text << '"';
     }
 }
 
