@@ -5,6 +5,6 @@ if(TARGET zuvo_sim)
   # ser2net is started as the tests start it.
   target_include_directories(readout_main PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   if(TARGET LinkPort)
-    add_dependencies(readout_main LinkPort)
+    add_dependencies(readout_main LinkPort zuvo-cli)
   endif()
 endif()

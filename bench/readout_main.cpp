@@ -167,6 +167,22 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// One whole "zuvo-cli read" as a process, in milliseconds; nullopt when it failed.
+std::optional<double> CliReadOutMs(const std::string& port, const std::string& outPath, const std::string& logPath)
+{
+    const std::filesystem::path cli = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zuvo-cli";
+    const std::string command = "'" + cli.string() + "' read --port '" + port + "' --out '" + outPath +
+                                "' --yes --log '" + logPath + "' >/dev/null 2>&1";
+    const auto t0 = Clock::now();
+    const int status = std::system(command.c_str());
+    const double ms = Ms(Clock::now() - t0);
+    if (status != 0) {
+        std::fprintf(stderr, "zuvo-cli read on %s failed (%d)\n", port.c_str(), status);
+        return std::nullopt;
+    }
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -200,6 +216,27 @@ int main(int argc, char** argv)
     }
     const double median = Median(times);
     std::printf("read-out median: %.1f ms, floor %.1f ms, ratio %.3f\n", median, floorMs, median / floorMs);
+
+    // A whole command-line read-out, process start included: its floor adds
+    // the fixed pauses of the connect (100 ms twice) and of the disconnect
+    // (300, 100 and 100 ms; the 300 ms are skipped when the receive thread
+    // has already ended).
+    {
+        const double cliFloorMs = 200.0 + 300.0 + 5 * 100.0 + 500.0 + lineMs;
+        const std::string outPath = logPath + ".zuvo";
+        std::vector<double> cliTimes;
+        for (int i = 0; i < readOuts; ++i) {
+            const std::optional<double> ms = CliReadOutMs(receiver.PortPath(), outPath, logPath);
+            if (!ms)
+                return 1;
+            cliTimes.push_back(*ms);
+        }
+        std::remove(outPath.c_str());
+        const double median = Median(cliTimes);
+        std::printf("zuvo-cli read median: %.1f ms, floor %.1f ms (pauses 1500 ms and the line), ratio %.3f "
+                    "(goal 1.03)\n",
+                    median, cliFloorMs, median / cliFloorMs);
+    }
 
     // The same read-out through ser2net, in turns with the terminal's own so
     // that the machine's load falls on all alike.
