@@ -13,5 +13,6 @@ int CmdShow(const Args& args);
 int CmdMonitor(const Args& args);
 int CmdDiff(const Args& args);
 int CmdFind(const Args& args);
+int CmdSite(const Args& args);
 
 }  // namespace zuvo::cli

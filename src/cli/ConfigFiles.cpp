@@ -27,16 +27,6 @@ bool SaveTo(Session& session, const std::string& path)
     return session.Core().OnSaveConfigAs().outcome == Outcome::Done;
 }
 
-bool CopyToStdout(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::cout << in.rdbuf();
-    std::cout.flush();
-    return static_cast<bool>(std::cout);
-}
-
 std::string TempFileName()
 {
     const char* dir = std::getenv("TMPDIR");
@@ -140,14 +130,28 @@ int WriteConfigurationOut(Session& session, const Args& args)
         KeepDescriptions(session.Core(), out->second);
         return SaveTo(session, out->second) ? kExitOk : kExitUsage;
     }
+    const std::optional<std::string> text = ConfigurationFileText(session);
+    if (!text)
+        return kExitUsage;
+    std::cout << *text;
+    std::cout.flush();
+    return std::cout ? kExitOk : kExitUsage;
+}
+
+std::optional<std::string> ConfigurationFileText(Session& session)
+{
     const std::string temp = TempFileName();
     if (temp.empty()) {
         std::cerr << "zuvo-cli: cannot make a temporary file: " << std::strerror(errno) << std::endl;
-        return kExitUsage;
+        return std::nullopt;
     }
-    const bool ok = SaveTo(session, temp) && CopyToStdout(temp);
+    std::string bytes;
+    std::string error;
+    const bool ok = SaveTo(session, temp) && ReadWholeFile(temp, bytes, &error);
+    if (!error.empty())
+        std::cerr << "zuvo-cli: cannot read " << error << std::endl;
     std::remove(temp.c_str());
-    return ok ? kExitOk : kExitUsage;
+    return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
 }  // namespace zuvo::cli

@@ -25,4 +25,8 @@ void CheckOutPath(const Args& args);
 // Saves the tables to --out, or prints them without it (or with "-").
 int WriteConfigurationOut(Session& session, const Args& args);
 
+// The bytes a save of the tables writes; nothing (the reason on standard
+// error) when they cannot be made.
+std::optional<std::string> ConfigurationFileText(Session& session);
+
 }  // namespace zuvo::cli

@@ -8,6 +8,7 @@
 
 #include "cli/ConfigFiles.h"
 #include "cli/Output.h"
+#include "cli/Sites.h"
 #include "core/Comparison.h"
 
 namespace zuvo::cli {
@@ -23,7 +24,7 @@ constexpr int kExitTrouble = 2;
 int CmdDiff(const Args& args)
 {
     if (args.positional.size() != 2)
-        throw UsageError{"diff needs two configurations, each a FILE or \"receiver\""};
+        throw UsageError{"diff needs two configurations, each a FILE, site:NAME[@N] or \"receiver\""};
     if (args.positional[0] == kReceiver && args.positional[1] == kReceiver)
         throw UsageError{"diff compares the receiver with a file, not with itself"};
 
@@ -33,7 +34,7 @@ int CmdDiff(const Args& args)
         const std::string& name = args.positional[static_cast<std::size_t>(i)];
         if (name == kReceiver)
             continue;
-        const std::optional<IniFile> file = LoadConfiguration(name);
+        const std::optional<IniFile> file = IsSiteSide(name) ? LoadSiteSnapshot(args, name) : LoadConfiguration(name);
         if (!file)
             return kExitUsage;
         sides[i] = ConfigurationFromFile(*file);

@@ -1,9 +1,11 @@
 // zuvo-cli learn: the next device heard into a place, then sent.
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "cli/ConfigFiles.h"
+#include "cli/Sites.h"
 #include "config/Tables.h"
 
 namespace zuvo::cli {
@@ -20,6 +22,7 @@ int CmdLearn(const Args& args)
     if (!args.positional.empty())
         throw UsageError{"learn takes no file argument; use --out FILE"};
     CheckOutPath(args);
+    std::optional<SiteTarget> site = SiteToStore(args);
 
     Session session(args);
     const std::string port = session.ResolvePort(args);
@@ -49,6 +52,8 @@ int CmdLearn(const Args& args)
     int status = kExitOk;
     if (args.values.count("--out"))
         status = WriteConfigurationOut(session, args);
+    if (site)
+        status = std::max(status, StoreSnapshot(session, *site, sites::SnapshotKind::Learn));
     session.Disconnect();
     return status;
 }

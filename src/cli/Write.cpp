@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/ConfigFiles.h"
+#include "cli/Sites.h"
 #include "cli/Output.h"
 #include "core/Verify.h"
 #include "core/Warnings.h"
@@ -29,6 +30,7 @@ int CmdWrite(const Args& args)
     const std::optional<IniFile> configuration = LoadConfiguration(file);
     if (!configuration || !HasOnlyKnownRelayModes(*configuration, file))
         return kExitUsage;
+    std::optional<SiteTarget> site = SiteToStore(args);
     Session session(args);
     const std::string port = session.ResolvePort(args);
     if (!session.ConnectAndRead(port))
@@ -44,7 +46,7 @@ int CmdWrite(const Args& args)
         if (sent.outcome != Outcome::Done)
             return NotSentCompletely();
         std::cerr << "zuvo-cli: configuration " << file << " sent" << std::endl;
-        return kExitOk;
+        return site ? StoreSnapshot(session, *site, sites::SnapshotKind::Write) : kExitOk;
     }
     const VerifiedSend verified = SendAndVerify(session.Core());
     session.Disconnect();
@@ -63,7 +65,8 @@ int CmdWrite(const Args& args)
         return kExitLink;
     }
     std::cerr << "zuvo-cli: configuration " << file << " sent and verified" << std::endl;
-    return kExitOk;
+    // Read back and the same: the receiver holds what the tables show.
+    return site ? StoreSnapshot(session, *site, sites::SnapshotKind::Write) : kExitOk;
 }
 
 }  // namespace zuvo::cli

@@ -22,14 +22,24 @@ const char* const kUsage =
     "                                          learn the next device into place N (1-180)\n"
     "  show    FILE [--json | --csv]           print the tables of a configuration file; --csv:\n"
     "                                          the zone list (places in use) as CSV\n"
-    "  diff    A B [--json]                    compare two configurations, each a FILE or\n"
-    "                                          \"receiver\" (read from --port): one line per\n"
+    "  diff    A B [--json]                    compare two configurations, each a FILE,\n"
+    "                                          site:NAME[@N] (a snapshot) or \"receiver\"\n"
+    "                                          (read from --port): one line per\n"
     "                                          differing field (where, field, A, B); exit 0\n"
     "                                          same, 1 different, 2 trouble\n"
     "  find    [--port PORT ...] [--json]      ask every serial port found and each one named\n"
     "                                          (network ports only when named) for the receiver's\n"
     "                                          version; exit 1 if none answered\n"
     "  monitor --port PORT [--seconds N]       print every communication log line\n"
+    "  site add NAME [--address TEXT] [--note TEXT]\n"
+    "                                          add a site to the site book (exit 2 if it is there)\n"
+    "  site list [--json]                      the sites: name, snapshots, latest, address\n"
+    "  site history NAME [--json]              the site's snapshots: number, time, user, kind,\n"
+    "                                          receiver version\n"
+    "  site show NAME[@N] [--out FILE]         the configuration file of snapshot N (the latest)\n"
+    "  site import NAME FILE                   store a configuration file as the next snapshot\n"
+    "  site export NAME DIR                    every snapshot as DIR/NNNN.zuvo, and DIR/site.json\n"
+    "  site remove NAME [--yes]                remove the site and all its snapshots\n"
     "\n"
     "Options:\n"
     "  --port PORT     serial port: a name such as ttyUSB0, or a device path; or a serial\n"
@@ -40,18 +50,25 @@ const char* const kUsage =
     "  --out FILE      configuration file to save to: a regular file, or - for\n"
     "                  standard output (the default)\n"
     "  --yes           answer yes to every question\n"
+    "  --sites BOOK    the site book: a file, or a postgresql:// URL (the password from\n"
+    "                  libpq's password file or PGPASSWORD); else $ZUVO_SITES, else\n"
+    "                  $XDG_DATA_HOME/zuvo/sites.db\n"
+    "  --site NAME     read, write, learn: store what the receiver then holds as the\n"
+    "                  site's next snapshot (read prints it only with --out -)\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
     "FILE may be a regular file, a pipe or - for standard input; files over\n"
     "16 MiB are refused.\n"
     "\n"
-    "Exit status: 0 success, 1 port cannot be opened or receiver does not answer,\n"
-    "2 bad usage or a file that cannot be read or written.\n";
+    "Exit status: 0 success, 1 port cannot be opened, receiver does not answer or\n"
+    "the site book cannot be reached, 2 bad usage, a file that cannot be read or\n"
+    "written, or a site book that refuses (no such site, a name taken, no book).\n";
 
 Args Parse(int argc, char** argv)
 {
-    static const char* const kValued[] = {"--port", "--out", "--place", "--timeout", "--seconds", "--log", "--module"};
+    static const char* const kValued[] = {"--port", "--out", "--place", "--timeout", "--seconds", "--log", "--module",
+                                           "--sites", "--site", "--address", "--note"};
     Args args;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -152,6 +169,8 @@ int Run(int argc, char** argv)
             return CmdDiff(args);
         if (args.command == "find")
             return CmdFind(args);
+        if (args.command == "site")
+            return CmdSite(args);
         throw UsageError{"unknown command \"" + args.command + "\""};
     } catch (const FileError& error) {
         std::cerr << "zuvo-cli: " << error.message << std::endl;
