@@ -9,6 +9,8 @@ packages=(
   xvfb fonts-dejavu-core openbox poppler-utils
   # A real serial device server for the tests of network ports.
   ser2net
+  # The site book: a SQLite file, or a PostgreSQL server (a throwaway cluster in the tests).
+  libsqlite3-dev libpq-dev postgresql
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base librsvg2-bin
   shared-mime-info libglib2.0-bin bash-completion

@@ -42,13 +42,18 @@ int CmdWrite(const Args& args)
         std::cerr << moves;
     if (args.noVerify) {
         const CommandResult sent = session.Core().SendConfiguration();
+        const int stored = site && sent.outcome == Outcome::Done
+                               ? StoreSnapshot(session, *site, sites::SnapshotKind::Write) : kExitOk;
         session.Disconnect();
         if (sent.outcome != Outcome::Done)
             return NotSentCompletely();
         std::cerr << "zuvo-cli: configuration " << file << " sent" << std::endl;
-        return site ? StoreSnapshot(session, *site, sites::SnapshotKind::Write) : kExitOk;
+        return stored;
     }
     const VerifiedSend verified = SendAndVerify(session.Core());
+    // Read back and the same: the receiver holds what the tables show.
+    const int stored = site && verified.Verified() ? StoreSnapshot(session, *site, sites::SnapshotKind::Write)
+                                                    : kExitOk;
     session.Disconnect();
     if (verified.sent.outcome != Outcome::Done)
         return NotSentCompletely();
@@ -65,8 +70,7 @@ int CmdWrite(const Args& args)
         return kExitLink;
     }
     std::cerr << "zuvo-cli: configuration " << file << " sent and verified" << std::endl;
-    // Read back and the same: the receiver holds what the tables show.
-    return site ? StoreSnapshot(session, *site, sites::SnapshotKind::Write) : kExitOk;
+    return stored;
 }
 
 }  // namespace zuvo::cli
