@@ -24,6 +24,13 @@ namespace {
 // for what is left (a lock held past the busy timeout, a lost race).
 constexpr int kWriteTries = 20;
 
+// A site with its count and latest time, read from the index on (site,
+// number) and one row per site: never a scan past the stored files.
+constexpr const char* kSiteColumns =
+    "SELECT s.name, s.address, s.note, s.created, "
+    "(SELECT COUNT(*) FROM zuvo_snapshots n WHERE n.site_id = s.id), "
+    "(SELECT n.taken FROM zuvo_snapshots n WHERE n.site_id = s.id ORDER BY n.number DESC LIMIT 1)";
+
 Status Failed(std::string text)
 {
     return {Outcome::Failed, std::move(text)};
@@ -156,10 +163,7 @@ public:
     Result<std::vector<Site>> ListSites() override
     {
         const Answer listed = store_->Run(
-            std::string("SELECT s.name, s.address, s.note, s.created, COUNT(n.number), MAX(n.taken) "
-                        "FROM zuvo_sites s LEFT JOIN zuvo_snapshots n ON n.site_id = s.id "
-                        "GROUP BY s.id, s.name, s.address, s.note, s.created ORDER BY s.name") +
-            store_->ByteOrder());
+            std::string(kSiteColumns) + " FROM zuvo_sites s ORDER BY s.name" + store_->ByteOrder());
         if (!listed.Ok())
             return {Trouble(listed), {}};
         std::vector<Site> sites;
@@ -172,12 +176,7 @@ public:
 
     Result<Site> FindSite(const std::string& name) override
     {
-        const Answer found = store_->Run(
-            "SELECT s.name, s.address, s.note, s.created, "
-            "(SELECT COUNT(*) FROM zuvo_snapshots n WHERE n.site_id = s.id), "
-            "(SELECT MAX(n.taken) FROM zuvo_snapshots n WHERE n.site_id = s.id) "
-            "FROM zuvo_sites s WHERE s.name = ?",
-            {name});
+        const Answer found = store_->Run(std::string(kSiteColumns) + " FROM zuvo_sites s WHERE s.name = ?", {name});
         if (!found.Ok())
             return {Trouble(found), {}};
         if (found.rows.empty())
