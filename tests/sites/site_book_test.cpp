@@ -25,6 +25,11 @@ using namespace zuvo::test;
 
 enum class Store { Sqlite, Postgres };
 
+void PrintTo(Store store, std::ostream* out)
+{
+    *out << (store == Store::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
 PostgresCluster& Cluster()
 {
     static PostgresCluster cluster;
