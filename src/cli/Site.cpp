@@ -19,6 +19,7 @@
 #include "cli/Output.h"
 #include "config/ConfigFile.h"
 #include "config/FileAccess.h"
+#include "sites/BookChoice.h"
 
 namespace zuvo::cli {
 
@@ -51,15 +52,6 @@ std::string Value(const Args& args, const char* option)
 {
     const auto it = args.values.find(option);
     return it == args.values.end() ? std::string() : it->second;
-}
-
-std::string VersionOf(const Configuration& config)
-{
-    if (!config.version)
-        return {};
-    const ReceiverVersion& v = *config.version;
-    return std::to_string(v.softwareMajor) + "." + std::to_string(v.softwareMinor) + " / " +
-           std::to_string(v.hardwareMajor) + "." + std::to_string(v.hardwareMinor);
 }
 
 // Whole or not at all: a temporary file beside path, then renamed over it.
@@ -252,11 +244,8 @@ int Remove(const Args& args)
 
 std::string SiteBookName(const Args& args)
 {
-    if (auto it = args.values.find("--sites"); it != args.values.end())
-        return it->second;
-    if (const char* named = std::getenv("ZUVO_SITES"); named && *named)
-        return named;
-    return sites::DefaultBookPath();
+    const auto it = args.values.find("--sites");
+    return sites::BookName(it == args.values.end() ? std::nullopt : std::optional<std::string>(it->second));
 }
 
 std::unique_ptr<SiteBook> OpenSiteBook(const Args& args, Missing missing)
@@ -280,7 +269,7 @@ int StoreSnapshot(Session& session, SiteTarget& target, SnapshotKind kind)
     if (!text)
         return kExitUsage;
     const sites::Result<int> stored = target.book->AddSnapshot(
-        target.name, {kind, VersionOf(session.Core().CurrentConfiguration()), *text});
+        target.name, {kind, sites::VersionText(session.Core().CurrentConfiguration().version), *text});
     if (!stored.Ok()) {
         std::cerr << "zuvo-cli: the configuration was not stored in site \"" << target.name
                   << "\": " << stored.status.text << std::endl;
