@@ -23,6 +23,8 @@
 #include "app/DialogSeams.h"
 #include "app/InstallerTools.h"
 #include "app/SimulatedReceiver.h"
+#include "app/SiteTools.h"
+#include "sites/BookChoice.h"
 #include "protocol/Messages.h"
 #include "ui/CMyEditGrid.h"
 
@@ -81,6 +83,7 @@ CConfiguratorDlg::~CConfiguratorDlg()
 {
     closing_ = true;
     StoreGeometry();
+    sites_->CloseWindow();
     if (logWindow_)
         delete logWindow_.data();
     // The core goes first: shutting down still talks to this host.
@@ -131,6 +134,7 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     showLogAction_ = options->addAction(QStringLiteral("Show Log"));
 
     tools_ = new zuvo::app::InstallerTools(*this, file, exitAction_, options);
+    sites_ = new zuvo::app::SiteTools(*this, file, exitAction_, zuvo::sites::BookName(options_.sites));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     aboutAction_ = help->addAction(QStringLiteral("&About ZUVO_Configurator..."));
@@ -160,19 +164,27 @@ void CConfiguratorDlg::ConnectSignals()
         Forward([this, core] {
             if (!core->IsConnected() && portList_->currentText().trimmed() != selectedPort_)
                 OnSelectPort();
+            const bool wasConnected = core->IsConnected();
             core->OnConnect();
             if (core->IsConnected())
                 StorePort(selectedPort_);
+            sites_->AfterConnect(wasConnected);
         });
     };
     connect(connectButton_, &QPushButton::clicked, this, onConnect);
     connect(connectAction_, &QAction::triggered, this, onConnect);
     connect(showLogButton_, &QPushButton::clicked, this, &CConfiguratorDlg::OnShowLog);
     connect(showLogAction_, &QAction::triggered, this, &CConfiguratorDlg::OnShowLog);
-    connect(learnButton_, &QPushButton::clicked, this, [this, core] { Forward([core] { core->OnLearnDevice(); }); });
+    connect(learnButton_, &QPushButton::clicked, this,
+            [this, core] { Forward([this, core] { sites_->AfterLearn(core->OnLearnDevice()); }); });
     relayGrid_->onChoiceListRequest = [this](int, int) { return OnChoiceListRequest(); };
     connect(deleteButton_, &QPushButton::clicked, this, [this, core] { Forward([core] { core->OnDeleteDevice(); }); });
-    auto onSend = [this] { Forward([this] { tools_->SetConfiguration(); }); };
+    auto onSend = [this] {
+        Forward([this] {
+            if (tools_->SetConfiguration())
+                sites_->AfterSend();
+        });
+    };
     connect(setConfigurationButton_, &QPushButton::clicked, this, onSend);
     connect(sendAction_, &QAction::triggered, this, onSend);
     relayGrid_->onCellChanged = [core](int row, int column) { return core->OnRelayCellChanged(row, column); };

@@ -23,6 +23,7 @@ class CMyEditGrid;
 
 namespace zuvo::app {
 class InstallerTools;
+class SiteTools;
 class SimulatedReceiver;
 class UserDialogs;
 }
@@ -32,6 +33,7 @@ struct StartOptions {
     bool simulate = false;  // --simulate: an in-process simulated receiver
     bool simulateDemo = false;  // ...holding a few demo devices instead of none
     QString openFile;       // a configuration file opened at start
+    std::optional<std::string> sites;  // --sites BOOK; none: ZUVO_SITES or the default book
     // What asks the user; nullptr: the program's own dialogs. Outlives the window.
     zuvo::app::UserDialogs* dialogs = nullptr;
     zuvo::CoreOptions core;
@@ -56,6 +58,8 @@ public:
     QString SimulatorPort() const;
     // Verifying, comparing, finding the receiver, the report (InstallerTools.cpp).
     zuvo::app::InstallerTools* Tools() const { return tools_; }
+    // The site book, the Sites window and the chosen site (SiteTools.cpp).
+    zuvo::app::SiteTools* Sites() const { return sites_; }
     zuvo::app::UserDialogs& Dialogs() const { return *dialogs_; }
 
     // --- zuvo::Host ---------------------------------------------------------
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<zuvo::app::UserDialogs> ownDialogs_;
     zuvo::app::UserDialogs* dialogs_ = nullptr;
     zuvo::app::InstallerTools* tools_ = nullptr;  // owned as a child
+    zuvo::app::SiteTools* sites_ = nullptr;       // owned as a child
     int unitX_ = 6;
     int unitY_ = 13;
 

@@ -13,6 +13,7 @@
 #include "app/CompareDlg.h"
 #include "app/DialogSeams.h"
 #include "app/ReportExport.h"
+#include "app/SiteTools.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
 #include "core/Probe.h"
@@ -95,26 +96,33 @@ void InstallerTools::SetVerifyAfterSending(bool on)
         verifyAction_->setChecked(on);
 }
 
-void InstallerTools::SetConfiguration()
+bool InstallerTools::SetConfiguration()
 {
     Configurator& core = window_.Core();
     const CommandResult sent = core.OnSetConfiguration();
     if (!VerifyAfterSending() || sent.outcome != Outcome::Done)
-        return;
+        return sent.outcome == Outcome::Done;
     const VerifiedSend verified = VerifySent(core, sent);
     // A read-back that failed has said why in its own box.
     if (!verified.readBack.Ok())
-        return;
+        return false;
     if (verified.differences.empty()) {
         window_.ShowMessage(kVerified, "", Buttons::Ok, Icon::Information);
-        return;
+        return true;
     }
     ShowDifferences(QStringLiteral("Verification"),
                     QStringLiteral("The configuration was sent, but the receiver does not hold what was sent."),
                     QStringLiteral("Sent"), QStringLiteral("Receiver"), verified.differences);
+    return false;
 }
 
 void InstallerTools::CompareWithReceiver()
+{
+    CompareWithReceiver(window_.Core().CurrentConfiguration(), QStringLiteral("Here"),
+                        QStringLiteral("The tables here compared with the configuration the receiver holds."));
+}
+
+void InstallerTools::CompareWithReceiver(const Configuration& here, const QString& hereName, const QString& summary)
 {
     Configurator& core = window_.Core();
     if (Busy() || !core.IsConnected())
@@ -122,10 +130,8 @@ void InstallerTools::CompareWithReceiver()
     const std::optional<Configuration> receiver = ReadReceiver(core);
     if (!receiver)
         return;
-    ShowDifferences(QStringLiteral("Compare with Receiver"),
-                    QStringLiteral("The tables here compared with the configuration the receiver holds."),
-                    QStringLiteral("Here"), QStringLiteral("Receiver"),
-                    CompareConfigurations(core.CurrentConfiguration(), *receiver));
+    ShowDifferences(QStringLiteral("Compare with Receiver"), summary, hereName, QStringLiteral("Receiver"),
+                    CompareConfigurations(here, *receiver));
 }
 
 void InstallerTools::CompareWithFile()
@@ -220,7 +226,7 @@ void InstallerTools::OnExportReport()
     if (!path || path->empty())
         return;
     QString error;
-    if (!ExportReport(core, QString::fromStdString(*path), &error))
+    if (!ExportReport(core, QString::fromStdString(*path), &error, window_.Sites()->SiteForReport()))
         window_.ShowMessage("The report could not be written.\n" + error.toStdString(), "Error!", Buttons::Ok,
                             Icon::Error);
 }
@@ -228,7 +234,7 @@ void InstallerTools::OnExportReport()
 void InstallerTools::OnPrint()
 {
     if (!Busy())
-        PrintReport(&window_, window_.Core());
+        PrintReport(&window_, window_.Core(), window_.Sites()->SiteForReport());
 }
 
 }  // namespace zuvo::app

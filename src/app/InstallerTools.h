@@ -28,8 +28,11 @@ public:
 
     // "Set Configuration": the core's question and send; with "Verify after
     // sending" on, a send that went out whole is read back and compared.
-    void SetConfiguration();
+    // True when it went out whole (and, verified, came back the same).
+    bool SetConfiguration();
     void CompareWithReceiver();
+    // The same for a configuration other than the tables' (hereName: its column).
+    void CompareWithReceiver(const Configuration& here, const QString& hereName, const QString& summary);
     void CompareWithFile();
     // Asks every port of the port list for the receiver; selects the first that answers.
     void FindReceiver();

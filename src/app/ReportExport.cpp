@@ -32,16 +32,16 @@ QString Row(const std::vector<std::string>& cells, const char* tag)
     return row + QStringLiteral("</tr>");
 }
 
-void Print(Configurator& core, QPagedPaintDevice& device)
+void Print(Configurator& core, QPagedPaintDevice& device, const std::optional<ReportSite>& site)
 {
     QTextDocument document;
-    document.setHtml(ReportHtml(core));
+    document.setHtml(ReportHtml(core, site));
     document.print(&device);
 }
 
 }  // namespace
 
-QString ReportHtml(Configurator& core)
+QString ReportHtml(Configurator& core, const std::optional<ReportSite>& site)
 {
     const Configuration config = core.CurrentConfiguration();
     const std::vector<Zone> zones = ZoneList(config);
@@ -51,6 +51,13 @@ QString ReportHtml(Configurator& core)
     // The file's name without its folder: the folder says nothing to the customer.
     const QString name = QFileInfo(QString::fromStdString(core.ConfigurationName())).fileName();
     html += QStringLiteral("<h2>ZUVO configuration: %1</h2>").arg(name.toHtmlEscaped());
+    if (site) {
+        html += QStringLiteral("<p>Site: %1").arg(site->name.toHtmlEscaped());
+        if (!site->address.isEmpty())
+            html += QStringLiteral("<br>Address: %1")
+                        .arg(site->address.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        html += QStringLiteral("</p>");
+    }
     html += QStringLiteral("<p>Date: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     if (!version.empty())
         html += QStringLiteral("<br>Receiver: %1").arg(Html(version));
@@ -82,7 +89,7 @@ QString ReportHtml(Configurator& core)
     return html + QStringLiteral("</table></body></html>");
 }
 
-bool ExportReport(Configurator& core, const QString& path, QString* error)
+bool ExportReport(Configurator& core, const QString& path, QString* error, const std::optional<ReportSite>& site)
 {
     // Only a file: opening a FIFO nobody reads would hold the window forever.
     std::string refusal;
@@ -122,17 +129,17 @@ bool ExportReport(Configurator& core, const QString& path, QString* error)
     pdf.setTitle(QStringLiteral("ZUVO configuration report"));
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    Print(core, pdf);
+    Print(core, pdf, site);
     return true;
 }
 
-void PrintReport(QWidget* parent, Configurator& core)
+void PrintReport(QWidget* parent, Configurator& core, const std::optional<ReportSite>& site)
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Print Report"));
     if (dialog.exec() == QDialog::Accepted)
-        Print(core, printer);
+        Print(core, printer, site);
 }
 
 }  // namespace zuvo::app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QPagedPaintDevice;
 class QWidget;
@@ -14,14 +15,21 @@ class Configurator;
 
 namespace zuvo::app {
 
+// The site the report is for, shown in its title block.
+struct ReportSite {
+    QString name;
+    QString address;
+};
+
 // The report as HTML for a text document.
-QString ReportHtml(Configurator& core);
+QString ReportHtml(Configurator& core, const std::optional<ReportSite>& site = std::nullopt);
 
 // Written by the file's type: ".csv" the zone list as CSV, anything else PDF.
 // False with the reason in error.
-bool ExportReport(Configurator& core, const QString& path, QString* error);
+bool ExportReport(Configurator& core, const QString& path, QString* error,
+                  const std::optional<ReportSite>& site = std::nullopt);
 
 // The print dialog, then the report on the printer chosen.
-void PrintReport(QWidget* parent, Configurator& core);
+void PrintReport(QWidget* parent, Configurator& core, const std::optional<ReportSite>& site = std::nullopt);
 
 }  // namespace zuvo::app

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/DialogSeams.h"
+#include "app/SiteTools.h"
 #include "ui/CMyEditGrid.h"
 
 using zuvo::Answer;
@@ -74,9 +75,10 @@ void CConfiguratorDlg::Refresh(unsigned what)
     if (!core_ || !relayGrid_)
         return;
     if (what & zuvo::refresh::Title)
-        setWindowTitle(QString::fromStdString(core_->Title()));
+        setWindowTitle(sites_->WithSite(QString::fromStdString(core_->Title()), zuvo::app::SiteTools::Where::Title));
     if (what & zuvo::refresh::Status)
-        statusText_->setText(QString::fromStdString(core_->StatusText()));
+        statusText_->setText(
+            sites_->WithSite(QString::fromStdString(core_->StatusText()), zuvo::app::SiteTools::Where::Status));
     if (what & zuvo::refresh::Controls)
         RefreshControls();
     if (what & zuvo::refresh::DeviceTable)

@@ -51,7 +51,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to file and quit."),
         QStringLiteral("file"));
+    const QCommandLineOption sitesOption(
+        QStringLiteral("sites"),
+        QStringLiteral("Use this site book: a file or a postgresql:// URL (else ZUVO_SITES, else the default file)."),
+        QStringLiteral("book"));
     parser.addOptions({portOption, simulateOption, logOption, moduleOption, connectOption, screenshotOption});
+    parser.addOption(sitesOption);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Configuration file to open."),
                                  QStringLiteral("[file]"));
     parser.process(*started);
@@ -86,6 +91,8 @@ int main(int argc, char* argv[])
     options.core.logPath = parser.value(logOption).toStdString();
     options.core.modulePath = parser.value(moduleOption).toStdString();
     options.openFile = startFile;
+    if (parser.isSet(sitesOption))
+        options.sites = parser.value(sitesOption).toStdString();
 
     CConfiguratorDlg window(std::move(options));
     instance.SetMainWindow(&window);

@@ -1,19 +1,25 @@
 // Pictures of the main window for a look by eye: before and after
 // connecting to the simulated receiver, while editing, the log window and a
-// box over the wait dialog. Run on a screen ("dark": a dark palette):
+// box over the wait dialog, the Sites window. Run on a screen ("dark": a dark palette):
 //   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
+#include "app/SiteTools.h"
+#include "app/SitesDlg.h"
+#include "sites/SiteBook.h"
 #include "ui/CMyEditGrid.h"
 
 namespace {
@@ -40,6 +46,30 @@ void ScreenShot(const QString& dir, const QString& name)
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
     screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(QDir(dir).filePath(name));
+}
+
+// A book with a few sites, one of them with a history worth reading.
+void FillBook(const std::string& path)
+{
+    using namespace zuvo::sites;
+    auto book = SiteBook::Open(path, Missing::Create);
+    if (!book.Ok())
+        return;
+    SiteBook& b = *book.value;
+    b.AddSite({"Harbour warehouse 3", "Quay Road 12\nPort Leven", "Key box at the gate, code with the office.", {}, 0, {}});
+    b.AddSite({"Bakery North", "Northway 7", "", {}, 0, {}});
+    b.AddSite({"St. Mary's school", "Church Lane 1", "Receiver above the staff room door.", {}, 0, {}});
+    const std::string first = "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F,1,0,0,0,1,0,0,0\r\n"
+                              "[Device Descriptions]\r\n001=Front door\r\n"
+                              "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
+    const std::string second = "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F,1,0,0,1,1,0,0,0\r\n"
+                               "003=77B301,1,0,0,0,0,1,0,1\r\n"
+                               "[Device Descriptions]\r\n001=Front door\r\n003=Loading bay smoke detector\r\n"
+                               "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
+    b.AddSnapshot("Harbour warehouse 3", {SnapshotKind::Import, {}, first});
+    b.AddSnapshot("Harbour warehouse 3", {SnapshotKind::Read, "2.14 / 1.3", first});
+    b.AddSnapshot("Harbour warehouse 3", {SnapshotKind::Learn, "2.14 / 1.3", second});
+    b.AddSnapshot("Bakery North", {SnapshotKind::Read, "2.10 / 1.2", first});
 }
 
 void UseDarkPalette()
@@ -72,9 +102,13 @@ int main(int argc, char* argv[])
     QDir().mkpath(dir);
     if (argc > 2 && QLatin1String(argv[2]) == QLatin1String("dark"))
         UseDarkPalette();
+    QTemporaryDir bookDir;
+    const std::string bookPath = bookDir.filePath(QStringLiteral("sites.db")).toStdString();
+    FillBook(bookPath);
     StartOptions options;
     options.simulate = true;
     options.simulateDemo = true;
+    options.sites = bookPath;
     CConfiguratorDlg window(options);
     window.show();
     Shot(window, dir, QStringLiteral("1-start.png"));
@@ -123,6 +157,26 @@ int main(int argc, char* argv[])
     Run(300);
     ScreenShot(dir, QStringLiteral("7-wait-after-box.png"));
     window.CloseWaitDialog();
+
+    // The Sites window beside the main window, a site chosen, the snapshot
+    // with changes selected.
+    window.Sites()->ShowSites();
+    Run(300);
+    if (zuvo::app::SitesDlg* sites = window.Sites()->Dialog()) {
+        sites->SelectSite(QStringLiteral("Harbour warehouse 3"));
+        sites->ChooseButton()->click();
+        Run(200);
+        sites->move(window.frameGeometry().topLeft() + QPoint(60, 60));
+        Run(300);
+        const QRect frame = sites->frameGeometry().adjusted(-2, -2, 2, 2);
+        sites->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(QDir(dir).filePath(QStringLiteral("8-sites.png")));
+        sites->Search()->setText(QStringLiteral("lane"));
+        Run(300);
+        sites->grab().save(QDir(dir).filePath(QStringLiteral("9-sites-search.png")));
+        sites->close();
+    }
+    Shot(window, dir, QStringLiteral("10-site-chosen.png"));
     window.Core().SetChanged(false);
     return 0;
 }

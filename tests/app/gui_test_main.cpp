@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     if (!root)
         return 2;
     zuvo::test::UseOffscreenScreen(QString::fromLocal8Bit(root));
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
         const std::string dir = std::string(root) + "/" + var;
         mkdir(dir.c_str(), 0700);
         setenv(var, dir.c_str(), 1);
