@@ -15,6 +15,7 @@
 #include "config/IniFile.h"
 #include "protocol/ConfigCodec.h"
 #include "sites/BookChoice.h"
+#include "ui/ScreenFit.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -67,6 +68,10 @@ void SiteTools::ShowSites()
 {
     if (!dialog_) {
         dialog_ = new SitesDlg(&window_, *this);
+        // Over the main window, whole on its screen at any scale.
+        ui::PlaceOnScreen(dialog_, QRect(window_.frameGeometry().topLeft() + QPoint(40, 40),
+                                         dialog_->size().grownBy(ui::FrameMargins(dialog_))));
+        ui::RefitWhenShown(dialog_);
         dialog_->show();
         dialog_->Reload();
     }
@@ -96,7 +101,10 @@ QString SiteTools::WithSite(const QString& text, Where where) const
     const QString site = QStringLiteral("Site: ") + Text(chosen_->name);
     if (text.isEmpty())
         return site;
-    return where == Where::Title ? text + QStringLiteral(" - ") + site : text + QStringLiteral("  |  ") + site;
+    if (where == Where::Title)
+        return text + QStringLiteral(" - ") + site;
+    // The status has two lines; the core's text leaves the first one empty.
+    return text.startsWith(QLatin1Char('\n')) ? site + text : text + QLatin1Char('\n') + site;
 }
 
 void SiteTools::AfterConnect(bool wasConnected)

@@ -32,10 +32,10 @@ QString Text(const std::string& text)
 }
 
 // The book keeps UTC; the user reads local time.
-QString LocalTime(const std::string& utc)
+QString LocalTime(const std::string& utc, const QString& format = QStringLiteral("yyyy-MM-dd HH:mm:ss"))
 {
     const QDateTime time = QDateTime::fromString(Text(utc), Qt::ISODate);
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : Text(utc);
+    return time.isValid() ? time.toLocalTime().toString(format) : Text(utc);
 }
 
 QTableWidget* MakeTable(QWidget* parent, const char* objectName, const QString& accessibleName,
@@ -58,8 +58,12 @@ QTableWidget* MakeTable(QWidget* parent, const char* objectName, const QString& 
 
 void SetRow(QTableWidget* table, int row, const QStringList& cells)
 {
-    for (int column = 0; column < cells.size(); ++column)
-        table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        // A cell too narrow for its text shows it whole on hovering.
+        item->setToolTip(cells[column]);
+        table->setItem(row, column, item);
+    }
 }
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, const char* objectName, const QString& accessibleName)
@@ -143,7 +147,11 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     siteTable_ = MakeTable(this, "sitesTable", QStringLiteral("Sites"),
                            {QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("Snapshots"),
                             QStringLiteral("Latest")});
-    top->addWidget(siteTable_, 3);
+    // The address takes what the other columns leave; the latest time stays in view.
+    siteTable_->horizontalHeader()->setStretchLastSection(false);
+    siteTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    siteTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    top->addWidget(siteTable_, 5);
     detailBox_ = new QGroupBox(QStringLiteral("Site"), this);
     detailBox_->setAccessibleName(QStringLiteral("Site details"));
     auto* form = new QFormLayout(detailBox_);
@@ -157,7 +165,7 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
         details_[field]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(QLatin1String(headings[field]), details_[field]);
     }
-    top->addWidget(detailBox_, 2);
+    top->addWidget(detailBox_, 3);
     layout->addLayout(top, 3);
 
     auto* bottom = new QHBoxLayout;
@@ -173,6 +181,7 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     differenceSummary_->setObjectName(QStringLiteral("sitesDifferenceSummary"));
     differenceSummary_->setAccessibleName(QStringLiteral("Changes in the snapshot"));
     differenceSummary_->setWordWrap(true);
+    differenceSummary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     differenceColumn->addWidget(differenceSummary_);
     differenceTable_ = MakeTable(this, "sitesDifferences", QStringLiteral("Differences from the snapshot before"),
                                  {QStringLiteral("Place / Output"), QStringLiteral("Field"),
@@ -276,7 +285,8 @@ void SitesDlg::Reload()
             address.replace(QLatin1Char('\n'), QStringLiteral(", "));
             SetRow(siteTable_, row,
                    {Text(site.name), address, QString::number(site.snapshots),
-                    site.lastTime.empty() ? QStringLiteral("-") : LocalTime(site.lastTime)});
+                    site.lastTime.empty() ? QStringLiteral("-")
+                                          : LocalTime(site.lastTime, QStringLiteral("yyyy-MM-dd HH:mm"))});
             const bool chosen = tools_.Chosen() && tools_.Chosen()->name == site.name;
             if (chosen) {
                 QFont bold = siteTable_->font();
@@ -285,7 +295,6 @@ void SitesDlg::Reload()
                     siteTable_->item(row, column)->setFont(bold);
             }
         }
-        siteTable_->resizeColumnsToContents();
         siteTable_->clearSelection();
     }
     Filter();

@@ -166,7 +166,6 @@ int main(int argc, char* argv[])
         sites->SelectSite(QStringLiteral("Harbour warehouse 3"));
         sites->ChooseButton()->click();
         Run(200);
-        sites->move(window.frameGeometry().topLeft() + QPoint(60, 60));
         Run(300);
         const QRect frame = sites->frameGeometry().adjusted(-2, -2, 2, 2);
         sites->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
