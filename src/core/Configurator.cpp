@@ -215,12 +215,20 @@ void Configurator::OnSendError(const std::string& text)
 
 void Configurator::OnRecordQueued()
 {
-    host_.Post([this] { OnRfMessage(); });
+    // A host may outlive its core (tests start cores one after another on
+    // one host): a call posted by a core already gone does nothing.
+    host_.Post([this, alive = std::weak_ptr<const bool>(alive_)] {
+        if (!alive.expired())
+            OnRfMessage();
+    });
 }
 
 void Configurator::OnLineLost(const std::string& reason)
 {
-    host_.Post([this, reason] { OnConnectionLost(reason); });
+    host_.Post([this, alive = std::weak_ptr<const bool>(alive_), reason] {
+        if (!alive.expired())
+            OnConnectionLost(reason);
+    });
 }
 
 bool Configurator::RefusedWhileSending()

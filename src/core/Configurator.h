@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,9 @@ private:
     int learnTimeoutMs_ = 60000;
     bool waitDialogOpen_ = false;
 
+    // Expires with the core, so calls it posted and the host runs later can
+    // tell; declared before the link, so it outlives the receive thread.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     Link link_;
     std::vector<CommandResult*> results_;  // of the commands running, outermost first
 };

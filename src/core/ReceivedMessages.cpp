@@ -110,7 +110,8 @@ void Configurator::ApplyReply(const RFMSG& msg)
     }
     case msgid::DeviceList: {
         Configuration read;
-        ReadDeviceListMessage(msg, read);
+        if (!ReadDeviceListMessage(msg, read))
+            break;
         const int first = msg.data[0] * kPlacesPerList;
         for (int row = first; row < first + kPlacesPerList; ++row)
             ShowPlace(read.places[static_cast<std::size_t>(row)], devices_, row);
@@ -119,7 +120,8 @@ void Configurator::ApplyReply(const RFMSG& msg)
     }
     case msgid::OutputConfig: {
         Configuration read;
-        ReadOutputListMessage(msg, read);
+        if (!ReadOutputListMessage(msg, read))
+            break;
         for (int output = 0; output < kOutputs; ++output) {
             ShowOutput(read.outputs[static_cast<std::size_t>(output)], relays_, output);
             host_.Refresh(refresh::RelayTable);
