@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ConfiguratorTestPeer.h"
 #include "GuiTestSupport.h"
 #include "app/InstallerTools.h"
 #include "app/RecoveryFile.h"
@@ -113,7 +114,7 @@ TEST_F(EdgesTest, EndOfTheSessionKeepsUnsavedWorkWithoutAsking)
     }
     EXPECT_EQ(status, 128 + SIGUSR1);
     EXPECT_EQ(dialogs_.boxes.size(), boxes) << dialogs_.boxes.back().text;
-    EXPECT_FALSE(window_->Core().HasConnection());
+    EXPECT_FALSE(zuvo::ConfiguratorTestPeer::HasConnection(window_->Core()));
     EXPECT_FALSE(window_->isVisible());
     const std::string recovery = zuvo::app::RecoveryFilePath("zuvo-config");
     EXPECT_EQ(recovery, state.path().toStdString() + "/zuvo-config/recovery.zuvo");

@@ -599,8 +599,10 @@ TEST_F(CliTest, SecondSignalEndsTheSendAtOnce)
     kill(child.pid, SIGINT);
     kill(child.pid, SIGTERM);
     const Result write = FinishCli(child);
-    EXPECT_EQ(write.status, 130) << write.err;
-    EXPECT_NE(write.err.find("device list 1 of the configuration"), std::string::npos) << write.err;
+    // Either may count as the first.
+    EXPECT_TRUE(write.status == 130 || write.status == 143) << write.status << "\n" << write.err;
+    EXPECT_NE(write.err.find("cut short: the receiver holds device list 1 of the configuration"), std::string::npos)
+        << write.err;
     EXPECT_EQ(RunCli({"read", "--port", sim.Port()}).status, 0);
 }
 
