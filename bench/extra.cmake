@@ -16,3 +16,6 @@ if(TARGET zuvo_sites)
   target_include_directories(sites_main PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   add_dependencies(sites_main zuvo-cli)
 endif()
+# Reading the largest files of the shortest lines: memory and time per MiB.
+add_executable(ini_read_main ${CMAKE_CURRENT_SOURCE_DIR}/ini_read_main.cpp)
+target_link_libraries(ini_read_main PRIVATE zuvo_core)

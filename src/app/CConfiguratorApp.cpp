@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
+
+#include "os/PrivateFolder.h"
 
 namespace {
 
@@ -24,13 +26,17 @@ constexpr qint64 kLongestRequest = 16384;
 // waits for has closed.
 constexpr int kModalRetryMs = 250;
 
+// Only a folder that is the user's alone: in a shared one another user could
+// listen first and take every file a later start hands over. Empty where
+// there is none.
 QString RuntimeDir()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir;
+    return QFile::decodeName(zuvo::os::PrivateRuntimeFolder("zuvo-config").c_str());
+}
+
+QString InFolder(const QString& dir, const QString& name)
+{
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
 }
 
 }  // namespace
@@ -63,16 +69,19 @@ QString CConfiguratorApp::GetProgramVersion()
 
 QString CConfiguratorApp::LockPath()
 {
-    return RuntimeDir() + QLatin1Char('/') + QLatin1String(kInstanceName) + QStringLiteral(".lock");
+    return InFolder(RuntimeDir(), QLatin1String(kInstanceName) + QStringLiteral(".lock"));
 }
 
 QString CConfiguratorApp::ServerPath()
 {
-    return RuntimeDir() + QLatin1Char('/') + QLatin1String(kInstanceName) + QStringLiteral(".socket");
+    return InFolder(RuntimeDir(), QLatin1String(kInstanceName) + QStringLiteral(".socket"));
 }
 
 CConfiguratorApp::Instance CConfiguratorApp::Claim(const QString& file)
 {
+    // No folder of the user's own: no hand-off, each start has its window.
+    if (LockPath().isEmpty())
+        return Instance::First;
     lock_ = std::make_unique<QLockFile>(LockPath());
     // Only a live owner counts; a lock left by a crashed run is taken over.
     lock_->setStaleLockTime(0);
@@ -90,6 +99,9 @@ CConfiguratorApp::Instance CConfiguratorApp::Claim(const QString& file)
     socket.connectToServer(ServerPath());
     if (!socket.waitForConnected(kRaiseTimeoutMs))
         return Instance::OtherUnreachable;
+    // Only a running instance of this user hears which file is opened.
+    if (!zuvo::os::PeerIsSameUser(static_cast<int>(socket.socketDescriptor())))
+        return Instance::First;
     if (file.isEmpty())
         socket.write(kRaiseRequest);
     else
@@ -107,6 +119,11 @@ void CConfiguratorApp::OnNewConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Another user may not raise the window or open files in it.
+        if (!zuvo::os::PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
+            socket->disconnectFromServer();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kLongestRequest)

@@ -16,12 +16,14 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <utility>
 
 #include "app/CConfiguratorApp.h"
 #include "app/AppIcon.h"
 #include "app/DialogSeams.h"
 #include "app/InstallerTools.h"
+#include "app/RecoveryFile.h"
 #include "app/SimulatedReceiver.h"
 #include "app/SiteTools.h"
 #include "sites/BookChoice.h"
@@ -295,6 +297,23 @@ void CConfiguratorDlg::CloseProgram()
     // Disconnecting here also ends a wait that the close interrupted.
     core_->Shutdown();
     QDialog::done(QDialog::Rejected);
+}
+
+std::string CConfiguratorDlg::EndWithoutQuestions()
+{
+    if (closing_)
+        return {};
+    // From here every question is answered as a closed box would be.
+    closing_ = true;
+    std::string recovery;
+    std::string error;
+    if (!zuvo::app::WriteRecoveryFile(*core_, &recovery, &error) && !error.empty())
+        std::fprintf(stderr, "zuvo-config: %s\n", error.c_str());
+    if (logWindow_)
+        delete logWindow_.data();
+    core_->Shutdown();
+    QDialog::done(QDialog::Rejected);
+    return recovery;
 }
 
 void CConfiguratorDlg::reject()

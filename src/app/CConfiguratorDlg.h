@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/PortList.h"
+#include "config/ConfigurationCheck.h"
 #include "core/Configurator.h"
 #include "core/Host.h"
 
@@ -56,6 +57,8 @@ public:
     QWidget* WaitDialog() const { return waitDialog_; }
     // The simulated receiver's port, empty without --simulate.
     QString SimulatorPort() const;
+    // The ports named with --port.
+    const QStringList& NamedPorts() const { return options_.ports; }
     // Verifying, comparing, finding the receiver, the report (InstallerTools.cpp).
     zuvo::app::InstallerTools* Tools() const { return tools_; }
     // The site book, the Sites window and the chosen site (SiteTools.cpp).
@@ -88,6 +91,10 @@ public:
     void RefreshPortList();
     // Opens a configuration file as "Open config" does, without the dialog.
     void OpenConfigFile(const QString& path);
+    // The session ends (SIGTERM, a logout): unsaved edits go to the recovery
+    // file, the line is released, the window closes; nothing is asked.
+    // Returns the recovery file written, empty when there was nothing to keep.
+    std::string EndWithoutQuestions();
 
     // Converts dialog units of the window's font to pixels.
     QRect DialogRect(int x, int y, int w, int h) const;
@@ -158,5 +165,7 @@ private:
     QTimer* geometryTimer_ = nullptr;
     bool closing_ = false;
     int busyDepth_ = 0;
+    // The user agreed to replace a chosen file that holds no configuration.
+    std::unique_ptr<zuvo::ReplaceConsent> replaceConsent_;
 
 };

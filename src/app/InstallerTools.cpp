@@ -19,6 +19,7 @@
 #include "core/Probe.h"
 #include "core/Verify.h"
 #include "linkport/PortName.h"
+#include "link/PortKind.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -172,11 +173,17 @@ void InstallerTools::FindReceiver()
     if (Busy() || core.IsConnected())
         return;
     window_.RefreshPortList();
+    // USB and ACM adapters, and the ports named: a built-in port may hold a
+    // modem or a printer that a request would disturb.
     std::vector<std::string> ports;
     // Finding never reaches out over the network: a network port is only used once chosen.
-    for (int i = 0; i < window_.PortList()->count(); ++i)
-        if (!linkport::IsNetworkPort(window_.PortList()->itemText(i).toStdString()))
-            ports.push_back(window_.PortList()->itemText(i).toStdString());
+    for (int i = 0; i < window_.PortList()->count(); ++i) {
+        const QString port = window_.PortList()->itemText(i);
+        if (linkport::IsNetworkPort(port.toStdString()))
+            continue;
+        if (IsAdapterPort(port.toStdString()) || window_.NamedPorts().contains(port) || port == window_.SimulatorPort())
+            ports.push_back(port.toStdString());
+    }
 
     core.OpenWaitDialog(kFindWait);
     // The wait dialog keeps drawing while the ports are asked on threads of their own.

@@ -1,5 +1,6 @@
 #include "app/ReportExport.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTextDocument>
 
 #include "config/FileAccess.h"
@@ -37,6 +39,19 @@ void Print(Configurator& core, QPagedPaintDevice& device, const std::optional<Re
     QTextDocument document;
     document.setHtml(ReportHtml(core, site));
     document.print(&device);
+}
+
+// All of bytes in the file, or false with the reason: a full disk or a size
+// limit is a failed export, not a report half written.
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    // Unbuffered: a buffered write that fails at the close can pass for done.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() &&
+                         file.commit();
+    if (!written && error)
+        *error = path + QStringLiteral(": ") + file.errorString();
+    return written;
 }
 
 }  // namespace
@@ -108,29 +123,20 @@ bool ExportReport(Configurator& core, const QString& path, QString* error, const
     }
     if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
         const std::string csv = ZoneListCsv(ZoneList(core.CurrentConfiguration()));
-        QFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                             file.write(csv.data(), static_cast<qint64>(csv.size())) ==
-                                 static_cast<qint64>(csv.size()) &&
-                             file.flush();
-        if (!written && error)
-            *error = path + QStringLiteral(": ") + file.errorString();
-        return written;
+        return WriteWhole(path, QByteArray::fromStdString(csv), error);
     }
+    // Made in memory first: the writer says nothing of a write that failed.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            if (error)
-                *error = path + QStringLiteral(": ") + probe.errorString();
-            return false;
-        }
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(QStringLiteral("ZUVO configuration report"));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        Print(core, pdf, site);
     }
-    QPdfWriter pdf(path);
-    pdf.setTitle(QStringLiteral("ZUVO configuration report"));
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    Print(core, pdf, site);
-    return true;
+    buffer.close();
+    return WriteWhole(path, buffer.data(), error);
 }
 
 void PrintReport(QWidget* parent, Configurator& core, const std::optional<ReportSite>& site)

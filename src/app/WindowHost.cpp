@@ -139,12 +139,35 @@ void CConfiguratorDlg::ShowLogLine(const std::string& line)
 
 std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& initialName)
 {
-    return dialogs_->ChooseOpenFile(this, initialName);
+    replaceConsent_.reset();
+    std::optional<std::string> path = dialogs_->ChooseOpenFile(this, initialName);
+    // A report, a picture, a script: refused with the reason zuvo-cli show
+    // gives, so that it never becomes the file Save writes to.
+    if (path && !path->empty()) {
+        const zuvo::FileCheck check = zuvo::CheckConfigurationFile(*path);
+        if (check.kind == zuvo::FileKind::NotConfiguration || check.kind == zuvo::FileKind::Blank ||
+            check.kind == zuvo::FileKind::SectionsOnly) {
+            ShowMessage("The configuration could not be opened.\n" + zuvo::NotConfigurationText(*path), "Error!",
+                        Buttons::Ok, Icon::Error);
+            return std::nullopt;
+        }
+    }
+    return path;
 }
 
 std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& initialName)
 {
-    return dialogs_->ChooseSaveFile(this, initialName);
+    replaceConsent_.reset();
+    std::optional<std::string> path = dialogs_->ChooseSaveFile(this, initialName);
+    // Something else that lives there is replaced only when the user says so.
+    if (path && !path->empty() && zuvo::CheckConfigurationFile(*path).kind == zuvo::FileKind::NotConfiguration) {
+        if (ShowMessage(zuvo::NotConfigurationText(*path) +
+                            ": what it holds would be lost.\n\nReplace it with this configuration?",
+                        "Confirmation", Buttons::YesNo, Icon::Question) != Answer::Yes)
+            return std::nullopt;
+        replaceConsent_ = std::make_unique<zuvo::ReplaceConsent>(*path);
+    }
+    return path;
 }
 
 std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)

@@ -5,13 +5,21 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
+#include "app/SessionEnd.h"
+#include "os/SignalOwner.h"
+#include "os/StandardFds.h"
 
 namespace {
+
+// A disconnect and the recovery file take well under this; a window stuck
+// longer ends all the same.
+constexpr int kShutdownGraceMs = 10000;
 
 // --help and --version only print: they must work where there is no display.
 bool OnlyPrints(int argc, char* argv[])
@@ -27,6 +35,11 @@ bool OnlyPrints(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a file: a port opened as descriptor 1 or 2 would
+    // get every warning printed.
+    zuvo::os::OpenClosedStandardFds();
+    // Until the window holds anything, a signal ends the program at once.
+    zuvo::os::SignalOwner signalOwner({SIGTERM, SIGHUP, SIGINT}, zuvo::os::SignalOwner::Mode::Free, kShutdownGraceMs);
     std::unique_ptr<QCoreApplication> started = OnlyPrints(argc, argv)
                                                     ? std::make_unique<QCoreApplication>(argc, argv)
                                                     : std::make_unique<QApplication>(argc, argv);
@@ -98,6 +111,7 @@ int main(int argc, char* argv[])
     instance.SetMainWindow(&window);
     QObject::connect(&instance, &CConfiguratorApp::OpenFileRequested, &window, &CConfiguratorDlg::OpenConfigFile);
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
+    zuvo::app::SessionEnd sessionEnd(signalOwner, window);
     window.show();
 
     if (parser.isSet(connectOption))

@@ -15,4 +15,9 @@ int CmdDiff(const Args& args);
 int CmdFind(const Args& args);
 int CmdSite(const Args& args);
 
+// SendConfiguration with signals held off until every list has gone out
+// (Write.cpp). After a signal it disconnects, says what the receiver holds
+// now and ends the run (Interrupted); a second signal ends it at once.
+CommandResult SendWhole(Session& session, const std::string& what);
+
 }  // namespace zuvo::cli

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "config/ConfigFile.h"
+#include "config/ConfigurationCheck.h"
 #include "config/FileAccess.h"
 #include "config/Tables.h"
 #include "protocol/Compare.h"
 #include "protocol/ConfigCodec.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
 
@@ -64,7 +66,7 @@ void KeepDescriptions(Configurator& core, const std::string& path)
             ++dropped;
     }
     if (dropped > 0)
-        std::cerr << "zuvo-cli: " << dropped << " description" << (dropped == 1 ? "" : "s") << " of " << path
+        std::cerr << "zuvo-cli: " << dropped << " description" << (dropped == 1 ? "" : "s") << " of " << TerminalText(path)
                   << " dropped: the receiver holds " << (dropped == 1 ? "that device" : "those devices") << " no more"
                   << std::endl;
 }
@@ -74,18 +76,27 @@ void KeepDescriptions(Configurator& core, const std::string& path)
 std::optional<IniFile> LoadConfiguration(const std::string& path)
 {
     IniFile file;
-    std::string error;
-    if (!file.Load(path == "-" ? "/dev/stdin" : path, &error)) {
-        std::cerr << "zuvo-cli: cannot read " << (path == "-" ? "standard input: " + error : error) << std::endl;
+    const FileCheck check = CheckConfigurationFile(path == "-" ? "/dev/stdin" : path, &file);
+    switch (check.kind) {
+    case FileKind::Configuration:
+        return file;
+    case FileKind::Missing:
+    case FileKind::Unreadable: {
+        const std::string error =
+            check.kind == FileKind::Missing ? path + ": " + std::strerror(ENOENT) : check.reason;
+        std::cerr << "zuvo-cli: cannot read " << TerminalText(path == "-" ? "standard input: " + error : error)
+                  << std::endl;
         return std::nullopt;
     }
-    // Not one device or output line: whatever the file is, writing it would
-    // empty the receiver.
-    if (!HoldsConfiguration(file)) {
-        std::cerr << "zuvo-cli: " << path << " is not a configuration file" << std::endl;
+    case FileKind::Blank:
+    case FileKind::SectionsOnly:
+    case FileKind::NotConfiguration:
+        // Not one device or output line: whatever the file is, writing it
+        // would empty the receiver.
+        std::cerr << "zuvo-cli: " << TerminalText(NotConfigurationText(path)) << std::endl;
         return std::nullopt;
     }
-    return file;
+    return std::nullopt;
 }
 
 bool HasOnlyKnownRelayModes(const IniFile& file, const std::string& path)
@@ -99,8 +110,9 @@ bool HasOnlyKnownRelayModes(const IniFile& file, const std::string& path)
     for (int output = 0; output < kOutputs; ++output) {
         const std::string mode = tables.GetCellText(relayrow::RelayMode, relaycol::Output(output));
         if (RelayModeCode(mode) < 0) {
-            std::cerr << "zuvo-cli: " << path << ": output " << OutputName(output) << " has the relay mode \""
-                      << mode << "\", which is none of the eight modes" << std::endl;
+            std::cerr << "zuvo-cli: " << TerminalText(path) << ": output " << OutputName(output)
+                      << " has the relay mode \"" << TerminalText(mode) << "\", which is none of the eight modes"
+                      << std::endl;
             known = false;
         }
     }
@@ -115,8 +127,17 @@ void CheckOutPath(const Args& args)
     std::string error;
     switch (ClassifyWriteTarget(out->second, &error)) {
     case WriteTarget::Missing:
-    case WriteTarget::Regular:
         return;
+    case WriteTarget::Regular: {
+        // Something else lives there (a script, a report): it is merged into
+        // by nothing and replaced only when the user says so.
+        const FileCheck check = CheckConfigurationFile(out->second);
+        if (check.kind == FileKind::Unreadable)
+            throw FileError{"cannot save to " + check.reason};
+        if (check.kind == FileKind::NotConfiguration && !args.yes)
+            throw FileError{check.reason + ": give --yes to replace it with the configuration"};
+        return;
+    }
     case WriteTarget::Stream:
         throw FileError{"cannot save to " + out->second + ": not a regular file (--out - writes to standard output)"};
     case WriteTarget::Refused:
@@ -128,6 +149,11 @@ int WriteConfigurationOut(Session& session, const Args& args)
 {
     if (auto out = args.values.find("--out"); out != args.values.end() && out->second != "-") {
         KeepDescriptions(session.Core(), out->second);
+        // Checked before the receiver was touched: --yes was given for a file
+        // that holds something else.
+        std::optional<ReplaceConsent> consent;
+        if (args.yes)
+            consent.emplace(out->second);
         return SaveTo(session, out->second) ? kExitOk : kExitUsage;
     }
     const std::optional<std::string> text = ConfigurationFileText(session);

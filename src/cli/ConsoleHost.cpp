@@ -1,8 +1,13 @@
 #include "cli/ConsoleHost.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <iostream>
+
+#include "cli/Interrupt.h"
+#include "os/SignalOwner.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
 
@@ -26,17 +31,54 @@ std::string ConsoleHost::OneLine(const std::string& text)
     return out;
 }
 
+namespace {
+
+constexpr const char* kLogFailure = "Cannot open LOG file for saving!";
+
+// One line typed at the terminal; a signal meanwhile ends the command.
+bool ReadReply(std::string& reply)
+{
+    reply.clear();
+    const os::SignalOwner* owner = os::SignalOwner::Current();
+    for (;;) {
+        CheckInterrupted();
+        // The signal pipe stays readable once written: watched until then only.
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {owner && !SignalCame() ? owner->Fd() : -1, POLLIN, 0}};
+        if (::poll(fds, 2, 200) <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n <= 0)
+            return !reply.empty();
+        if (c == '\n')
+            return true;
+        reply += c;
+    }
+}
+
+}  // namespace
+
+bool ConsoleHost::PumpOne()
+{
+    CheckInterrupted();
+    return QueueHost::PumpOne();
+}
+
 Answer ConsoleHost::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
                                 Icon, const std::string& details)
 {
-    const std::string line = OneLine(text);
+    const std::string line = TerminalText(OneLine(text));
     std::lock_guard lock(outMutex_);
     if (!details.empty())
         std::cerr << details << (details.back() == '\n' ? "" : "\n");
     if (buttons == Buttons::Ok) {
+        // A log that cannot be written fails the run with a message of the
+        // run's own, once, not one per line.
+        if (text == kLogFailure)
+            return Answer::Ok;
         // The box's own caption says what it is; the commands' results say
         // whether the run failed.
-        std::cerr << "zuvo-cli: " << (caption.empty() ? "" : caption + " ") << line << std::endl;
+        std::cerr << "zuvo-cli: " << (caption.empty() ? "" : TerminalText(caption) + " ") << line << std::endl;
         return Answer::Ok;
     }
 
@@ -46,7 +88,7 @@ Answer ConsoleHost::ShowMessage(const std::string& text, const std::string& capt
     } else if (answers_ == Default::Ask && isatty(STDIN_FILENO)) {
         std::cerr << line << (buttons == Buttons::YesNoCancel ? " [y/n/c] " : " [y/n] ") << std::flush;
         std::string reply;
-        if (std::getline(std::cin, reply) && !reply.empty()) {
+        if (ReadReply(reply) && !reply.empty()) {
             const char c = static_cast<char>(reply[0] | 0x20);
             answer = c == 'y' ? Answer::Yes : (c == 'c' && buttons == Buttons::YesNoCancel) ? Answer::Cancel
                                                                                              : Answer::No;
@@ -64,15 +106,20 @@ void ConsoleHost::OpenWaitDialog(const std::string& text)
     if (quiet_)
         return;
     std::lock_guard lock(outMutex_);
-    std::cerr << "zuvo-cli: " << OneLine(text) << std::endl;
+    std::cerr << "zuvo-cli: " << TerminalText(OneLine(text)) << std::endl;
 }
 
 void ConsoleHost::ShowLogLine(const std::string& line)
 {
+    Tally().Count(line);
     if (!echoLog_)
         return;
+    if (echoSink_) {
+        echoSink_(TerminalText(line));
+        return;
+    }
     std::lock_guard lock(outMutex_);
-    std::cout << line << std::endl;
+    std::cout << TerminalText(line) << std::endl;
 }
 
 }  // namespace zuvo::cli

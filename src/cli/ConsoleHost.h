@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ public:
 
     Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
                        Icon icon, const std::string& details = {}) override;
+    // Ends the command (Interrupted) when a signal says so, then runs one event.
+    bool PumpOne() override;
     void Beep(Icon) override {}
     void OpenWaitDialog(const std::string& text) override;
     void CloseWaitDialog() override {}
@@ -32,6 +35,8 @@ public:
     void SetOpenPath(std::optional<std::string> path) { openPath_ = std::move(path); }
     void SetSavePath(std::optional<std::string> path) { savePath_ = std::move(path); }
     void SetEchoLog(bool echo) { echoLog_ = echo; }
+    // Where echoed log lines go instead of standard output.
+    void SetEchoSink(std::function<void(const std::string&)> sink) { echoSink_ = std::move(sink); }
     void SetQuiet(bool quiet) { quiet_ = quiet; }
 
     // One line: line breaks and tabs of a box text become single blanks.
@@ -42,6 +47,7 @@ private:
     std::optional<std::string> openPath_;
     std::optional<std::string> savePath_;
     bool echoLog_ = false;
+    std::function<void(const std::string&)> echoSink_;
     bool quiet_ = false;
     std::mutex outMutex_;
 };

@@ -1,5 +1,6 @@
-// zuvo-cli find: which port the receiver is on. Every serial port found and
-// each one named is asked for the version, several at once.
+// zuvo-cli find: which port the receiver is on. The USB and ACM adapters
+// found (with --all every serial port found) and each port named are asked
+// for the version, several at once.
 #include "cli/Commands.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "cli/Output.h"
 #include "cli/SerialPorts.h"
 #include "core/Probe.h"
+#include "link/PortKind.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
 
@@ -18,7 +21,8 @@ int CmdFind(const Args& args)
         throw UsageError{"find takes no arguments; name ports with --port"};
     std::vector<std::string> ports;
     for (const SerialPortInfo& port : ListSerialPorts())
-        ports.push_back(port.name);
+        if (args.all || IsAdapterPort(port.name))
+            ports.push_back(port.name);
     const std::size_t listed = ports.size();
     std::unique_ptr<sim::InProcess> simulator;
     std::vector<std::string> named = args.ports;
@@ -49,13 +53,13 @@ int CmdFind(const Args& args)
                       << ", \"state\": " << JsonString(ProbeStateName(r.state))
                       << ", \"version\": " << JsonString(r.version) << "}";
         } else if (r.state == ProbeResult::State::Answered) {
-            std::cout << r.port << '\t' << r.version << '\n';
+            std::cout << TerminalText(r.port) << '\t' << r.version << '\n';
         } else if (r.state == ProbeResult::State::Busy || wasNamed) {
             // Ports found but absent or not for us stay quiet; a busy one may
             // be the receiver in another program's hands.
-            std::cerr << "zuvo-cli: " << r.port << ": " << ProbeStateName(r.state)
+            std::cerr << "zuvo-cli: " << TerminalText(r.port) << ": " << ProbeStateName(r.state)
                       << (r.state == ProbeResult::State::Busy ? " (in use by another program)" : "")
-                      << (r.state == ProbeResult::State::Failed && !r.error.empty() ? ": " + r.error : "")
+                      << (r.state == ProbeResult::State::Failed && !r.error.empty() ? ": " + TerminalText(r.error) : "")
                       << std::endl;
         }
     }

@@ -40,7 +40,8 @@ int CmdLearn(const Args& args)
         return kExitLink;
     }
     const std::string id = devices.GetCellText(learned.place - 1, devcol::Id);
-    const CommandResult sent = core.SendConfiguration();
+    const CommandResult sent =
+        SendWhole(session, "the configuration with device " + id + " learned into place " + std::to_string(place));
     if (sent.outcome != Outcome::Done) {
         std::cerr << "zuvo-cli: the configuration was not sent completely" << std::endl;
         session.Disconnect();

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "protocol/Compare.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
 
-// A JSON string literal of UTF-8 text.
-std::string JsonString(const std::string& text);
-
-// One line per difference, "WHERE<tab>FIELD<tab>A<tab>B", or with json a
-// JSON array of objects {where, field, a, b}; on standard output.
+// One line per difference, "WHERE<tab>FIELD<tab>A<tab>B" (control
+// characters of the texts escaped), or with json a JSON array of objects
+// {where, field, a, b}; on standard output.
 void PrintDifferences(const std::vector<Difference>& differences, bool json);
 
 }  // namespace zuvo::cli

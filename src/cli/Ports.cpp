@@ -4,13 +4,14 @@
 #include <iostream>
 
 #include "cli/SerialPorts.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
 
 int CmdPorts()
 {
     for (const auto& port : ListSerialPorts())
-        std::cout << port.name << '\t' << port.description << '\n';
+        std::cout << TerminalText(port.name) << '\t' << TerminalText(port.description) << '\n';
     return kExitOk;
 }
 

@@ -1,10 +1,12 @@
 #include "cli/Session.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "config/FileAccess.h"
 
@@ -54,6 +56,41 @@ void CheckLogPath(const std::string& path)
         break;
     }
     }
+}
+
+bool SameFile(const std::string& a, const std::string& b, int dashFd)
+{
+    struct stat sa {}, sb {};
+    const bool haveA = a == "-" ? ::fstat(dashFd, &sa) == 0 : ::stat(a.c_str(), &sa) == 0;
+    const bool haveB = ::stat(b.c_str(), &sb) == 0;
+    if (haveA && haveB)
+        // A terminal or /dev/null shared by both is no file to lose.
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    if (haveA != haveB || a == "-")
+        return false;
+    std::error_code ec;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
+void CheckLogIsNoFileOfTheCommand(const Args& args)
+{
+    const auto log = args.values.find("--log");
+    if (log == args.values.end())
+        return;
+    std::vector<std::pair<std::string, int>> files;  // with the descriptor "-" stands for
+    if (args.command == "write" || args.command == "show" || args.command == "diff" || args.command == "site")
+        for (const std::string& file : args.positional)
+            if (file != "receiver" || args.command != "diff")
+                files.emplace_back(file, STDIN_FILENO);
+    if (const auto out = args.values.find("--out"); out != args.values.end())
+        files.emplace_back(out->second, STDOUT_FILENO);
+    for (const auto& [file, dashFd] : files)
+        if (SameFile(file, log->second, dashFd))
+            throw FileError{"--log " + log->second + " names the file " +
+                            (dashFd == STDIN_FILENO ? "the command reads" : "the command writes") +
+                            ": the log would destroy it"};
 }
 
 }  // namespace zuvo::cli

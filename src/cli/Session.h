@@ -2,15 +2,20 @@
 // session of the core on the console with, for --simulate, a simulated receiver.
 #pragma once
 
+#include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/ConsoleHost.h"
+#include "cli/Interrupt.h"
 #include "core/Configurator.h"
+#include "os/SignalOwner.h"
 #include "sim/InProcess.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
 
@@ -23,7 +28,7 @@ struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     bool simulate = false, json = false, yes = false;
-    bool csv = false, noVerify = false;
+    bool csv = false, noVerify = false, all = false;
     std::vector<std::string> ports;  // every --port given, in order (find takes several)
 };
 
@@ -40,6 +45,11 @@ int ParseInt(const std::string& text, const char* what, int low, int high);
 // A log that cannot be written is a file problem, not a line problem: a
 // refused path throws FileError.
 void CheckLogPath(const std::string& path);
+// --log naming the command's input or output file (FILE, A, B or --out)
+// would destroy it: throws FileError before anything is touched.
+void CheckLogIsNoFileOfTheCommand(const Args& args);
+// The same file, whether or not it exists yet ("-" is standard input or output).
+bool SameFile(const std::string& a, const std::string& b, int dashFd);
 // A log line could not be written during the run: the run fails.
 void NoteLogFailed();
 bool LogFailed();
@@ -62,10 +72,11 @@ public:
     }
     ~Session()
     {
-        if (core_ && core_->Log().Failed())
+        if (core_ && core_->Log().Failed() && !logFailureTold_)
             NoteLogFailed();
         core_.reset();  // disconnects before the simulator goes
         simulator_.reset();
+        holding_.reset();  // the port is released: a signal may end the run at once again
     }
 
     ConsoleHost& Host() { return host_; }
@@ -95,7 +106,24 @@ public:
     {
         core_->SetPort(port);
         core_->Initialise();
+        // A log that cannot be written stops the run before the receiver is touched.
+        std::string error;
+        if (!core_->Log().OpenNow(&error))
+            throw FileError{"cannot write the communication log " + error};
+        const std::string& named = core_->Options().logPath;
+        const std::string requested = named.empty() ? CommLog::DefaultPath(core_->Options().programName) : named;
+        if (core_->Log().Path() != requested)
+            std::cerr << "zuvo-cli: " << TerminalText(requested) << " is written by another run; this run logs to "
+                      << TerminalText(core_->Log().Path()) << std::endl;
+        // From here a signal disconnects first (the port's lock and line
+        // settings are put back), then ends the run.
+        holding_.emplace(os::SignalOwner::Mode::Holding);
         const CommandResult result = core_->OnConnect();
+        if (core_->Log().Failed()) {
+            logFailureTold_ = true;
+            Disconnect();
+            throw FileError{"cannot write the communication log " + core_->Log().Path()};
+        }
         return core_->IsConnected() && core_->IsReadOutComplete() && result.Ok();
     }
 
@@ -109,8 +137,10 @@ public:
 
 private:
     ConsoleHost host_;
+    std::optional<os::SignalScope> holding_;
     std::unique_ptr<sim::InProcess> simulator_;
     std::unique_ptr<Configurator> core_;
+    bool logFailureTold_ = false;
 };
 
 }  // namespace zuvo::cli

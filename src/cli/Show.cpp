@@ -76,9 +76,9 @@ int CmdShow(const Args& args)
         std::printf(" %-12s", OutputName(output));
     std::printf("\n");
     for (int row = 0; row < relayrow::Count; ++row) {
-        std::printf("%-16s", relays.GetCellText(row, 0).c_str());
+        std::printf("%-16s", TerminalText(relays.GetCellText(row, 0)).c_str());
         for (int output = 0; output < kOutputs; ++output)
-            std::printf(" %-12s", relays.GetCellText(row, relaycol::Output(output)).c_str());
+            std::printf(" %-12s", TerminalText(relays.GetCellText(row, relaycol::Output(output))).c_str());
         std::printf("\n");
     }
     std::printf("\n%-4s %-10s %-6s %-6s %-11s %s\n", "##", "ID", "Active", "Output", "Supervision",
@@ -90,10 +90,12 @@ int CmdShow(const Args& args)
                 output = devices.GetColumn(column).heading;
                 break;
             }
-        std::printf("%-4s %-10s %-6s %-6s %-11s %s\n", devices.GetCellText(row, devcol::Place).c_str(),
-                    devices.GetCellText(row, devcol::Id).c_str(),
-                    devices.GetCellText(row, devcol::Active).c_str(), output.c_str(),
-                    devices.GetCellText(row, devcol::Supervision).c_str(), core.Description(row).c_str());
+        // Texts from the file: escape sequences in them must not reach the terminal.
+        std::printf("%-4s %-10s %-6s %-6s %-11s %s\n", TerminalText(devices.GetCellText(row, devcol::Place)).c_str(),
+                    TerminalText(devices.GetCellText(row, devcol::Id)).c_str(),
+                    TerminalText(devices.GetCellText(row, devcol::Active)).c_str(), TerminalText(output).c_str(),
+                    TerminalText(devices.GetCellText(row, devcol::Supervision)).c_str(),
+                    TerminalText(core.Description(row)).c_str());
     }
     return kExitOk;
 }

@@ -6,9 +6,12 @@
 
 #include "cli/ConfigFiles.h"
 #include "cli/Sites.h"
+#include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "core/Verify.h"
 #include "core/Warnings.h"
+#include "os/SignalOwner.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
 
@@ -21,6 +24,29 @@ int NotSentCompletely()
 }
 
 }  // namespace
+
+CommandResult SendWhole(Session& session, const std::string& what)
+{
+    // A signal that came before the send stops the run before it.
+    CheckInterrupted();
+    // A second signal ends the run in the middle of the send: the log lines
+    // of the frames sent say what got there.
+    BeginSend(what);
+    CommandResult sent;
+    {
+        // The lists in flight and the rest go out whole, whatever signal comes first.
+        os::SignalScope critical(os::SignalOwner::Mode::Critical);
+        sent = session.Core().SendConfiguration();
+    }
+    EndSend();
+    if (SignalCame()) {
+        session.Disconnect();
+        std::cerr << "zuvo-cli: ended by signal " << os::SignalOwner::Current()->First() << " after the send; "
+                  << ReceiverNote() << std::endl;
+        throw Interrupted{os::SignalOwner::Current()->First(), true};
+    }
+    return sent;
+}
 
 int CmdWrite(const Args& args)
 {
@@ -40,17 +66,18 @@ int CmdWrite(const Args& args)
     const std::string moves = MovesText(Compact(session.Core().CurrentConfiguration()).moves);
     if (!moves.empty())
         std::cerr << moves;
+    const std::string what = "the configuration of " + TerminalText(file);
     if (args.noVerify) {
-        const CommandResult sent = session.Core().SendConfiguration();
+        const CommandResult sent = SendWhole(session, what);
         const int stored = site && sent.outcome == Outcome::Done
                                ? StoreSnapshot(session, *site, sites::SnapshotKind::Write) : kExitOk;
         session.Disconnect();
         if (sent.outcome != Outcome::Done)
             return NotSentCompletely();
-        std::cerr << "zuvo-cli: configuration " << file << " sent" << std::endl;
+        std::cerr << "zuvo-cli: configuration " << TerminalText(file) << " sent" << std::endl;
         return stored;
     }
-    const VerifiedSend verified = SendAndVerify(session.Core());
+    const VerifiedSend verified = VerifySent(session.Core(), SendWhole(session, what));
     // Read back and the same: the receiver holds what the tables show.
     const int stored = site && verified.Verified() ? StoreSnapshot(session, *site, sites::SnapshotKind::Write)
                                                     : kExitOk;
@@ -58,7 +85,7 @@ int CmdWrite(const Args& args)
     if (verified.sent.outcome != Outcome::Done)
         return NotSentCompletely();
     if (!verified.readBack.Ok()) {
-        std::cerr << "zuvo-cli: configuration " << file << " sent, but it could not be read back: "
+        std::cerr << "zuvo-cli: configuration " << TerminalText(file) << " sent, but it could not be read back: "
                   << ConsoleHost::OneLine(verified.readBack.text) << std::endl;
         return kExitLink;
     }
@@ -69,7 +96,7 @@ int CmdWrite(const Args& args)
                   << " differ (place or output, field, sent, read back)" << std::endl;
         return kExitLink;
     }
-    std::cerr << "zuvo-cli: configuration " << file << " sent and verified" << std::endl;
+    std::cerr << "zuvo-cli: configuration " << TerminalText(file) << " sent and verified" << std::endl;
     return stored;
 }
 

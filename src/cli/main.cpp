@@ -5,10 +5,15 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
+#include "os/SignalOwner.h"
+#include "os/StandardFds.h"
+#include "text/SafeText.h"
 
 namespace {
 
 using namespace zuvo::cli;
+using zuvo::TerminalText;
 
 const char* const kUsage =
     "Usage: zuvo-cli COMMAND [OPTIONS]\n"
@@ -27,9 +32,11 @@ const char* const kUsage =
     "                                          (read from --port): one line per\n"
     "                                          differing field (where, field, A, B); exit 0\n"
     "                                          same, 1 different, 2 trouble\n"
-    "  find    [--port PORT ...] [--json]      ask every serial port found and each one named\n"
-    "                                          (network ports only when named) for the receiver's\n"
-    "                                          version; exit 1 if none answered\n"
+    "  find    [--port PORT ...] [--all] [--json]\n"
+    "                                          ask the USB and ACM serial adapters found and each\n"
+    "                                          port named (network ports only when named) for the\n"
+    "                                          receiver's version (--all: the built-in ports too);\n"
+    "                                          exit 1 if none answered\n"
     "  monitor --port PORT [--seconds N]       print every communication log line\n"
     "  site add NAME [--address TEXT] [--note TEXT]\n"
     "                                          add a site to the site book (exit 2 if it is there)\n"
@@ -49,12 +56,15 @@ const char* const kUsage =
     "  --module FILE   communication module to load instead of the installed one\n"
     "  --out FILE      configuration file to save to: a regular file, or - for\n"
     "                  standard output (the default)\n"
-    "  --yes           answer yes to every question\n"
+    "  --yes           answer yes to every question; with --out, replace a file\n"
+    "                  that holds no configuration\n"
     "  --sites BOOK    the site book: a file, or a postgresql:// URL (the password from\n"
     "                  libpq's password file or PGPASSWORD); else $ZUVO_SITES, else\n"
     "                  $XDG_DATA_HOME/zuvo/sites.db\n"
     "  --site NAME     read, write, learn: store what the receiver then holds as the\n"
     "                  site's next snapshot (read prints it only with --out -)\n"
+    "  --all           find: ask the built-in serial ports (ttyS*) too\n"
+    "  --              end of the options: what follows is a FILE, even \"-x\"\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -63,17 +73,33 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 success, 1 port cannot be opened, receiver does not answer or\n"
     "the site book cannot be reached, 2 bad usage, a file that cannot be read or\n"
-    "written, or a site book that refuses (no such site, a name taken, no book).\n";
+    "written, or a site book that refuses (no such site, a name taken, no book),\n"
+    "128 + the signal's number when ended by SIGINT (130), SIGTERM (143) or\n"
+    "SIGHUP (129). A signal during write or learn lets the lists already under\n"
+    "way go out whole first (a second one ends at once); the port is released\n"
+    "either way.\n";
 
 Args Parse(int argc, char** argv)
 {
     static const char* const kValued[] = {"--port", "--out", "--place", "--timeout", "--seconds", "--log", "--module",
                                            "--sites", "--site", "--address", "--note"};
     Args args;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
         bool hasValue = false;
+        if (optionsEnded) {
+            if (args.command.empty())
+                args.command = arg;
+            else
+                args.positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (arg.rfind("--", 0) == 0) {
             if (auto eq = arg.find('='); eq != std::string::npos) {
                 value = arg.substr(eq + 1);
@@ -86,8 +112,10 @@ Args Parse(int argc, char** argv)
             valued = valued || arg == name;
         if (valued) {
             if (!hasValue) {
-                if (i + 1 >= argc)
-                    throw UsageError{"option " + arg + " needs a value"};
+                // "--port --seconds 5": the option's value is missing, not "--seconds".
+                if (i + 1 >= argc || (std::string(argv[i + 1]).rfind("--", 0) == 0))
+                    throw UsageError{"option " + arg + " needs a value" +
+                                     (i + 1 < argc ? " (give " + arg + "=" + argv[i + 1] + " if that is one)" : "")};
                 value = argv[++i];
             }
             // An empty --out would count as a cancelled save and pass for success.
@@ -106,6 +134,8 @@ Args Parse(int argc, char** argv)
             args.csv = true;
         } else if (arg == "--no-verify") {
             args.noVerify = true;
+        } else if (arg == "--all") {
+            args.all = true;
         } else if (arg == "--yes" || arg == "-y") {
             args.yes = true;
         } else if (arg == "--help" || arg == "-h" || arg == "--version") {
@@ -153,6 +183,7 @@ int Run(int argc, char** argv)
             std::cout << "zuvo-cli " << ZUVO_VERSION << '\n';
             return kExitOk;
         }
+        CheckLogIsNoFileOfTheCommand(args);
         if (args.command == "ports")
             return CmdPorts();
         if (args.command == "read")
@@ -172,14 +203,19 @@ int Run(int argc, char** argv)
         if (args.command == "site")
             return CmdSite(args);
         throw UsageError{"unknown command \"" + args.command + "\""};
+    } catch (const Interrupted& interrupted) {
+        // The session is gone by now: the port is released.
+        if (!interrupted.told)
+            std::cerr << "zuvo-cli: ended by signal " << interrupted.signal << "; " << ReceiverNote() << std::endl;
+        return InterruptedStatus();
     } catch (const FileError& error) {
-        std::cerr << "zuvo-cli: " << error.message << std::endl;
+        std::cerr << "zuvo-cli: " << TerminalText(error.message) << std::endl;
         return kExitUsage;
     } catch (const UsageError& error) {
-        std::cerr << "zuvo-cli: " << error.message << " (see zuvo-cli --help)" << std::endl;
+        std::cerr << "zuvo-cli: " << TerminalText(error.message) << " (see zuvo-cli --help)" << std::endl;
         return kExitUsage;
     } catch (const std::exception& error) {
-        std::cerr << "zuvo-cli: " << error.what() << std::endl;
+        std::cerr << "zuvo-cli: " << TerminalText(error.what()) << std::endl;
         return kExitLink;
     }
 }
@@ -188,6 +224,14 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a port opened as descriptor 1 would get
+    // the whole output.
+    zuvo::os::OpenClosedStandardFds();
     std::signal(SIGPIPE, SIG_IGN);
-    return CheckOutput(Run(argc, argv));
+    zuvo::os::SignalOwner signals({SIGINT, SIGTERM, SIGHUP});
+    int status = Run(argc, argv);
+    // A signal the command finished despite (the last list was already out).
+    if (SignalCame() && status == kExitOk)
+        status = InterruptedStatus();
+    return CheckOutput(status);
 }

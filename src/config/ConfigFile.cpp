@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "config/ConfigurationCheck.h"
 #include "config/FileAccess.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
@@ -108,6 +109,15 @@ bool WriteConfigFile(const std::string& path, const CellTable& devices, const Ce
         // One that exists but cannot be read would lose its other lines.
         if (!file.Load(path, error))
             return false;
+        // Something else lives there: replaced when the user agreed, never merged.
+        if (KindOf(file) == FileKind::NotConfiguration) {
+            if (!ReplacingAllowed(path)) {
+                if (error)
+                    *error = NotConfigurationText(path) + "; it is not replaced without being asked";
+                return false;
+            }
+            file = IniFile();
+        }
         break;
     case WriteTarget::Stream:
         if (error)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "config/FileAccess.h"
@@ -201,59 +203,9 @@ bool WriteAll(int fd, const std::string& data)
 
 }  // namespace
 
-bool IniFile::Load(const std::string& path, std::string* error)
-{
-    Clear();
-    encoding_ = Encoding::Ansi;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes, error))
-        return false;
-    Parse(bytes);
-    return true;
-}
-
-void IniFile::Parse(std::string_view bytes)
-{
-    std::string text;
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        encoding_ = Encoding::Utf16LE;
-        text = DecodeUtf16(bytes.substr(2), false);
-    } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-        encoding_ = Encoding::Utf16BE;
-        text = DecodeUtf16(bytes.substr(2), true);
-    } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        encoding_ = Encoding::Utf8Bom;
-        text = SanitizeUtf8(bytes.substr(3));
-    } else {
-        bool ascii = true;
-        for (const char c : bytes)
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (!ascii && IsValidUtf8(bytes)) {
-            encoding_ = Encoding::Utf8;
-            text.assign(bytes);
-        } else {
-            encoding_ = Encoding::Ansi;
-            text = ascii ? std::string(bytes) : AnsiToUtf8(bytes);
-        }
-    }
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.emplace_back(text, start, i - start);
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.emplace_back(text, start, text.size() - start);
-    Build(std::move(lines));
-}
-
 namespace {
 
-// A name as the indexes hold it, so that equal keys mean SameName.
+// A name as the indexes compare it: only A to Z fold.
 std::string Fold(std::string_view name)
 {
     std::string out(name);
@@ -264,71 +216,282 @@ std::string Fold(std::string_view name)
     return out;
 }
 
+int CompareFolded(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Lines end at CR, LF or CR LF.
+std::size_t LineEndIn(std::string_view text, std::size_t offset)
+{
+    std::size_t i = offset;
+    while (i < text.size() && text[i] != '\r' && text[i] != '\n')
+        ++i;
+    return i;
+}
+
+std::string_view LineIn(std::string_view text, std::size_t offset)
+{
+    return text.substr(offset, LineEndIn(text, offset) - offset);
+}
+
+std::size_t NextLineIn(std::string_view text, std::size_t offset)
+{
+    std::size_t end = LineEndIn(text, offset);
+    if (end >= text.size())
+        return text.size();
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        ++end;
+    return end + 1;
+}
+
+// The file's bytes as UTF-8 text; bytes that already are is taken over, not copied.
+std::string Decode(std::string&& bytes, IniFile::Encoding& encoding)
+{
+    const std::string_view view(bytes);
+    if (view.size() >= 2 && view[0] == '\xFF' && view[1] == '\xFE') {
+        encoding = IniFile::Encoding::Utf16LE;
+        return DecodeUtf16(view.substr(2), false);
+    }
+    if (view.size() >= 2 && view[0] == '\xFE' && view[1] == '\xFF') {
+        encoding = IniFile::Encoding::Utf16BE;
+        return DecodeUtf16(view.substr(2), true);
+    }
+    if (view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF") {
+        encoding = IniFile::Encoding::Utf8Bom;
+        if (IsValidUtf8(view.substr(3))) {
+            bytes.erase(0, 3);
+            return std::move(bytes);
+        }
+        return SanitizeUtf8(view.substr(3));
+    }
+    bool ascii = true;
+    for (const char c : view)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        encoding = IniFile::Encoding::Ansi;
+        return std::move(bytes);
+    }
+    if (IsValidUtf8(view)) {
+        encoding = IniFile::Encoding::Utf8;
+        return std::move(bytes);
+    }
+    encoding = IniFile::Encoding::Ansi;
+    return AnsiToUtf8(view);
+}
+
 }  // namespace
 
-void IniFile::Clear()
+bool IniFile::Load(const std::string& path, std::string* error)
 {
-    sections_.clear();
-    sectionIndex_.clear();
-}
-
-void IniFile::Build(std::vector<std::string> lines)
-{
-    Clear();
-    sections_.emplace_back();  // the lines before the first header
-    for (std::string& line : lines) {
-        const LineInfo info = Classify(line);
-        if (info.kind == LineKind::Header) {
-            sectionIndex_.try_emplace(Fold(info.name), sections_.size());
-            Section& section = sections_.emplace_back();
-            section.head.push_back(std::move(line));
-            continue;
-        }
-        Section& section = sections_.back();
-        if (info.kind == LineKind::Other) {
-            section.tail.push_back(std::move(line));
-            continue;
-        }
-        // The lines since the last key come before this one.
-        std::move(section.tail.begin(), section.tail.end(), std::back_inserter(section.head));
-        section.tail.clear();
-        section.keys.try_emplace(Fold(info.name), section.head.size());
-        section.head.push_back(std::move(line));
+    Reset();
+    text_.clear();
+    encoding_ = Encoding::Ansi;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, error)) {
+        Index();
+        return false;
     }
+    ParseText(Decode(std::move(bytes), encoding_));
+    return true;
 }
 
-std::vector<std::string> IniFile::Lines() const
+void IniFile::Parse(std::string_view bytes)
 {
-    std::vector<std::string> lines;
-    for (const Section& section : sections_) {
-        lines.insert(lines.end(), section.head.begin(), section.head.end());
-        lines.insert(lines.end(), section.tail.begin(), section.tail.end());
+    ParseText(Decode(std::string(bytes), encoding_));
+}
+
+void IniFile::ParseText(std::string text)
+{
+    Reset();
+    text_ = std::move(text);
+    text_.shrink_to_fit();
+    Index();
+}
+
+void IniFile::Reset()
+{
+    blocks_.clear();
+    sectionOrder_.clear();
+    keyOrder_.clear();
+    replaced_.clear();
+    added_.clear();
+    cleared_.clear();
+    newSections_.clear();
+    newSectionIndex_.clear();
+}
+
+std::string_view IniFile::LineAt(std::size_t offset) const
+{
+    return LineIn(text_, offset);
+}
+
+std::size_t IniFile::NextLine(std::size_t offset) const
+{
+    return NextLineIn(text_, offset);
+}
+
+std::size_t IniFile::BlockEnd(std::uint32_t block) const
+{
+    return block + 1 < blocks_.size() ? blocks_[block + 1].start : text_.size();
+}
+
+std::string_view IniFile::HeaderName(std::uint32_t block) const
+{
+    return std::string_view(text_).substr(blocks_[block].nameStart, blocks_[block].nameLength);
+}
+
+std::string_view IniFile::KeyName(const KeyRef& key) const
+{
+    // Up to the '=' only: the value may be long.
+    std::size_t end = key.line;
+    while (end < text_.size() && text_[end] != '=')
+        ++end;
+    return Trim(std::string_view(text_).substr(key.line, end - key.line));
+}
+
+void IniFile::Index()
+{
+    // Counted first, so that each index is allocated once at its size.
+    std::size_t headers = 0;
+    std::size_t keys = 0;
+    for (std::size_t o = 0; o < text_.size(); o = NextLine(o)) {
+        const LineKind kind = Classify(LineAt(o)).kind;
+        headers += kind == LineKind::Header;
+        keys += kind == LineKind::Key;
     }
-    return lines;
+    blocks_.reserve(headers + 1);
+    sectionOrder_.reserve(headers);
+    keyOrder_.reserve(keys);
+    blocks_.push_back({0, 0, 0});
+    for (std::size_t o = 0; o < text_.size(); o = NextLine(o)) {
+        const LineInfo info = Classify(LineAt(o));
+        const LineKind kind = info.kind;
+        if (kind == LineKind::Header) {
+            sectionOrder_.push_back(static_cast<std::uint32_t>(blocks_.size()));
+            blocks_.push_back({static_cast<std::uint32_t>(o), static_cast<std::uint32_t>(info.name.data() - text_.data()),
+                               static_cast<std::uint32_t>(info.name.size())});
+        } else if (kind == LineKind::Key) {
+            keyOrder_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(o)});
+        }
+    }
+    std::sort(sectionOrder_.begin(), sectionOrder_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const int order = CompareFolded(HeaderName(a), HeaderName(b));
+        return order != 0 ? order < 0 : a < b;
+    });
+    std::sort(keyOrder_.begin(), keyOrder_.end(), [this](const KeyRef& a, const KeyRef& b) {
+        if (a.block != b.block)
+            return a.block < b.block;
+        const int order = CompareFolded(KeyName(a), KeyName(b));
+        return order != 0 ? order < 0 : a.line < b.line;
+    });
 }
 
-std::size_t IniFile::FindSection(std::string_view name) const
+IniFile::Place IniFile::FindSection(std::string_view name) const
 {
-    const auto it = sectionIndex_.find(Fold(name));
-    return it == sectionIndex_.end() ? std::string::npos : it->second;
+    const auto it = std::lower_bound(sectionOrder_.begin(), sectionOrder_.end(), name,
+                                     [this](std::uint32_t block, std::string_view wanted) {
+                                         return CompareFolded(HeaderName(block), wanted) < 0;
+                                     });
+    if (it != sectionOrder_.end() && CompareFolded(HeaderName(*it), name) == 0)
+        return {true, false, *it};
+    const auto added = newSectionIndex_.find(Fold(name));
+    if (added != newSectionIndex_.end())
+        return {true, true, static_cast<std::uint32_t>(added->second)};
+    return {};
+}
+
+const IniFile::KeyRef* IniFile::FindKey(std::uint32_t block, std::string_view folded) const
+{
+    const auto it = std::lower_bound(keyOrder_.begin(), keyOrder_.end(), folded,
+                                     [this, block](const KeyRef& key, std::string_view wanted) {
+                                         if (key.block != block)
+                                             return key.block < block;
+                                         return CompareFolded(KeyName(key), wanted) < 0;
+                                     });
+    if (it == keyOrder_.end() || it->block != block || CompareFolded(KeyName(*it), folded) != 0)
+        return nullptr;
+    return &*it;
+}
+
+const std::string* IniFile::FindAddedLine(const Added& added, const std::string& folded) const
+{
+    const auto it = added.keys.find(folded);
+    return it == added.keys.end() ? nullptr : &added.lines[it->second];
+}
+
+std::string IniFile::CurrentLine(const KeyRef& key) const
+{
+    const auto it = replaced_.find(key.line);
+    return it != replaced_.end() ? it->second : std::string(LineAt(key.line));
+}
+
+std::uint32_t IniFile::InsertionPoint(std::uint32_t block) const
+{
+    std::size_t after = blocks_[block].start;  // the header
+    if (!cleared_.count(block)) {
+        const auto range = std::equal_range(keyOrder_.begin(), keyOrder_.end(), KeyRef{block, 0},
+                                            [](const KeyRef& a, const KeyRef& b) { return a.block < b.block; });
+        for (auto it = range.first; it != range.second; ++it)
+            after = std::max<std::size_t>(after, it->line);
+    }
+    return static_cast<std::uint32_t>(NextLine(after));
+}
+
+std::optional<std::string> IniFile::KeyLine(std::string_view section, std::string_view key) const
+{
+    const Place place = FindSection(Trim(section));
+    if (!place.found)
+        return std::nullopt;
+    const std::string folded = Fold(Trim(key));
+    if (place.isNew) {
+        const std::string* line = FindAddedLine(newSections_[place.index].keys, folded);
+        return line ? std::optional<std::string>(*line) : std::nullopt;
+    }
+    if (!cleared_.count(place.index)) {
+        if (const KeyRef* found = FindKey(place.index, folded))
+            return CurrentLine(*found);
+    }
+    const auto added = added_.find(place.index);
+    if (added != added_.end()) {
+        if (const std::string* line = FindAddedLine(added->second, folded))
+            return *line;
+    }
+    return std::nullopt;
+}
+
+bool IniFile::IsBlank() const
+{
+    return text_.find_first_not_of(" \t\r\n") == std::string::npos && newSections_.empty() && added_.empty() &&
+           replaced_.empty();
 }
 
 std::string IniFile::Get(std::string_view section, std::string_view key) const
 {
-    const std::size_t index = FindSection(Trim(section));
-    if (index == std::string::npos)
+    const std::optional<std::string> line = KeyLine(section, key);
+    if (!line)
         return std::string();
-    const Section& s = sections_[index];
-    const auto it = s.keys.find(Fold(Trim(key)));
-    if (it == s.keys.end())
-        return std::string();
-    return std::string(CutValue(Unquote(Classify(s.head[it->second]).value)));
+    return std::string(CutValue(Unquote(Classify(*line).value)));
 }
 
 bool IniFile::Has(std::string_view section, std::string_view key) const
 {
-    const std::size_t index = FindSection(Trim(section));
-    return index != std::string::npos && sections_[index].keys.count(Fold(Trim(key))) != 0;
+    return KeyLine(section, key).has_value();
+}
+
+bool IniFile::HasSection(std::string_view section) const
+{
+    return FindSection(Trim(section)).found;
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value)
@@ -343,98 +506,144 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         SetByLines(sectionName, keyName, line);
         return;
     }
-    const std::size_t index = FindSection(sectionName);
-    if (index == std::string::npos) {
-        sectionIndex_.try_emplace(Fold(sectionName), sections_.size());
-        Section& s = sections_.emplace_back();
-        s.head.push_back("[" + sectionName + "]");
-        s.keys.try_emplace(Fold(info.name), s.head.size());
-        s.head.push_back(line);
+    const std::string folded = Fold(keyName);
+    const Place place = FindSection(sectionName);
+    if (!place.found) {
+        newSectionIndex_.try_emplace(Fold(sectionName), newSections_.size());
+        NewSection& s = newSections_.emplace_back();
+        s.header = "[" + sectionName + "]";
+        s.keys.keys.try_emplace(Fold(info.name), 0);
+        s.keys.lines.push_back(line);
         return;
     }
-    Section& s = sections_[index];
-    const auto it = s.keys.find(Fold(keyName));
-    if (it != s.keys.end()) {
-        s.head[it->second] = line;  // a key found by name reads back under the same name
+    Added* added = nullptr;
+    if (place.isNew) {
+        added = &newSections_[place.index].keys;
+    } else {
+        if (!cleared_.count(place.index)) {
+            if (const KeyRef* found = FindKey(place.index, folded)) {
+                replaced_[found->line] = line;  // a key found by name reads back under the same name
+                return;
+            }
+        }
+        const auto [it, inserted] = added_.try_emplace(place.index);
+        if (inserted)
+            it->second.at = InsertionPoint(place.index);
+        added = &it->second;
+    }
+    if (const auto it = added->keys.find(folded); it != added->keys.end()) {
+        added->lines[it->second] = line;
         return;
     }
     // Filed under the name it reads back as: "a=b" as a key makes a key "a".
-    s.keys.try_emplace(Fold(info.name), s.head.size());
-    s.head.push_back(line);
+    added->keys.try_emplace(Fold(info.name), added->lines.size());
+    added->lines.push_back(line);
+}
+
+std::string IniFile::Compose(std::string_view lineEnd) const
+{
+    std::string out;
+    out.reserve(text_.size() + text_.size() / 4 + 64);
+    const auto emit = [&](std::string_view line) {
+        out += line;
+        out += lineEnd;
+    };
+    std::map<std::uint32_t, const Added*> inserts;
+    for (const auto& [block, added] : added_)
+        if (!added.lines.empty())
+            inserts.emplace(added.at, &added);
+    auto insert = inserts.begin();
+    auto replaced = replaced_.begin();
+    std::uint32_t block = 0;
+    bool cleared = cleared_.count(0) != 0;
+    for (std::size_t o = 0; o < text_.size(); o = NextLine(o)) {
+        for (; insert != inserts.end() && insert->first <= o; ++insert)
+            for (const std::string& line : insert->second->lines)
+                emit(line);
+        if (block + 1 < blocks_.size() && blocks_[block + 1].start <= o) {
+            ++block;
+            cleared = cleared_.count(block) != 0;
+        }
+        const std::string_view line = LineAt(o);
+        while (replaced != replaced_.end() && replaced->first < o)
+            ++replaced;
+        if (cleared && Classify(line).kind == LineKind::Key)
+            continue;
+        if (replaced != replaced_.end() && replaced->first == o)
+            emit(replaced->second);
+        else
+            emit(line);
+    }
+    for (; insert != inserts.end(); ++insert)
+        for (const std::string& line : insert->second->lines)
+            emit(line);
+    for (const NewSection& section : newSections_) {
+        emit(section.header);
+        for (const std::string& line : section.keys.lines)
+            emit(line);
+    }
+    return out;
 }
 
 void IniFile::SetByLines(const std::string& section, const std::string& key, const std::string& line)
 {
-    std::vector<std::string> lines = Lines();
+    std::string text = Compose("\n");
     std::size_t header = std::string::npos;
-    for (std::size_t i = 0; i < lines.size() && header == std::string::npos; ++i) {
-        const LineInfo info = Classify(lines[i]);
+    for (std::size_t o = 0; o < text.size() && header == std::string::npos; o = NextLineIn(text, o)) {
+        const LineInfo info = Classify(LineIn(text, o));
         if (info.kind == LineKind::Header && SameName(info.name, section))
-            header = i;
+            header = o;
     }
     if (header == std::string::npos) {
-        lines.push_back("[" + section + "]");
-        lines.push_back(line);
-        Build(std::move(lines));
+        text += "[" + section + "]\n" + line + "\n";
+        ParseText(std::move(text));
         return;
     }
-    std::size_t insertAt = header + 1;
-    for (std::size_t i = header + 1; i < lines.size(); ++i) {
-        const LineInfo info = Classify(lines[i]);
+    std::size_t insertAt = NextLineIn(text, header);
+    for (std::size_t o = insertAt; o < text.size(); o = NextLineIn(text, o)) {
+        const std::string_view current = LineIn(text, o);
+        const LineInfo info = Classify(current);
         if (info.kind == LineKind::Header)
             break;
         if (info.kind == LineKind::Key) {
             if (SameName(info.name, key)) {
-                insertAt = std::string::npos;
-                lines[i] = line;
-                break;
+                text.replace(o, current.size(), line);
+                ParseText(std::move(text));
+                return;
             }
-            insertAt = i + 1;
+            insertAt = NextLineIn(text, o);
         }
     }
-    if (insertAt != std::string::npos)
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
-    Build(std::move(lines));
+    text.insert(insertAt, line + "\n");
+    ParseText(std::move(text));
 }
 
 void IniFile::ClearSection(std::string_view section)
 {
-    const std::size_t index = FindSection(Trim(section));
-    if (index == std::string::npos)
+    const Place place = FindSection(Trim(section));
+    if (!place.found)
         return;
-    Section& s = sections_[index];
-    // The header stays; the other lines keep their order, all now after the last key.
-    std::vector<std::string> rest;
-    rest.reserve(s.head.size() - 1 - s.keys.size() + s.tail.size());
-    for (std::size_t i = 1; i < s.head.size(); ++i) {
-        if (Classify(s.head[i]).kind != LineKind::Key)
-            rest.push_back(std::move(s.head[i]));
+    if (place.isNew) {
+        Added& added = newSections_[place.index].keys;
+        added.lines.clear();
+        added.keys.clear();
+        return;
     }
-    std::move(s.tail.begin(), s.tail.end(), std::back_inserter(rest));
-    s.head.resize(1);
-    s.tail = std::move(rest);
-    s.keys.clear();
+    // The header stays; the other lines keep their order, now after any key set later.
+    const std::uint32_t block = place.index;
+    cleared_.insert(block);
+    replaced_.erase(replaced_.lower_bound(blocks_[block].start),
+                    replaced_.lower_bound(static_cast<std::uint32_t>(BlockEnd(block))));
+    if (const auto it = added_.find(block); it != added_.end()) {
+        it->second.lines.clear();
+        it->second.keys.clear();
+        it->second.at = InsertionPoint(block);
+    }
 }
 
 std::string IniFile::Serialize()
 {
-    std::size_t size = 0;
-    for (const Section& section : sections_) {
-        for (const auto* part : {&section.head, &section.tail}) {
-            for (const std::string& line : *part)
-                size += line.size() + 2;
-        }
-    }
-    std::string text;
-    text.reserve(size);
-    for (const Section& section : sections_) {
-        for (const auto* part : {&section.head, &section.tail}) {
-            for (const std::string& line : *part) {
-                text += line;
-                text += "\r\n";
-            }
-        }
-    }
+    const std::string text = Compose("\r\n");
     switch (encoding_) {
     case Encoding::Ansi: {
         std::string ansi;
@@ -490,8 +699,13 @@ bool IniFile::Save(const std::string& path, std::string* error)
             break;
     }
     if (fd < 0) {
-        if (error)
-            *error = Reason(path, errno);
+        const int err = errno;
+        // The new file is made beside the old one: a folder that takes no new
+        // file is the folder's fault, not the file's.
+        if (error && (err == EACCES || err == EPERM || err == EROFS))
+            *error = path + ": the folder " + dir + " cannot be written: " + std::strerror(err);
+        else if (error)
+            *error = Reason(path, err);
         return false;
     }
     if (exists) {

@@ -1,11 +1,14 @@
 // Initialisation files read and written the way the Windows profile functions
 // do: case-insensitive names, trimmed blanks, first key wins, 1,023-character
-// values, other lines kept as they stand.
+// values, other lines left as they stand.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zuvo {
@@ -22,6 +25,7 @@ public:
     // "" when the section or key is missing.
     std::string Get(std::string_view section, std::string_view key) const;
     bool Has(std::string_view section, std::string_view key) const;
+    bool HasSection(std::string_view section) const;
     // Line breaks in values cannot end the line: they are replaced.
     void Set(std::string_view section, std::string_view key, std::string_view value);
     void ClearSection(std::string_view section);
@@ -31,30 +35,77 @@ public:
     std::string Serialize();  // bytes as Save writes them
 
     Encoding GetEncoding() const { return encoding_; }
+    // Nothing but blanks and line ends: nothing to lose by replacing it.
+    bool IsBlank() const;
 
 private:
-    // The lines (UTF-8, without line ends) from one header to the next; the
-    // first block holds the lines before any header. Split so that a new key,
-    // which goes after the last key of its section, is a push_back: head runs
-    // from the header to the last key line, tail holds the lines after it.
-    struct Section {
-        std::vector<std::string> head;
-        std::vector<std::string> tail;
-        // Name (A to Z folded) of each key to its first line in head.
-        std::unordered_map<std::string, std::size_t> keys;
+    // The text is kept as it was read (UTF-8, its own line ends) and only
+    // indexed: a file of millions of short lines costs a few bytes a line,
+    // not a string each. Edits are kept beside it and laid over it on output.
+    //
+    // Blocks run from one header line to the next; block 0 holds the lines
+    // before any header.
+    struct KeyRef {
+        std::uint32_t block;
+        std::uint32_t line;  // offset of the key's line in text_
+    };
+    struct Block {
+        std::uint32_t start;       // offset of its first line (the header)
+        std::uint32_t nameStart;   // the header's name, as an offset and a length,
+        std::uint32_t nameLength;  // so that a long header line is not read again
+    };
+    // Key lines added to a block: they go after its last key line (after the
+    // header once it is cleared), in the order they were added.
+    struct Added {
+        std::uint32_t at = 0;  // offset of the line they go before (text_.size(): the end)
+        std::vector<std::string> lines;
+        std::map<std::string, std::size_t> keys;  // folded name to its first line
+    };
+    // A section the text does not have, added at the end.
+    struct NewSection {
+        std::string header;
+        Added keys;
+    };
+    // Where a section was found: a block of the text or a new section.
+    struct Place {
+        bool found = false;
+        bool isNew = false;
+        std::uint32_t index = 0;
     };
 
-    void Clear();
-    void Build(std::vector<std::string> lines);
-    std::vector<std::string> Lines() const;
-    // Index of the first block with a header of that name, or npos.
-    std::size_t FindSection(std::string_view name) const;
+    void Reset();
+    void Index();
+    std::string_view LineAt(std::size_t offset) const;
+    std::size_t NextLine(std::size_t offset) const;
+    std::size_t BlockEnd(std::uint32_t block) const;
+    std::string_view HeaderName(std::uint32_t block) const;
+    std::string_view KeyName(const KeyRef& key) const;
+    Place FindSection(std::string_view name) const;
+    // The first key line of a block with that folded name, or nullptr.
+    const KeyRef* FindKey(std::uint32_t block, std::string_view folded) const;
+    // The line a key reads from, or nullptr.
+    const std::string* FindAddedLine(const Added& added, const std::string& folded) const;
+    std::string CurrentLine(const KeyRef& key) const;
+    // The line a key reads from, every edit applied; nothing when it is missing.
+    std::optional<std::string> KeyLine(std::string_view section, std::string_view key) const;
+    std::uint32_t InsertionPoint(std::uint32_t block) const;
+    // The whole file, every edit applied, each line followed by lineEnd.
+    std::string Compose(std::string_view lineEnd) const;
+    void ParseText(std::string text);
     // Set the slow way, by the lines, for a key that does not make a key line.
     void SetByLines(const std::string& section, const std::string& key, const std::string& line);
 
-    std::vector<Section> sections_;
-    // Name (A to Z folded) of each section to its first block.
-    std::unordered_map<std::string, std::size_t> sectionIndex_;
+    std::string text_;
+    std::vector<Block> blocks_;
+    std::vector<std::uint32_t> sectionOrder_;  // blocks 1.. by folded name, then by number
+    std::vector<KeyRef> keyOrder_;             // by block, folded name, then offset
+
+    std::map<std::uint32_t, std::string> replaced_;  // key line offset to its new line
+    std::map<std::uint32_t, Added> added_;           // by block
+    std::set<std::uint32_t> cleared_;                // blocks whose own key lines are gone
+    std::vector<NewSection> newSections_;
+    std::map<std::string, std::size_t> newSectionIndex_;  // folded name to the first of them
+
     Encoding encoding_ = Encoding::Ansi;
 };
 

@@ -170,7 +170,7 @@ bool Configurator::Connect()
         Tell(kModuleMissing, "", Icon::None, Outcome::Failed);
         return false;
     case Link::ConnectResult::ModuleUnloadable:
-        Tell(kModuleUnloadable, "", Icon::None, Outcome::Failed);
+        Tell(kModuleUnloadable + (error.empty() ? std::string() : "\n" + error), "", Icon::None, Outcome::Failed);
         return false;
     case Link::ConnectResult::Refused:
         if (!error.empty())

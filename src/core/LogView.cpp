@@ -9,7 +9,7 @@ std::vector<std::string> LogView::Lines() const
     return log_->ReadLines();
 }
 
-const std::string& LogView::Path() const
+std::string LogView::Path() const
 {
     return log_->Path();
 }

@@ -14,7 +14,8 @@ public:
     LogView(CommLog& log) : log_(&log) {}  // NOLINT: converts wherever a log is at hand
 
     std::vector<std::string> Lines() const;
-    const std::string& Path() const;
+    // The file the lines go to (beside the path named while another run writes that).
+    std::string Path() const;
     bool IsOpen() const;
     // False with the reason in error when the copy could not be written.
     bool CopyTo(const std::string& dest, std::string* error = nullptr) const;

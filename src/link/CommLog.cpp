@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -44,6 +46,30 @@ std::FILE* OpenForWriting(const std::string& path, int flags, const char* mode)
     return file;
 }
 
+// Runs at once that may each write a log of their own beside the first.
+constexpr int kMaxRuns = 64;
+
+// "zuvo-cli.log" -> "zuvo-cli-2.log"
+std::string Numbered(const std::string& path, int n)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t at = hasExtension ? dot : path.size();
+    return path.substr(0, at) + "-" + std::to_string(n) + path.substr(at);
+}
+
+// Another run holds the file at path open for its log.
+bool LockedByAnother(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // also gives back a lock just taken
+    return locked;
+}
+
 }  // namespace
 
 bool CommLog::Init(const std::string& path)
@@ -54,16 +80,30 @@ bool CommLog::Init(const std::string& path)
         file_ = nullptr;
     }
     path_ = path;
+    actual_ = path;
     failed_ = false;
     std::error_code ec;
     // Only a plain file of our own is deleted. A link keeps pointing where the
     // user pointed it (its file is emptied by the first line), and a device,
     // FIFO or socket is written in place: removing /dev/null as root would
-    // put a plain file in its place.
+    // put a plain file in its place. A file another run is writing is its
+    // own: this run writes another one.
     const fs::file_status status = fs::symlink_status(path_, ec);
-    if (ec || status.type() != fs::file_type::regular)
+    if (ec || status.type() != fs::file_type::regular || LockedByAnother(path_))
         return true;
     return fs::remove(path_, ec);
+}
+
+std::string CommLog::Path() const
+{
+    std::lock_guard lock(mutex_);
+    return actual_;
+}
+
+bool CommLog::OpenNow(std::string* error)
+{
+    std::lock_guard lock(mutex_);
+    return file_ || Open(error);
 }
 
 std::string CommLog::MakeLine(const std::string& text, std::time_t now)
@@ -95,22 +135,57 @@ bool CommLog::Append(const std::string& line)
     return written;
 }
 
-bool CommLog::Open()
+bool CommLog::Open(std::string* error)
 {
-    if (path_.empty())
+    const auto fail = [error](const std::string& path, const std::string& reason) {
+        if (error)
+            *error = path + ": " + reason;
         return false;
+    };
+    if (path_.empty())
+        return fail(path_, "no file is named");
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode))
-            return false;
+            return fail(path_, std::strerror(EISDIR));
         // A stream: written as it is.
         file_ = OpenForWriting(path_, O_NOCTTY, "ab");
-        return file_ != nullptr;
+        return file_ != nullptr || fail(path_, errno == ENXIO ? "nobody reads it" : std::strerror(errno));
     }
     if (IsDanglingLink(path_))
-        return false;
-    file_ = std::fopen(path_.c_str(), "w+b");
-    return file_ != nullptr;
+        return fail(path_, "a symbolic link to nothing");
+    // The file this run wrote before, else the path, else the first numbered
+    // name no other run holds.
+    std::vector<std::string> candidates{actual_};
+    for (int n = 1; n <= kMaxRuns; ++n)
+        candidates.push_back(n == 1 ? path_ : Numbered(path_, n));
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& candidate = candidates[i];
+        if (i > 0 && candidate == actual_)
+            continue;
+        struct stat existing {};
+        if (candidate != path_ && ::lstat(candidate.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+            continue;
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            return fail(candidate, std::strerror(errno));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (err == EWOULDBLOCK)
+                continue;  // another run writes this one
+            return fail(candidate, std::strerror(err));
+        }
+        // Ours alone while open; each opening starts it afresh.
+        if (::ftruncate(fd, 0) != 0 || !(file_ = ::fdopen(fd, "r+b"))) {
+            const int err = errno;
+            ::close(fd);
+            return fail(candidate, std::strerror(err));
+        }
+        actual_ = candidate;
+        return true;
+    }
+    return fail(path_, "every log file of this name is in use by another run");
 }
 
 void CommLog::Close()
@@ -136,14 +211,14 @@ void CommLog::Clear()
         file_ = nullptr;
     }
     std::error_code ec;
-    if (path_.empty() || access(path_.c_str(), R_OK | W_OK) != 0)
+    if (actual_.empty() || access(actual_.c_str(), R_OK | W_OK) != 0 || LockedByAnother(actual_))
         return;
     // As at the start: a plain file goes, a link's file is emptied, a stream is left alone.
-    const fs::file_status status = fs::symlink_status(path_, ec);
+    const fs::file_status status = fs::symlink_status(actual_, ec);
     if (status.type() == fs::file_type::regular)
-        std::remove(path_.c_str());
-    else if (status.type() == fs::file_type::symlink && fs::is_regular_file(path_, ec))
-        if (::truncate(path_.c_str(), 0) != 0) {
+        std::remove(actual_.c_str());
+    else if (status.type() == fs::file_type::symlink && fs::is_regular_file(actual_, ec))
+        if (::truncate(actual_.c_str(), 0) != 0) {
             // Best effort, as for the file itself: the next line empties it anyway.
         }
 }
@@ -162,8 +237,8 @@ bool CommLog::CopyTo(const std::string& dest, std::string* error)
         // With the file closed (nothing logged since it was last closed) the
         // lines left at its path are copied instead.
         std::FILE* in = file_;
-        if (!in && IsRegularFile(path_))
-            in = std::fopen(path_.c_str(), "rb");
+        if (!in && IsRegularFile(actual_))
+            in = std::fopen(actual_.c_str(), "rb");
         if (in) {
             std::rewind(in);
             char chunk[8192];
@@ -196,7 +271,7 @@ std::vector<std::string> CommLog::ReadLines() const
         if (file_)
             std::fflush(file_);
         // A stream has no lines to read back (and a FIFO would block).
-        std::FILE* in = IsRegularFile(path_) ? std::fopen(path_.c_str(), "rb") : nullptr;
+        std::FILE* in = IsRegularFile(actual_) ? std::fopen(actual_.c_str(), "rb") : nullptr;
         if (!in)
             return lines;
         char chunk[8192];

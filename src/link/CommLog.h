@@ -17,17 +17,25 @@ public:
     CommLog() = default;
     ~CommLog() { Close(); }
 
-    // Sets the path and deletes an existing file there. Returns false when an
-    // old file exists and cannot be deleted (the next line empties it anyway).
+    // Sets the path and deletes an existing file there, unless another run
+    // is writing it. Returns false when an old file exists and cannot be
+    // deleted (the next line empties it anyway).
     bool Init(const std::string& path);
-    const std::string& Path() const { return path_; }
+    // The file the lines go to: the path given, or, while another run writes
+    // that one, the same name with "-2", "-3"... before its extension.
+    std::string Path() const;
+    // Opens the file now rather than with the first line; false (reason in
+    // error) when it cannot be written.
+    bool OpenNow(std::string* error = nullptr);
 
     // "%H:%M:%S  " + text (+ "." unless it ends with '.' or '!').
     static std::string MakeLine(const std::string& text, std::time_t now);
 
     // Appends and flushes; opens (empties) the file first when closed. A
-    // device, FIFO or socket at the path is written in place. Returns false
-    // when the line could not be written.
+    // device, FIFO or socket at the path is written in place. A plain file is
+    // locked (flock) while open, so that two runs never share one: the
+    // second writes a file of its own. Returns false when the line could not
+    // be written.
     bool Append(const std::string& line);
     // A line could not be written since Init.
     bool Failed() const { return failed_; }
@@ -46,10 +54,11 @@ public:
 private:
     mutable std::mutex mutex_;
     std::string path_;
+    std::string actual_;  // the file written: path_, or a numbered one beside it
     std::FILE* file_ = nullptr;
     std::atomic<bool> failed_{false};
 
-    bool Open();  // with mutex_ held
+    bool Open(std::string* error = nullptr);  // with mutex_ held
 };
 
 }  // namespace zuvo

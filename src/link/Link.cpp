@@ -45,7 +45,7 @@ Link::ConnectResult Link::Connect(const std::string& port, std::string* error)
     moduleSearch_ = LinkModule::Find(options_.modulePath);
     if (moduleSearch_.found.empty())
         return ConnectResult::ModuleMissing;
-    if (!module_.Load(moduleSearch_.found))
+    if (!module_.Load(moduleSearch_.found, error))
         return ConnectResult::ModuleUnloadable;
 
     const LinkModuleOps& ops = module_.Ops();

@@ -1,10 +1,16 @@
 #include "link/LinkModule.h"
 
 #include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -37,7 +43,58 @@ std::string WithSlash(std::string dir)
     return dir;
 }
 
+// Group-writable is safe only for a group that is the owner's own (named
+// after the user, as a user's private group is).
+bool GroupIsOwnersOwn(const struct stat& st)
+{
+    const passwd* user = ::getpwuid(st.st_uid);
+    const group* grp = ::getgrgid(st.st_gid);
+    return user && grp && user->pw_gid == st.st_gid && std::strcmp(user->pw_name, grp->gr_name) == 0 &&
+           (!grp->gr_mem || !grp->gr_mem[0] || (!grp->gr_mem[1] && std::strcmp(grp->gr_mem[0], user->pw_name) == 0));
+}
+
+bool CheckOwnerAndRights(const std::string& path, bool folder, std::string* reason)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (reason)
+            *reason = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const char* what = folder ? "folder " : "file ";
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+        if (reason)
+            *reason = std::string("the module's ") + what + path + " belongs to another user (uid " +
+                      std::to_string(st.st_uid) + "): its code is not loaded";
+        return false;
+    }
+    const bool sticky = folder && (st.st_mode & S_ISVTX);
+    const bool othersWrite = (st.st_mode & S_IWOTH) && !sticky;
+    const bool groupWrite = (st.st_mode & S_IWGRP) && !sticky && !GroupIsOwnersOwn(st);
+    if (othersWrite || groupWrite) {
+        if (reason)
+            *reason = std::string("the module's ") + what + path + " may be changed by other users: its code is not loaded";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool TrustedModuleFile(const std::string& path, std::string* reason)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        if (reason)
+            *reason = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string file = resolved;
+    std::free(resolved);
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+    return CheckOwnerAndRights(file, false, reason) && CheckOwnerAndRights(folder, true, reason);
+}
 
 std::string ModuleSearch::LookedText() const
 {
@@ -67,8 +124,10 @@ std::vector<std::string> LinkModule::SearchDirs(const std::string& exeDir)
 ModuleSearch LinkModule::Find(const std::string& namedPath, const std::vector<std::string>& dirs)
 {
     std::vector<std::string> candidates;
+    // dlopen looks a name without a slash up in the library path: a bare
+    // name means the file here.
     if (!namedPath.empty())
-        candidates.push_back(namedPath);
+        candidates.push_back(namedPath.find('/') == std::string::npos ? "./" + namedPath : namedPath);
     else
         for (const std::string& dir : dirs)
             candidates.push_back(WithSlash(dir) + kFileName);
@@ -87,8 +146,12 @@ ModuleSearch LinkModule::Find(const std::string& namedPath, const std::vector<st
 bool LinkModule::Load(const std::string& path, std::string* error)
 {
     Unload();
+    if (!TrustedModuleFile(path, error))
+        return false;
     dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Always with a slash, so that only this file can be the one loaded.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         if (error) {
             const char* text = dlerror();

@@ -35,6 +35,11 @@ struct LinkModuleOps {
     decltype(&::WaitForDataOrWake) WaitForDataOrWake = nullptr;
 };
 
+// A module file whose code may run here: it and its folder are writable by
+// no one but their owner (a folder with the sticky bit excepted), and that
+// owner is root or the user running the program. False with the reason.
+bool TrustedModuleFile(const std::string& path, std::string* reason = nullptr);
+
 class LinkModule {
 public:
     static constexpr const char* kFileName = "libLinkPort.so";
@@ -44,7 +49,8 @@ public:
     LinkModule(const LinkModule&) = delete;
     LinkModule& operator=(const LinkModule&) = delete;
 
-    // False when dlopen fails; error holds dlerror's text.
+    // False when the file may not be trusted (TrustedModuleFile) or dlopen
+    // fails; error holds the reason or dlerror's text.
     bool Load(const std::string& path, std::string* error = nullptr);
     void Unload();
     bool Loaded() const { return handle_ != nullptr; }
@@ -61,7 +67,9 @@ public:
     // duplicates.
     static std::vector<std::string> SearchDirs(const std::string& exeDir);
     // A named path is the only place looked: a module chosen by hand is never
-    // replaced by another copy. Otherwise kFileName in each of dirs.
+    // replaced by another copy; a bare name means the file in the current
+    // folder, never one the library path finds. Otherwise kFileName in each
+    // of dirs.
     static ModuleSearch Find(const std::string& namedPath, const std::vector<std::string>& dirs);
     static ModuleSearch Find(const std::string& namedPath) { return Find(namedPath, SearchDirs(ExecutableDir())); }
 

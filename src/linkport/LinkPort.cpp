@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -336,11 +337,20 @@ LinkHandle WaitForConnect(const char* clientName)
         SetError(OpenFailureText(port->path, "locking", errno));
         return 0;
     }
-    if (ioctl(port->fd, TIOCEXCL) != 0) {
-        SetError(OpenFailureText(port->path, "reserving for exclusive use", errno));
-        return 0;
+    // A pseudo-terminal lives on while its far end (a simulator, a serial
+    // bridge) holds it, and its exclusive flag with it: set by a run that is
+    // then killed, it would refuse every later open by an ordinary user. The
+    // lock above, which dies with its holder, keeps others out there.
+    struct stat st {};
+    const bool pseudoTerminal = fstat(port->fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+                                major(st.st_rdev) <= 143;
+    if (!pseudoTerminal) {
+        if (ioctl(port->fd, TIOCEXCL) != 0) {
+            SetError(OpenFailureText(port->path, "reserving for exclusive use", errno));
+            return 0;
+        }
+        port->ownsExclusive = true;
     }
-    port->ownsExclusive = true;
     if (tcgetattr(port->fd, &port->saved) != 0) {
         SetError(OpenFailureText(port->path, "reading the line settings", errno));
         return 0;

@@ -30,7 +30,9 @@ typedef intptr_t LinkHandle; /* 0 = no connection */
 void ConfigParams(const char* clientName, const char* lineSettings);
 
 /* Opens the configured port (raw, 8N1, no flow control, exclusive use: a
- * second open, from this or another program, fails until Disconnection).
+ * second open, from this or another program, fails until Disconnection; a
+ * lock that ends with its holder, and on a serial device, not a
+ * pseudo-terminal, the device's exclusive flag too).
  * Returns at once with the connection handle, an opaque id, or 0 on failure
  * (see GetErrorString). A network port is connected first, which takes at
  * most 5 seconds (name look-up aside); the text of a failure names HOST:PORT

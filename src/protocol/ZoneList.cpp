@@ -1,6 +1,7 @@
 #include "protocol/ZoneList.h"
 
 #include "config/Tables.h"
+#include "text/SafeText.h"
 
 namespace zuvo {
 
@@ -38,15 +39,7 @@ std::vector<std::string> ZoneFields(const Zone& zone)
 
 std::string CsvField(const std::string& text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
+    return CsvCell(text);
 }
 
 std::string ZoneListCsv(const std::vector<Zone>& zones)

@@ -26,7 +26,8 @@ const std::vector<std::string>& ZoneHeadings();
 // The texts of one zone under those headings ("Yes"/"No" for the flags).
 std::vector<std::string> ZoneFields(const Zone& zone);
 
-// One CSV field: quoted when it holds a comma, a quote or a line break.
+// One CSV field (CsvCell): quoted when it holds a comma, a quote or a line
+// break; one that a spreadsheet would take for a formula starts with "'".
 std::string CsvField(const std::string& text);
 // Heading line and one line per zone, each ending in CRLF.
 std::string ZoneListCsv(const std::vector<Zone>& zones);

@@ -533,6 +533,12 @@ void Receiver::Queue(const RFMSG& msg, std::int64_t dueUs, bool reply)
 void Receiver::SendDue(std::int64_t nowUs)
 {
     while (!outgoing_.empty() && outgoing_.front().dueUs <= nowUs) {
+        {
+            // Each frame may wait for a line nobody reads: a stop must not wait for them all.
+            std::lock_guard<std::mutex> lock(lock_);
+            if (stopRequested_)
+                return;
+        }
         const Outgoing next = outgoing_.front();
         outgoing_.pop_front();
         const bool sent = WriteFrame(next.msg);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/FileAccess.h"
+#include "os/StandardFds.h"
 #include "sim/Receiver.h"
 #include "sim/TcpBridge.h"
 
@@ -191,6 +193,9 @@ bool RunCommand(zuvo::sim::Receiver& receiver, std::string_view line, std::strin
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: the terminal opened as descriptor 1 would
+    // take the output meant for the caller.
+    zuvo::os::OpenClosedStandardFds();
     Args args;
     try {
         args = ParseArgs(argc, argv);
@@ -216,11 +221,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
         return 1;
     }
-    if (!statePath.empty() && args.configPath.empty() && !receiver.SaveConfigFile(statePath, &error))
+    // A state file that cannot be written is a failed start, not a warning.
+    if (!statePath.empty() && args.configPath.empty() && !receiver.SaveConfigFile(statePath, &error)) {
         std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!statePath.empty()) {
+        const zuvo::WriteTarget target = zuvo::ClassifyWriteTarget(statePath, &error);
+        if (target == zuvo::WriteTarget::Refused || target == zuvo::WriteTarget::Stream) {
+            std::fprintf(stderr, "zuvo-sim: cannot write the state file %s\n",
+                         target == zuvo::WriteTarget::Stream ? (statePath + ": not a regular file").c_str()
+                                                             : error.c_str());
+            return 1;
+        }
+    }
     std::string reportedStateError = receiver.StateError();
-    if (!reportedStateError.empty())
+    if (!reportedStateError.empty()) {
         std::fprintf(stderr, "zuvo-sim: %s\n", reportedStateError.c_str());
+        return 1;
+    }
 
     // From here signals are taken as events on the main thread; the
     // receiver's thread, started below, inherits the blocked mask.
@@ -248,7 +267,8 @@ int main(int argc, char** argv)
 
     std::string pending;
     bool inputOpen = true;
-    while (inputOpen) {
+    bool signalled = false;
+    while (inputOpen && !signalled) {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd, POLLIN, 0}};
         const int ready = poll(fds, 2, 500);
         if (ready < 0 && errno != EINTR)
@@ -259,8 +279,10 @@ int main(int argc, char** argv)
         reportedStateError = stateError;
         if (ready <= 0)
             continue;
-        if (fds[1].revents & POLLIN)
+        if (fds[1].revents & POLLIN) {
+            signalled = true;
             break;
+        }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[4096];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -285,8 +307,10 @@ int main(int argc, char** argv)
             }
         }
     }
-    // Let queued device messages go out before the line closes.
-    receiver.Flush(2000);
+    // At the end of the input queued device messages go out before the line
+    // closes; a signal ends the program now.
+    if (!signalled)
+        receiver.Flush(2000);
     bridge.reset();
     receiver.Stop();
     close(signalFd);

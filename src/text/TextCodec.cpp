@@ -252,6 +252,12 @@ bool Utf8ToAnsiExact(std::string_view utf8, std::string& out)
 std::string AnsiToUtf8(std::string_view ansi)
 {
     std::string out;
+    // A byte of the upper half becomes at most three: room for all at once,
+    // not a string that doubles its way up (a large file would hold both).
+    std::size_t upper = 0;
+    for (const char ch : ansi)
+        upper += static_cast<unsigned char>(ch) >= 0x80;
+    out.reserve(ansi.size() + 2 * upper);
     const std::string codePage = CurrentCodePage();
     Converter c("UTF-8", codePage);
     if (!c.ok()) {

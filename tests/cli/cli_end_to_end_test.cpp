@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -499,6 +500,445 @@ TEST_F(CliTest, MonitorEndsWhenTheLineGoesAway)
     run.join();
     EXPECT_EQ(monitor.status, 1) << monitor.err;
     EXPECT_NE(monitor.err.find("The connection to the receiver was lost."), std::string::npos) << monitor.err;
+}
+
+// --- At the edges: streams, signals, logs, files, outputs --------------------------
+
+// Waits until the file holds text (a log line written and flushed), at most timeoutMs.
+bool WaitForText(const std::string& path, const std::string& text, int timeoutMs = 30000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct ClosedStreamCase {
+    const char* name;
+    int closed;                     // the standard descriptor the program starts without
+    std::vector<std::string> args;  // after the port
+    const char* text;               // printed by the run; must never reach the line
+};
+
+// A closed standard descriptor is the lowest free one: the port would be
+// opened as it and get what the program prints.
+TEST_F(CliTest, ClosedStandardStreamsNeverBecomeThePort)
+{
+    const ClosedStreamCase cases[] = {
+        {"output closed", 1, {"--seconds", "2"}, "Communication connected"},
+        {"error closed", 2, {"--seconds", "2"}, "Communication problem"},
+    };
+    for (const ClosedStreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zuvo::test::PseudoTerminal line;  // nothing answers on it
+        ASSERT_TRUE(line.Ok());
+        std::vector<std::string> args{"monitor", "--port", line.Path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunOptions options;
+        options.closed = {c.closed};
+        options.timeoutMs = 20000;
+        std::string onLine;
+        std::thread listener([&] {
+            const auto bytes = line.ReadUntilQuiet(3000, 15000);
+            onLine.assign(bytes.begin(), bytes.end());
+        });
+        const Result run = RunCli(args, options);
+        listener.join();
+        EXPECT_EQ(onLine.find(c.text), std::string::npos) << onLine;
+        EXPECT_NE(onLine.find('\x05'), std::string::npos) << "the version request went out";
+    }
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+// A signal during a write: the lists under way and the rest go out, then the
+// run ends with 128 + the signal and says what the receiver holds.
+TEST_F(CliTest, SignalDuringAWriteLetsTheSendFinish)
+{
+    WriteFile("new.zuvo", kConfig);
+    for (const SignalCase& c : {SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("state.zuvo"));
+        std::filesystem::remove(Path("comm.log"));
+        SimProcess sim({"--state", Path("state.zuvo")});
+        Child child = StartCli({"write", "--port", sim.Port(), "--log", Path("comm.log"), Path("new.zuvo")});
+        ASSERT_TRUE(WaitForText(Path("comm.log"), "Send list #1 of devices"));
+        kill(child.pid, c.signal);
+        const Result write = FinishCli(child);
+        EXPECT_EQ(write.status, 128 + c.signal) << write.err;
+        EXPECT_NE(write.err.find("the receiver holds the configuration of " + Path("new.zuvo")), std::string::npos)
+            << write.err;
+        const Result stored = RunCli({"show", Path("state.zuvo"), "--json"});
+        for (const char* row : {R"(["001","4A12F0","1","0","1","0","0","0","0","1"])",
+                                R"(["002","612A4F.2","1","0","0","0","1","0","0","0"])",
+                                R"(["Relay Mode","Open/Close","Not Active","Toggle","Not Active","Not Active"])"})
+            EXPECT_NE(stored.out.find(row), std::string::npos) << row << "\n" << stored.out;
+        // The port is free again at once.
+        EXPECT_EQ(RunCli({"read", "--port", sim.Port()}).status, 0);
+    }
+}
+
+// A second signal does not wait for the send: the run ends at once, after
+// releasing the port, and says that the send was cut short.
+TEST_F(CliTest, SecondSignalEndsTheSendAtOnce)
+{
+    WriteFile("new.zuvo", kConfig);
+    SimProcess sim({"--state", Path("state.zuvo")});
+    Child child = StartCli({"write", "--port", sim.Port(), "--log", Path("comm.log"), Path("new.zuvo")});
+    ASSERT_TRUE(WaitForText(Path("comm.log"), "Send list #1 of devices"));
+    // Two kinds: two of one kind sent at once may arrive as one.
+    kill(child.pid, SIGINT);
+    kill(child.pid, SIGTERM);
+    const Result write = FinishCli(child);
+    // Either may count as the first.
+    EXPECT_TRUE(write.status == 130 || write.status == 143) << write.status << "\n" << write.err;
+    EXPECT_NE(write.err.find("cut short: the receiver holds device list 1 of the configuration"), std::string::npos)
+        << write.err;
+    EXPECT_EQ(RunCli({"read", "--port", sim.Port()}).status, 0);
+}
+
+// Outside a send a signal disconnects cleanly: the line settings the port
+// had are put back, and the run says nothing was sent.
+TEST_F(CliTest, SignalOutsideASendReleasesThePort)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the port
+        const char* waitFor;            // in the log, before the signal
+        int signal;
+    };
+    const Case cases[] = {
+        {"monitor", {}, "Communication connected", SIGTERM},
+        {"read-out of learn", {"--place", "3"}, "Communication connected", SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("comm.log"));
+        zuvo::test::PseudoTerminal line;
+        ASSERT_TRUE(line.Ok());
+        // A terminal as a shell leaves it: echo, canonical input, 9600 baud.
+        const int slave = open(line.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        before.c_lflag |= ECHO | ICANON;
+        cfsetispeed(&before, B9600);
+        cfsetospeed(&before, B9600);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+        std::vector<std::string> args{c.name == std::string("monitor") ? "monitor" : "learn", "--port", line.Path(),
+                                      "--log", Path("comm.log")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Child child = StartCli(args);
+        ASSERT_TRUE(WaitForText(Path("comm.log"), c.waitFor));
+        kill(child.pid, c.signal);
+        const Result run = FinishCli(child, Timeout(20000));
+        EXPECT_EQ(run.status, 128 + c.signal) << run.err;
+        EXPECT_NE(run.err.find("nothing was sent to the receiver"), std::string::npos) << run.err;
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+        EXPECT_EQ(cfgetispeed(&after), static_cast<speed_t>(B9600));
+        close(slave);
+    }
+}
+
+// Two runs at once each keep every line of their own; neither deletes the
+// other's log.
+TEST_F(CliTest, TwoRunsAtOnceKeepTheirOwnLogs)
+{
+    SimProcess first({"--version", "2.7/1.4"});
+    SimProcess second({"--version", "3.1/1.0"});
+    const std::string log = Path("zuvo-cli/zuvo-cli.log");
+    Child running = StartCli({"monitor", "--port", first.Port(), "--seconds", "4"});
+    ASSERT_TRUE(WaitForText(log, "Received output configurations"));
+    const Result meanwhile = RunCli({"read", "--port", second.Port(), "--out", Path("read.zuvo")});
+    EXPECT_EQ(meanwhile.status, 0) << meanwhile.err;
+    const Result done = FinishCli(running);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(meanwhile.err.find(Path("zuvo-cli/zuvo-cli-2.log")), std::string::npos) << meanwhile.err;
+    const std::string firstLog = ReadFile("zuvo-cli/zuvo-cli.log");
+    const std::string secondLog = ReadFile("zuvo-cli/zuvo-cli-2.log");
+    EXPECT_NE(firstLog.find("S/W version 2.7"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("Communication disconnected"), std::string::npos) << firstLog;
+    EXPECT_EQ(firstLog.find("S/W version 3.1"), std::string::npos) << firstLog;
+    EXPECT_NE(secondLog.find("S/W version 3.1"), std::string::npos) << secondLog;
+}
+
+struct LogClashCase {
+    const char* name;
+    std::vector<std::string> args;  // {LOG} stands for the file named
+};
+
+// --log naming what the command reads or writes is refused before anything
+// is touched: the file is left as it was.
+TEST_F(CliTest, LogNamingTheCommandsOwnFileIsRefused)
+{
+    const LogClashCase cases[] = {
+        {"the file written to the receiver", {"write", "--port", "{PORT}", "{LOG}"}},
+        {"the file shown", {"show", "{LOG}"}},
+        {"a file compared", {"diff", Path("other.zuvo"), "{LOG}"}},
+        {"the file saved", {"read", "--port", "{PORT}", "--out", "{LOG}"}},
+    };
+    WriteFile("other.zuvo", kConfig);
+    SimProcess sim({});
+    for (const LogClashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("mine.zuvo", kConfig);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(a == "{LOG}" ? Path("mine.zuvo") : a == "{PORT}" ? sim.Port() : a);
+        args.insert(args.end(), {"--log", Path("mine.zuvo")});
+        const Result run = RunCli(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("--log"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile("mine.zuvo"), kConfig);
+    }
+}
+
+// A log that cannot be written stops the run before the receiver is written,
+// with one message.
+TEST_F(CliTest, UnwritableLogStopsTheRunBeforeTheReceiver)
+{
+    WriteFile("new.zuvo", kConfig);
+    WriteFile("not-a-folder", "");
+    struct Case {
+        const char* name;
+        std::vector<std::string> log;  // options that name or move the log
+        const char* stateHome;         // XDG_STATE_HOME, nullptr: the test's
+    };
+    const Case cases[] = {
+        {"a full device", {"--log", "/dev/full"}, nullptr},
+        {"a default log under a file", {}, "not-a-folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("state.zuvo"));
+        SimProcess sim({"--state", Path("state.zuvo")});
+        const std::string stateBefore = ReadFile("state.zuvo");
+        if (c.stateHome)
+            setenv("XDG_STATE_HOME", Path(c.stateHome).c_str(), 1);
+        std::vector<std::string> args{"write", "--port", sim.Port(), Path("new.zuvo")};
+        args.insert(args.end(), c.log.begin(), c.log.end());
+        const Result run = RunCli(args);
+        setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+        EXPECT_EQ(run.status, 2) << run.err;
+        std::istringstream lines(run.err);
+        int aboutTheLog = 0;
+        for (std::string line; std::getline(lines, line);)
+            aboutTheLog += line.find("log") != std::string::npos || line.find("LOG") != std::string::npos;
+        EXPECT_EQ(aboutTheLog, 1) << run.err;
+        EXPECT_EQ(ReadFile("state.zuvo"), stateBefore);
+    }
+}
+
+// A file that holds something else is not rewritten unless --yes says so;
+// then it is replaced, not merged into.
+TEST_F(CliTest, OutNeverRewritesWhatIsNoConfigurationUnasked)
+{
+    SimProcess sim({});
+    struct Case {
+        const char* name;
+        std::string contents;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"notes.sh", "#!/bin/sh\necho hello\n", true},
+        {"blob.bin", std::string("\x7F" "ELF\x00\x01\x02\xFF\xFE", 9) + std::string(3000, '\x90'), true},
+        {"empty.zuvo", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.name, c.contents);
+        const Result asked = RunCli({"read", "--port", sim.Port(), "--out", Path(c.name)});
+        if (c.refused) {
+            EXPECT_EQ(asked.status, 2) << asked.err;
+            EXPECT_NE(asked.err.find(Path(c.name) + " is not a configuration file"), std::string::npos) << asked.err;
+            EXPECT_NE(asked.err.find("--yes"), std::string::npos) << asked.err;
+            EXPECT_EQ(ReadFile(c.name), c.contents);
+            const Result agreed = RunCli({"read", "--port", sim.Port(), "--out", Path(c.name), "--yes"});
+            EXPECT_EQ(agreed.status, 0) << agreed.err;
+        } else {
+            EXPECT_EQ(asked.status, 0) << asked.err;
+        }
+        const std::string now = ReadFile(c.name);
+        EXPECT_EQ(now.rfind("[Devices]", 0), 0u) << now.substr(0, 40);
+    }
+}
+
+// Descriptions a spreadsheet would run as formulas start with an apostrophe.
+TEST_F(CliTest, CsvCellsNeverStartAFormula)
+{
+    WriteFile("site.zuvo", std::string(kConfig) +
+                               "[Device Descriptions]\r\n"
+                               "001==HYPERLINK(\"http://x\",\"y\")\r\n"
+                               "002=+cmd|' /C calc'!A0\r\n");
+    const Result csv = RunCli({"show", Path("site.zuvo"), "--csv"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find("001,4A12F0,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",Yes"), std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find("002,612A4F.2,'+cmd|' /C calc'!A0,Yes"), std::string::npos) << csv.out;
+}
+
+// Nothing read from a file reaches the terminal as a control sequence.
+TEST_F(CliTest, ControlCharactersAreShownEscaped)
+{
+    WriteFile("site.zuvo", std::string(kConfig) + "[Device Descriptions]\r\n001=\x1b[2J\x1b]0;owned\x07 door\r\n");
+    const Result show = RunCli({"show", Path("site.zuvo")});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(show.out.find("\\x1b[2J\\x1b]0;owned\\x07 door"), std::string::npos) << show.out;
+    const Result missing = RunCli({"show", Path("\x1b[31mred.zuvo")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(missing.err.find("\\x1b[31mred.zuvo"), std::string::npos) << missing.err;
+}
+
+// --module takes a path: a bare name is the file here, never one the library
+// path finds; a file others may change is not loaded; the loader says why.
+TEST_F(CliTest, ModuleIsTheFileNamedAndOneOthersCannotChange)
+{
+    fs::create_directories(Path("here"));
+    WriteFile("here/libLinkPort.so", "not a library");
+    fs::create_directories(Path("shared"));
+    fs::copy_file(BinDir() / "libLinkPort.so", Path("shared/libLinkPort.so"));
+    fs::permissions(Path("shared/libLinkPort.so"), fs::perms::others_write, fs::perm_options::add);
+    fs::create_directories(Path("open"));
+    fs::copy_file(BinDir() / "libLinkPort.so", Path("open/libLinkPort.so"));
+    fs::permissions(Path("open"), fs::perms::all, fs::perm_options::add);
+    setenv("LD_LIBRARY_PATH", BinDir().c_str(), 1);
+    struct Case {
+        const char* name;
+        std::string module;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"bare name", "libLinkPort.so", "./libLinkPort.so"},
+        {"file writable by others", Path("shared/libLinkPort.so"), "may be changed by other users"},
+        {"folder writable by others", Path("open/libLinkPort.so"), "may be changed by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.cwd = Path("here");
+        const Result run = RunCli({"read", "--simulate", "--module", c.module}, options);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("Cannot open communication module"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+    unsetenv("LD_LIBRARY_PATH");
+}
+
+// find asks adapters and the ports named; the machine's built-in ports only
+// with --all. Its JSON stays valid for a port path that is no UTF-8.
+TEST_F(CliTest, FindLeavesBuiltInPortsAloneAndStaysValidJson)
+{
+    const Result found = RunCli({"find", "--simulate", "--json"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out.find("\"ttyS"), std::string::npos) << found.out;
+    bool machineHasBuiltIn = false;
+    for (const auto& entry : fs::directory_iterator("/sys/class/tty")) {
+        const std::string name = entry.path().filename().string();
+        std::ifstream type(entry.path() / "type");
+        std::string value;
+        std::getline(type, value);
+        machineHasBuiltIn = machineHasBuiltIn || (name.rfind("ttyS", 0) == 0 && fs::exists(entry.path() / "device") &&
+                                                  value != "0");
+    }
+    if (machineHasBuiltIn) {
+        const Result all = RunCli({"find", "--simulate", "--all", "--json"});
+        EXPECT_NE(all.out.find("\"ttyS"), std::string::npos) << all.out;
+    }
+
+    const std::string odd = Path("port-\xff\xfe");
+    const Result json = RunCli({"find", "--port", odd, "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out.find('\xff'), std::string::npos);
+    EXPECT_NE(json.out.find("port-\\\\xff\\\\xfe"), std::string::npos) << json.out;
+}
+
+// "--" ends the options; an option's value that is another option is missing.
+TEST_F(CliTest, OptionsEndWhereTheyShould)
+{
+    WriteFile("-odd.zuvo", kConfig);
+    RunOptions here;
+    here.cwd = dir_.string();
+    const Result show = RunCli({"show", "--", "-odd.zuvo", "--json"}, here);
+    EXPECT_EQ(show.status, 2) << "after \"--\" \"--json\" is a second FILE";
+    const Result shown = RunCli({"show", "--json", "--", "-odd.zuvo"}, here);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    const Result monitor = RunCli({"monitor", "--port", "--seconds", "5"});
+    EXPECT_EQ(monitor.status, 2);
+    EXPECT_NE(monitor.err.find("--port needs a value"), std::string::npos) << monitor.err;
+}
+
+// Standard output into a pipe nobody reads: the run still ends after
+// --seconds, keeps a bounded backlog and says how many lines it dropped.
+TEST_F(CliTest, MonitorEndsOnTimeWhenNobodyReadsItsOutput)
+{
+    ASSERT_EQ(mkfifo(Path("out").c_str(), 0600), 0);
+    const int reader = open(Path("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never reads
+    ASSERT_GE(reader, 0);
+    SimProcess sim({});
+    std::atomic<bool> done{false};
+    // About as many device messages as the line carries.
+    std::thread radio([&] {
+        while (!done) {
+            sim.Command("device 31ABCD 03");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    RunOptions options = StdoutTo(Path("out"));
+    options.timeoutMs = 30000;
+    const Result monitor = RunCli({"monitor", "--port", sim.Port(), "--seconds", "3"}, options);
+    done = true;
+    radio.join();
+    close(reader);
+    EXPECT_EQ(monitor.status, 2) << monitor.err;
+    EXPECT_NE(monitor.err.find("could not be written"), std::string::npos) << monitor.err;
+}
+
+// zuvo-sim: a state file it cannot write fails the start; a signal ends it
+// promptly however much is queued.
+TEST_F(CliTest, SimulatorFailsOnABadStateAndEndsOnASignal)
+{
+    Child bad = Spawn({(BinDir() / "zuvo-sim").string(), "--state", dir_.string()});
+    close(bad.in);
+    int status = 0;
+    waitpid(bad.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    EXPECT_NE(ReadAll(bad.err, 5000).find(dir_.string()), std::string::npos);
+    close(bad.out);
+    close(bad.err);
+
+    Child sim = Spawn({(BinDir() / "zuvo-sim").string()});
+    ASSERT_FALSE(ReadLine(sim.out, 10000).empty());
+    std::string commands;
+    for (int i = 0; i < 3000; ++i)
+        commands += "device 31ABCD 03\n";
+    ASSERT_EQ(write(sim.in, commands.data(), commands.size()), static_cast<ssize_t>(commands.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // queued, the line full
+    kill(sim.pid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(sim.pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool ended = WIFEXITED(status) || WIFSIGNALED(status);
+    if (!ended) {
+        kill(sim.pid, SIGKILL);
+        waitpid(sim.pid, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "zuvo-sim did not end within 10 s of SIGTERM";
+    close(sim.in);
+    close(sim.out);
+    close(sim.err);
 }
 
 }  // namespace

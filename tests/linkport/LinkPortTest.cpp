@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "LinkSupport.h"
 
 using namespace linktest;
@@ -24,29 +25,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// Runs fn in a forked child and returns the text it produced.
-template <typename Fn>
-std::string InChildProcess(Fn fn)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t child = fork();
-    if (child < 0)
-        return "fork failed";
-    if (child == 0) {
-        close(pipeFds[0]);
-        const std::string result = fn();
-        [[maybe_unused]] auto n = write(pipeFds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    char buffer[1024] = {};
-    [[maybe_unused]] auto n = read(pipeFds[0], buffer, sizeof buffer - 1);
-    close(pipeFds[0]);
-    waitpid(child, nullptr, 0);
-    return buffer;
-}
+using zuvo::test::InChildProcess;
 
 class LinkPortTest : public ::testing::Test {
 protected:
@@ -136,22 +115,36 @@ TEST_F(LinkPortTest, SecondOpenOfAHeldPortIsBusyUntilReleased)
     module.Disconnection(&again);
 }
 
-TEST_F(LinkPortTest, RefusedOpenLeavesTheHoldersExclusiveFlag)
+TEST_F(LinkPortTest, RefusedOpenLeavesTheHolderItsPort)
 {
     LinkHandle first = module.Open(pty.Path());
     ASSERT_NE(first, 0) << module.Error();
-    const int probe = open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0)
-        GTEST_SKIP() << "without the right to open a held port (not root), a second open never gets far "
-                        "enough to touch the flag";
-    // Refused in this process and in another one (each with its own module state).
+    // Refused in this process and in another one (each with its own module state)...
     EXPECT_EQ(module.Open(pty.Path()), 0);
     InChildProcess([&] { return module.Open(pty.Path()) ? std::string("opened") : module.Error(); });
-    int exclusive = 0;
-    ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0) << std::strerror(errno);
-    EXPECT_NE(exclusive, 0) << "a refused open cleared the holder's lock";
-    close(probe);
+    // ...and still held: a refused open took nothing away from the holder.
+    EXPECT_THAT(InChildProcess([&] { return module.Open(pty.Path()) ? std::string("opened") : module.Error(); }),
+                HasSubstr("in use by another program"));
     module.Disconnection(&first);
+}
+
+// A run killed while it holds a pseudo-terminal (whose far end, a simulator
+// say, keeps it alive) must not leave it refusing the next ordinary user.
+TEST_F(LinkPortTest, PortOfAKilledHolderOpensAgain)
+{
+    ASSERT_EQ(chmod(pty.Path().c_str(), 0666), 0);
+    const auto openAsOrdinaryUser = [&](bool thenDie) {
+        return zuvo::test::InChildProcess(
+            [&] {
+                const LinkHandle handle = module.Open(pty.Path());
+                if (thenDie && handle)
+                    _exit(0);  // as a killed run: no Disconnection, no restore
+                return handle ? std::string("opened") : module.Error();
+            },
+            true);
+    };
+    openAsOrdinaryUser(true);
+    EXPECT_EQ(openAsOrdinaryUser(false), "opened");
 }
 
 TEST_F(LinkPortTest, SecondProgramCannotOpenAHeldPort)

@@ -33,9 +33,15 @@ struct Child {
     int in = -1, out = -1, err = -1;
 };
 
-// stdoutPath: where standard output goes instead of a pipe (child.out is then -1).
-inline Child Spawn(const std::vector<std::string>& argv, const std::string& stdoutPath = {})
+struct SpawnOptions {
+    std::string stdoutPath;   // where standard output goes instead of a pipe (child.out is then -1)
+    std::vector<int> closed;  // standard descriptors the child starts without
+    std::string cwd;          // the child's working folder
+};
+
+inline Child Spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {})
 {
+    const std::string& stdoutPath = options.stdoutPath;
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         return {};
@@ -47,6 +53,10 @@ inline Child Spawn(const std::vector<std::string>& argv, const std::string& stdo
     else
         posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (const int fd : options.closed)
+        posix_spawn_file_actions_addclose(&actions, fd);
+    if (!options.cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -115,6 +125,8 @@ struct RunOptions {
     std::string input;       // given on standard input through a pipe
     std::string stdoutPath;  // standard output opened from this path instead of a pipe
     int timeoutMs = 60000;
+    std::vector<int> closed;  // standard descriptors the program starts without
+    std::string cwd;          // its working folder
 };
 
 inline RunOptions Input(std::string text)
@@ -138,11 +150,17 @@ inline RunOptions StdoutTo(std::string path)
     return options;
 }
 
-inline Result RunCli(const std::vector<std::string>& args, const RunOptions& options = {})
+inline Child StartCli(const std::vector<std::string>& args, const RunOptions& options = {})
 {
     std::vector<std::string> argv{(BinDir() / "zuvo-cli").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    Child child = Spawn(argv, options.stdoutPath);
+    return Spawn(argv, {options.stdoutPath, options.closed, options.cwd});
+}
+
+// Collects a started run's output and its exit status (-1: it did not exit
+// by itself, or was killed by a signal).
+inline Result FinishCli(Child child, const RunOptions& options = {})
+{
     Result result;
     std::thread feeder([&] {
         if (!options.input.empty() && write(child.in, options.input.data(), options.input.size()) < 0)
@@ -171,6 +189,11 @@ inline Result RunCli(const std::vector<std::string>& args, const RunOptions& opt
     close(child.err);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+inline Result RunCli(const std::vector<std::string>& args, const RunOptions& options = {})
+{
+    return FinishCli(StartCli(args, options), options);
 }
 
 // A zuvo-sim program; its first line of output names its terminal.

@@ -102,7 +102,8 @@ TEST_F(ConnectionTest, MissingOrBrokenModuleFileIsReportedAndNothingStaysLoaded)
     };
     const Case cases[] = {
         {"missing", nullptr, "Cannot find communication module libLinkPort.so!"},
-        {"not a library", "text", "Cannot open communication module libLinkPort.so!"},
+        // With the loader's own words after it.
+        {"not a library", "text", "Cannot open communication module libLinkPort.so!\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +114,12 @@ TEST_F(ConnectionTest, MissingOrBrokenModuleFileIsReportedAndNothingStaysLoaded)
         host.boxes.clear();
         core->OnConnect();
         ASSERT_EQ(host.boxes.size(), 1u);
-        EXPECT_EQ(host.boxes[0].text, c.message);
+        EXPECT_EQ(host.boxes[0].text.rfind(c.message, 0), 0u) << host.boxes[0].text;
+        if (c.contents) {
+            EXPECT_NE(host.boxes[0].text.find(path + ": "), std::string::npos) << host.boxes[0].text;
+        } else {
+            EXPECT_EQ(host.boxes[0].text, c.message);
+        }
         EXPECT_EQ(host.boxes[0].caption, "");
         EXPECT_EQ(host.boxes[0].icon, Icon::None);
         EXPECT_FALSE(ConfiguratorTestPeer::IsModuleLoaded(*core));
@@ -272,6 +278,36 @@ TEST(CommLogFile, LinesEndAndConvertAsTheWindowsToolWrites)
     CommLog nowhere;
     nowhere.Init(dir.File("missing-folder/comm.log"));
     EXPECT_FALSE(nowhere.Append("lost"));
+}
+
+// Two runs with the same log at once: the second neither deletes nor writes
+// the first one's file, and each keeps every line of its own.
+TEST(CommLogFile, TwoRunsAtOnceEachKeepTheirLines)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("zuvo-cli.log");
+    CommLog first;
+    first.Init(path);
+    ASSERT_TRUE(first.Append("first 1"));
+
+    CommLog second;
+    second.Init(path);  // would delete the first one's file
+    ASSERT_TRUE(second.Append("second 1"));
+    EXPECT_EQ(second.Path(), dir.File("zuvo-cli-2.log"));
+    ASSERT_TRUE(first.Append("first 2"));
+    second.Close();
+    ASSERT_TRUE(second.Append("second 2"));  // after a disconnect: still its own file
+    EXPECT_EQ(ReadFile(path), "first 1\r\nfirst 2\r\n");
+    EXPECT_EQ(ReadFile(second.Path()), "second 2\r\n");
+    EXPECT_EQ(first.ReadLines(), (std::vector<std::string>{"first 1", "first 2"}));
+
+    // A later run deletes what runs before it left, not what one still writes.
+    first.Close();
+    CommLog third;
+    third.Init(path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(third.Append("third"));
+    EXPECT_EQ(third.Path(), path);
 }
 
 TEST(CommLogFile, DefaultPathLiesInTheStateFolder)

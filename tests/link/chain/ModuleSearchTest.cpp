@@ -1,6 +1,8 @@
 // Where the communication module is looked for: beside the program (the
 // build tree), then the private library folder of the installed layout, or
 // only where the user named; every place looked is reported when none holds it.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +110,57 @@ TEST_F(ModuleSearchTest, NamedPathIsTheOnlyPlaceLooked)
     PlaceModule(scratch.File("elsewhere/"));
     search = LinkModule::Find(named, dirs);
     EXPECT_EQ(search.found, named);
+}
+
+// dlopen looks a name without a slash up in the library path: a bare name
+// given by the user is the file in the current folder.
+TEST_F(ModuleSearchTest, BareNameIsTheFileInTheCurrentFolder)
+{
+    const ModuleSearch search = LinkModule::Find("libLinkPort.so", dirs);
+    EXPECT_EQ(search.looked, std::vector<std::string>{"./libLinkPort.so"});
+}
+
+// A module whose code someone else could change is not loaded, and the
+// reason says which file or folder it is.
+TEST_F(ModuleSearchTest, ModuleOthersCouldChangeIsNotLoaded)
+{
+    struct Case {
+        const char* name;
+        fs::perms file;
+        fs::perms folder;
+        bool foreignOwner;
+        bool loads;
+    };
+    const fs::perms usual = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+    const Case cases[] = {
+        {"usual rights", usual, usual, false, true},
+        {"file writable by all", usual | fs::perms::others_write, usual, false, false},
+        {"folder writable by all", usual, fs::perms::all, false, false},
+        {"folder writable by all but sticky", usual, fs::perms::all | fs::perms::sticky_bit, false, true},
+        {"file of another user", usual, usual, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.foreignOwner && geteuid() != 0)
+            continue;
+        const std::string folder = scratch.File(std::string(c.name) + "/");
+        PlaceModule(folder);
+        const std::string path = folder + LinkModule::kFileName;
+        fs::permissions(path, c.file);
+        fs::permissions(folder, c.folder);
+        if (c.foreignOwner) {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        LinkModule module;
+        std::string error;
+        EXPECT_EQ(module.Load(path, &error), c.loads) << error;
+        EXPECT_EQ(module.Loaded(), c.loads);
+        if (!c.loads) {
+            EXPECT_NE(error.find(c.folder == usual ? path : folder.substr(0, folder.size() - 1)), std::string::npos)
+                << error;
+        }
+    }
 }
 
 TEST(ModuleSearchDefault, TheTestProgramFindsTheModuleBesideIt)

@@ -1,0 +1,40 @@
+#include "app/RecoveryFile.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "config/ConfigFile.h"
+#include "config/IniFile.h"
+#include "core/Configurator.h"
+#include "link/CommLog.h"
+
+namespace zuvo::app {
+
+std::string RecoveryFilePath(const std::string& programName)
+{
+    return (std::filesystem::path(CommLog::DefaultPath(programName)).parent_path() / "recovery.zuvo").string();
+}
+
+bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error)
+{
+    if (!core.IsUnsaved())
+        return false;
+    const std::string file = RecoveryFilePath(core.Options().programName);
+    // A fresh file: nothing of an older recovery may mix into this one.
+    std::remove(file.c_str());
+    PlaceDescriptions descriptions;
+    for (int row = 0; row < kDeviceRows; ++row)
+        descriptions[static_cast<std::size_t>(row)] = core.Description(row);
+    IniFile ini;
+    if (!WriteConfigFile(file, core.DeviceTable(), core.RelayTable(), descriptions, error) ||
+        !ini.Load(file, error))
+        return false;
+    ini.Set("Recovery", "Configuration", core.ConfigurationName());
+    if (!ini.Save(file, error))
+        return false;
+    if (path)
+        *path = file;
+    return true;
+}
+
+}  // namespace zuvo::app

@@ -1,0 +1,91 @@
+#include "config/ConfigurationCheck.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "config/ConfigFile.h"
+
+namespace zuvo {
+
+namespace {
+
+std::mutex gConsentMutex;
+std::vector<std::string> gConsents;
+
+std::string ConsentKey(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : canonical.string();
+}
+
+}  // namespace
+
+std::string NotConfigurationText(const std::string& path)
+{
+    return path + " is not a configuration file";
+}
+
+FileCheck CheckConfigurationFile(const std::string& path, IniFile* file)
+{
+    FileCheck check;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        struct stat link {};
+        // A link that leads nowhere is no place to read or write either.
+        if (::lstat(path.c_str(), &link) != 0) {
+            check.kind = FileKind::Missing;
+            return check;
+        }
+    }
+    IniFile own;
+    IniFile& ini = file ? *file : own;
+    if (!ini.Load(path, &check.reason)) {
+        check.kind = FileKind::Unreadable;
+        return check;
+    }
+    check.kind = KindOf(ini);
+    if (check.kind != FileKind::Configuration)
+        check.reason = NotConfigurationText(path);
+    return check;
+}
+
+FileKind KindOf(const IniFile& file)
+{
+    if (HoldsConfiguration(file))
+        return FileKind::Configuration;
+    if (file.IsBlank())
+        return FileKind::Blank;
+    for (const char* section : {cfgfile::kDevices, cfgfile::kDescriptions, cfgfile::kRelays})
+        if (file.HasSection(section))
+            return FileKind::SectionsOnly;
+    return FileKind::NotConfiguration;
+}
+
+ReplaceConsent::ReplaceConsent(std::string path) : key_(ConsentKey(path))
+{
+    std::lock_guard lock(gConsentMutex);
+    gConsents.push_back(key_);
+}
+
+ReplaceConsent::~ReplaceConsent()
+{
+    std::lock_guard lock(gConsentMutex);
+    const auto it = std::find(gConsents.begin(), gConsents.end(), key_);
+    if (it != gConsents.end())
+        gConsents.erase(it);
+}
+
+bool ReplacingAllowed(const std::string& path)
+{
+    const std::string key = ConsentKey(path);
+    std::lock_guard lock(gConsentMutex);
+    return std::find(gConsents.begin(), gConsents.end(), key) != gConsents.end();
+}
+
+}  // namespace zuvo

@@ -1,0 +1,53 @@
+// "Is this file a configuration?", asked the same way wherever a file is
+// shown, opened, or about to be written over.
+#pragma once
+
+#include <string>
+
+#include "config/IniFile.h"
+
+namespace zuvo {
+
+enum class FileKind {
+    Missing,           // nothing at the path
+    Blank,             // empty, or blank lines only: nothing to lose
+    Configuration,     // at least one place or output line
+    SectionsOnly,      // a configuration's sections without a place or output line
+    NotConfiguration,  // something else: a script, a report, a picture...
+    Unreadable,        // a folder, a device, no permission, too large
+};
+
+struct FileCheck {
+    FileKind kind = FileKind::Missing;
+    // NotConfiguration: NotConfigurationText(path); Unreadable: "<path>: <why>".
+    std::string reason;
+};
+
+// "<path> is not a configuration file": the reason zuvo-cli show gives, and
+// the desktop program's Open.
+std::string NotConfigurationText(const std::string& path);
+
+// Reads the file once (into file, when given) and says what it holds. Only a
+// Configuration is shown, opened or sent; a file is written over (its other
+// lines kept) unless it is NotConfiguration.
+FileCheck CheckConfigurationFile(const std::string& path, IniFile* file = nullptr);
+// What a file already read holds (no Missing or Unreadable).
+FileKind KindOf(const IniFile& file);
+
+// The user agreed that the file at path, which holds no configuration, be
+// replaced by one (--yes, or Yes to the program's question): for the life of
+// this object WriteConfigFile replaces it instead of refusing.
+class ReplaceConsent {
+public:
+    explicit ReplaceConsent(std::string path);
+    ~ReplaceConsent();
+    ReplaceConsent(const ReplaceConsent&) = delete;
+    ReplaceConsent& operator=(const ReplaceConsent&) = delete;
+
+private:
+    std::string key_;
+};
+
+bool ReplacingAllowed(const std::string& path);
+
+}  // namespace zuvo

@@ -1,0 +1,110 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ChildProcess.h"
+#include "CoreFixture.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigurationCheck.h"
+#include "config/IniFile.h"
+
+namespace zuvo {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+
+struct KindCase {
+    const char* name;
+    const char* contents;  // nullptr: nothing at the path
+    FileKind kind;
+};
+
+TEST(ConfigurationCheck, SaysWhatAFileHolds)
+{
+    const KindCase cases[] = {
+        {"missing", nullptr, FileKind::Missing},
+        {"empty", "", FileKind::Blank},
+        {"blank lines", " \r\n\t\r\n", FileKind::Blank},
+        {"one place", "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n", FileKind::Configuration},
+        {"one output", "; notes\r\n[Relays]\r\nR2=0,Toggle,5 sec,60 min\r\n", FileKind::Configuration},
+        {"shell script", "#!/bin/sh\necho hello\n", FileKind::NotConfiguration},
+        {"other sections", "[Shopping]\r\nmilk=2\r\n", FileKind::NotConfiguration},
+        {"descriptions only", "[Device Descriptions]\r\n004=Hall\r\n", FileKind::SectionsOnly},
+        {"report", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", FileKind::NotConfiguration},
+    };
+    ScratchDir dir;
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        if (c.contents)
+            WriteBytes(path, c.contents);
+        const FileCheck check = CheckConfigurationFile(path);
+        EXPECT_EQ(check.kind, c.kind);
+        if (c.kind != FileKind::Configuration && c.kind != FileKind::Missing) {
+            EXPECT_EQ(check.reason, path + " is not a configuration file");
+        }
+    }
+    const FileCheck folder = CheckConfigurationFile(dir.Path());
+    EXPECT_EQ(folder.kind, FileKind::Unreadable);
+    EXPECT_NE(folder.reason.find(dir.Path()), std::string::npos);
+}
+
+// Saving over something that is no configuration: refused unless the user
+// agreed, and then it is replaced, never merged into.
+TEST(ConfigurationCheck, WritingOverOtherContentNeedsConsent)
+{
+    test::CoreFixture f;
+    f.SetPlace(0, "4A12F0,1,0,1,0,0,0,0,1");
+    const std::string script = "#!/bin/sh\necho hello\n";
+    const std::string path = f.File("notes.sh");
+    WriteBytes(path, script);
+    PlaceDescriptions descriptions{};
+    std::string error;
+    EXPECT_FALSE(WriteConfigFile(path, f.Devices(), f.Relays(), descriptions, &error));
+    EXPECT_EQ(error, path + " is not a configuration file; it is not replaced without being asked");
+    EXPECT_EQ(ReadBytes(path), script);
+    {
+        ReplaceConsent consent(path);
+        EXPECT_TRUE(ReplacingAllowed(path));
+        ASSERT_TRUE(WriteConfigFile(path, f.Devices(), f.Relays(), descriptions, &error)) << error;
+    }
+    EXPECT_FALSE(ReplacingAllowed(path));
+    const std::string saved = ReadBytes(path);
+    EXPECT_EQ(saved.find("echo"), std::string::npos) << saved;
+    EXPECT_EQ(saved.rfind("[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n", 0), 0u) << saved;
+    // A configuration now: written over like any other, its lines kept.
+    WriteBytes(path, "; mine\r\n" + saved);
+    ASSERT_TRUE(WriteConfigFile(path, f.Devices(), f.Relays(), descriptions, &error)) << error;
+    EXPECT_EQ(ReadBytes(path).rfind("; mine\r\n", 0), 0u);
+}
+
+// A save into a folder that takes no new file blames the folder.
+TEST(ConfigurationCheck, SaveIntoAReadOnlyFolderNamesTheFolder)
+{
+    ScratchDir dir;
+    const std::string folder = dir.File("locked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/site.zuvo";
+    WriteBytes(path, "[Devices]\r\n001=000000,0,1,0,0,0,0,0,0\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string error = test::InChildProcess(
+        [&] {
+            IniFile ini;
+            std::string why;
+            if (!ini.Load(path, &why))
+                return "cannot read: " + why;
+            ini.Set("Devices", "001", "4A12F0,1,0,1,0,0,0,0,1");
+            return ini.Save(path, &why) ? std::string("saved") : why;
+        },
+        true);
+    EXPECT_EQ(error, path + ": the folder " + folder + " cannot be written: Permission denied");
+}
+
+}  // namespace
+}  // namespace zuvo

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/SafeText.h"
+
+namespace zuvo {
+namespace {
+
+struct TextCase {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+// The common spreadsheet guidance: a cell that starts a formula gets an
+// apostrophe; quoting as RFC 4180 has it comes after.
+TEST(SafeText, CsvCellsStartNoFormula)
+{
+    const TextCase cases[] = {
+        {"plain", "Kitchen door", "Kitchen door"},
+        {"equals", "=1+1", "'=1+1"},
+        {"plus", "+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"minus", "-2+3", "'-2+3"},
+        {"at", "@SUM(1+1)", "'@SUM(1+1)"},
+        {"tab", "\t=1", "'\t=1"},
+        {"carriage return", "\r=1", "\"'\r=1\""},
+        {"formula with a comma and quotes", "=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"inside only", "a=b-c", "a=b-c"},
+        {"comma", "Tür, hinten", "\"Tür, hinten\""},
+        {"empty", "", ""},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(CsvCell(c.in), c.out) << c.name;
+}
+
+TEST(SafeText, TerminalSeesNoControlCharacters)
+{
+    const TextCase cases[] = {
+        {"plain", "K\xC3\xBC" "che 3", "K\xC3\xBC" "che 3"},
+        {"escape sequence", "\x1b[2J", "\\x1b[2J"},
+        {"line breaks and tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"nul and delete", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"C1 control in UTF-8", "\xC2\x9B" "31m", "\\u009b31m"},
+        {"byte that is no UTF-8", "\x9B" "31m", "\\x9b31m"},
+        {"cut sequence", "ab\xE2\x82", "ab\\xe2\\x82"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(TerminalText(c.in), c.out) << c.name;
+}
+
+TEST(SafeText, JsonStringsAreValidWhateverTheBytes)
+{
+    const TextCase cases[] = {
+        {"plain", "ttyUSB0", "\"ttyUSB0\""},
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"control", "\x1b\n", "\"\\u001b\\n\""},
+        {"C1 and delete", "\x7f\xC2\x85", "\"\\u007f\\u0085\""},
+        {"no UTF-8", "/dev/port-\xff\xfe", "\"/dev/port-\\\\xff\\\\xfe\""},
+        {"UTF-8 kept", "\xC3\xA9", "\"\xC3\xA9\""},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(JsonString(c.in), c.out) << c.name;
+}
+
+}  // namespace
+}  // namespace zuvo
