@@ -40,10 +40,11 @@ TEST(StandardFds, ClosedOnesLeadToDevNullAndTheNextFileGoesAbove)
         const std::string seen = InChildProcess([closed] {
             close(closed);
             zuvo::os::OpenClosedStandardFds();
+            // The test runner may hand down descriptors of its own above 2.
             const int next = open("/proc/self/exe", O_RDONLY);
-            return Target(closed) + " " + std::to_string(next);
+            return Target(closed) + " " + (next > 2 ? "above" : std::to_string(next));
         });
-        EXPECT_EQ(seen, "/dev/null 3");
+        EXPECT_EQ(seen, "/dev/null above");
     }
     // All three closed, and the open ones left as they were.
     EXPECT_EQ(InChildProcess([] {
