@@ -36,21 +36,12 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+int CompareFolded(std::string_view a, std::string_view b);
+
 // Only A to Z fold, as the profile functions compare names.
 bool SameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && CompareFolded(a, b) == 0;
 }
 
 enum class LineKind { Other, Header, Key };
