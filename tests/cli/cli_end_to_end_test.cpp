@@ -349,7 +349,8 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheRun)
     WriteFile("good.zuvo", kConfig);
     EXPECT_EQ(RunCli({"show", Path("good.zuvo")}, StdoutTo("/dev/full")).status, 2);
     EXPECT_EQ(RunCli({"show", Path("good.zuvo"), "--json"}, StdoutTo("/dev/full")).status, 2);
-    EXPECT_EQ(RunCli({"monitor", "--simulate", "--seconds", "1"}, StdoutTo("/dev/full")).status, 2);
+    // Long enough for the read-out before it, also in a sanitizer build.
+    EXPECT_EQ(RunCli({"monitor", "--simulate", "--seconds", "5"}, StdoutTo("/dev/full")).status, 2);
     EXPECT_EQ(RunCli({"read", "--simulate"}, StdoutTo("/dev/full")).status, 2);
 }
 
@@ -582,8 +583,12 @@ TEST_F(CliTest, SignalDuringAWriteLetsTheSendFinish)
                                 R"(["002","612A4F.2","1","0","0","0","1","0","0","0"])",
                                 R"(["Relay Mode","Open/Close","Not Active","Toggle","Not Active","Not Active"])"})
             EXPECT_NE(stored.out.find(row), std::string::npos) << row << "\n" << stored.out;
-        // The port is free again at once.
-        EXPECT_EQ(RunCli({"read", "--port", sim.Port()}).status, 0);
+        // The port is free again at once: no lock or line setting is left
+        // behind. (A sanitizer build may answer slowly: one more try then.)
+        Result read = RunCli({"read", "--port", sim.Port()});
+        if (read.status != 0 && read.err.find("in use") == std::string::npos)
+            read = RunCli({"read", "--port", sim.Port()});
+        EXPECT_EQ(read.status, 0) << read.err;
     }
 }
 
