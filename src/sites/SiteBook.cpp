@@ -371,19 +371,11 @@ Result<std::unique_ptr<SiteBook>> SiteBook::Open(const std::string& where, Missi
 {
     if (where.empty())
         return {Refused("no site book named"), nullptr};
-    if (IsServerUrl(where)) {
-        Result<std::unique_ptr<Store>> store = detail::OpenPostgres(where);
-        if (!store.Ok())
-            return {store.status, nullptr};
-        auto book = std::make_unique<Book>(std::move(store.value));
-        if (Status migrated = book->Migrate(missing); !migrated.Ok())
-            return {migrated, nullptr};
-        return {{}, std::move(book)};
-    }
     // A new file is made whole under another name first, so that no program
     // ever opens a half-made book.
     const auto prepare = [](std::unique_ptr<Store> store) { return Book(std::move(store)).Migrate(Missing::Create); };
-    Result<std::unique_ptr<Store>> store = detail::OpenSqlite(where, missing, prepare);
+    Result<std::unique_ptr<Store>> store =
+        IsServerUrl(where) ? detail::OpenPostgres(where) : detail::OpenSqlite(where, missing, prepare);
     if (!store.Ok())
         return {store.status, nullptr};
     auto book = std::make_unique<Book>(std::move(store.value));

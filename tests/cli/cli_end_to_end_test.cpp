@@ -24,6 +24,7 @@
 #include <sys/file.h>
 
 #include "CliProcess.h"
+#include "ScratchDir.h"
 #include "PseudoTerminal.h"
 
 namespace {
@@ -45,17 +46,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void WriteFile(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string ReadFile(const std::string& name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void WriteFile(const std::string& name, const std::string& text) const { WriteBytes(Path(name), text); }
+    std::string ReadFile(const std::string& name) const { return ReadBytes(Path(name)); }
 
     fs::path dir_;
 };

@@ -48,17 +48,8 @@ protected:
     void SetUp() override { setenv("XDG_STATE_HOME", dir_.Path().c_str(), 1); }
 
     std::string Path(const std::string& name) const { return dir_.File(name); }
-    void WriteFile(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string ReadFile(const std::string& name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void WriteFile(const std::string& name, const std::string& text) const { WriteBytes(Path(name), text); }
+    std::string ReadFile(const std::string& name) const { return ReadBytes(Path(name)); }
     // Both hold what the receiver would: diff finds no difference.
     static void ExpectSame(const std::string& a, const std::string& b)
     {
