@@ -1,36 +1,70 @@
 #!/usr/bin/env bash
 # The whole suite: normal build (the soak runs here, once), address+undefined
-# sanitizer build, thread sanitizer build of the link and integration tests,
-# a bounded fuzz run and the packaging checks. Each stage prints its time.
+# sanitizer build, thread sanitizer build of the tests that run threads,
+# a bounded fuzz run and the packaging checks. Each step prints its time.
+#
+# The tests mostly wait on the line, so while one suite runs, the next
+# build compiles beside it at the lowest priority: the tests keep the CPU
+# whenever they want it, and the wall time shrinks by most of a build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
-# Each stage's start, with the seconds since the script began.
+# Each step's start, with the seconds since the script began.
 stage() { echo "== $* (at ${SECONDS} s)"; }
 fuzz_seconds=${ZUVO_FUZZ_SECONDS:-20}
+fuzz_targets=()
+for src in fuzz/*_fuzz.cpp; do fuzz_targets+=("$(basename "$src" .cpp)"); done
+# Only the programs whose tests run threads: the site book's and the network
+# ports' tests add no thread of their own, and the unit tests none at all.
+tsan_targets=(zuvo_sim_tests zuvo_linkport_tests zuvo_link_chain_tests zuvo_core_chain_tests zuvo_cli_tests)
+
+background_pid=""
+background_log=""
+# Configures PRESET and builds it (with any --target arguments) in the
+# background at the lowest priority.
+build_behind() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  background_log="build/$preset-build.log"
+  mkdir -p build
+  stage "$preset build started beside the tests"
+  nice -n 19 cmake --build --preset "$preset" -j "$jobs" "$@" >"$background_log" 2>&1 &
+  background_pid=$!
+}
+# Waits for the build started by build_behind; its output on failure.
+await_build() {
+  if ! wait "$background_pid"; then
+    tail -n 60 "$background_log"
+    echo "the build in the background failed; its whole output: $background_log"
+    exit 1
+  fi
+  stage "${background_log#build/} done"
+}
+trap '[[ -n $background_pid ]] && kill "$background_pid" 2>/dev/null; true' EXIT
 
 stage "normal build"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
+build_behind asan
+stage "normal suite"
 ctest --preset ci -j "$jobs"
 
-stage "address + undefined sanitizer build"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+await_build
+build_behind tsan --target "${tsan_targets[@]}"
+stage "address + undefined sanitizer suite"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
 
-stage "thread sanitizer build (link and integration tests)"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs" -L 'link|integration'
+await_build
+build_behind fuzz --target "${fuzz_targets[@]}"
+stage "thread sanitizer suite (the line, the core's chain, the CLI)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --preset tsan -j "$jobs" -L 'link|integration' -LE 'sites|network'
 
+await_build
 stage "fuzz targets, ${fuzz_seconds} s each"
-cmake --preset fuzz >/dev/null
-fuzz_targets=()
-for src in fuzz/*_fuzz.cpp; do fuzz_targets+=("$(basename "$src" .cpp)"); done
-cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]}"
 for target in build/fuzz/bin/*_fuzz; do
   [[ -x $target ]] || continue
   name=$(basename "$target")

@@ -4,6 +4,7 @@
 
 #include "ChainSupport.h"
 #include "CoreFixture.h"
+#include "ShortSchedule.h"
 #include "config/IniFile.h"
 #include "core/Verify.h"
 #include "protocol/ConfigCodec.h"
@@ -31,6 +32,8 @@ sim::StoredConfig OldReceiverConfig()
 
 class StrayReplies : public ::testing::Test {
 protected:
+    // The late and repeated replies must land inside the send's own pauses.
+    test::ProgramSchedule schedule;
     void Start(sim::Faults faults = {})
     {
         // Calls the last core posted die with their own host().
