@@ -9,6 +9,7 @@
 #include <string>
 
 #include "OffscreenScreen.h"
+#include "ShortSchedule.h"
 #include "app/CConfiguratorApp.h"
 
 int main(int argc, char** argv)
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         mkdir(dir.c_str(), 0700);
         setenv(var, dir.c_str(), 1);
     }
+    zuvo::MutableSchedule() = zuvo::test::ShortSchedule();
     QApplication app(argc, argv);
     CConfiguratorApp::InitSettingsRoot();
     testing::InitGoogleTest(&argc, argv);
