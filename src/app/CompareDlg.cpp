@@ -1,12 +1,23 @@
 #include "app/CompareDlg.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zuvo::app {
+
+QStringList DifferenceCells(const Difference& d)
+{
+    auto text = [](const std::string& s) { return QString::fromStdString(s); };
+    if (d.flags)
+        return {text(d.where), text(d.field), text(YesNoText(d.flags->a)), text(YesNoText(d.flags->b))};
+    return {text(d.where), text(d.field), text(d.a), text(d.b)};
+}
 
 CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& summary, const QString& hereName,
                        const QString& thereName, const std::vector<Difference>& differences)
@@ -19,6 +30,7 @@ CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& sum
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("compareSummary"));
+    summary_->setAccessibleName(QStringLiteral("Comparison summary"));
     summary_->setWordWrap(true);
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString count = differences.size() == 1 ? QStringLiteral("1 field differs")
@@ -30,26 +42,71 @@ CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& sum
 
     table_ = new QTableWidget(static_cast<int>(differences.size()), 4, this);
     table_->setObjectName(QStringLiteral("compareTable"));
+    table_->setAccessibleName(QStringLiteral("Differences"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Place / Output"), QStringLiteral("Field"), hereName, thereName});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setAlternatingRowColors(true);
+    // One line per difference; what does not fit ends in "..." and shows whole as a tooltip.
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int row = 0; row < table_->rowCount(); ++row) {
-        const Difference& d = differences[static_cast<std::size_t>(row)];
-        const std::string* texts[] = {&d.where, &d.field, &d.a, &d.b};
-        for (int column = 0; column < 4; ++column)
-            table_->setItem(row, column, new QTableWidgetItem(QString::fromStdString(*texts[column])));
+        const QStringList cells = DifferenceCells(differences[static_cast<std::size_t>(row)]);
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(cells[column]);
+            table_->setItem(row, column, item);
+        }
     }
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
     table_->resizeColumnsToContents();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    for (int column = 0; column < 4; ++column)
+        wanted_[column] = header->sectionSize(column);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        // The last column follows the window by itself; a drag of any other is the user's.
+        if (!sharing_ && column < 3)
+            userSized_ = true;
+    });
+    table_->viewport()->installEventFilter(this);
     table_->setVisible(!differences.empty());
     layout->addWidget(table_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setAccessibleName(QStringLiteral("Close"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(differences.empty() ? QSize(420, 150) : QSize(560, 420));
+    resize(differences.empty() ? QSize(420, 150) : QSize(640, 420));
+}
+
+bool CompareDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+        ShareValueColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CompareDlg::ShareValueColumns()
+{
+    if (userSized_)
+        return;
+    QHeaderView* header = table_->horizontalHeader();
+    sharing_ = true;
+    header->resizeSection(0, wanted_[0]);
+    header->resizeSection(1, wanted_[1]);
+    const int room = std::max(0, table_->viewport()->width() - wanted_[0] - wanted_[1]);
+    const int half = room / 2;
+    int here = half;
+    if (wanted_[2] + wanted_[3] <= room || wanted_[2] < half)
+        here = wanted_[2];  // both whole, or this side is the short one
+    else if (wanted_[3] < half)
+        here = room - wanted_[3];  // the other side whole, this one elided
+    header->resizeSection(2, std::max(here, header->minimumSectionSize()));
+    header->resizeSection(3, std::max(room - here, header->minimumSectionSize()));
+    sharing_ = false;
 }
 
 }  // namespace zuvo::app

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "protocol/Compare.h"
@@ -12,6 +13,10 @@ class QLabel;
 class QTableWidget;
 
 namespace zuvo::app {
+
+// A difference's cells as a window shows them: where, field, the two values
+// ("Yes"/"No" for a flag).
+QStringList DifferenceCells(const Difference& difference);
 
 class CompareDlg : public QDialog {
     Q_OBJECT
@@ -23,9 +28,20 @@ public:
     QTableWidget* Table() const { return table_; }
     QLabel* Summary() const { return summary_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The two value columns share the room the first two leave, so that a
+    // long text on one side never pushes the other out of view; once the
+    // user sizes a column, the widths are theirs.
+    void ShareValueColumns();
+
     QLabel* summary_ = nullptr;
     QTableWidget* table_ = nullptr;
+    int wanted_[4] = {};
+    bool sharing_ = false;
+    bool userSized_ = false;
 };
 
 }  // namespace zuvo::app

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <utility>
 
+#include "app/ReportDlg.h"
 #include "core/Configurator.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CEditDescDlg.h"
@@ -61,9 +63,11 @@ Answer WidgetDialogs::ShowMessage(QWidget* parent, const std::string& text, cons
     }
 }
 
-std::optional<std::string> WidgetDialogs::ChooseOpenFile(QWidget* parent, const std::string& initialName)
+namespace {
+
+std::optional<std::string> ChooseConfigFile(QWidget* parent, const QString& title, const std::string& initialName)
 {
-    QFileDialog dialog(parent, QStringLiteral("Open config"));
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(kFileFilter);
@@ -74,6 +78,18 @@ std::optional<std::string> WidgetDialogs::ChooseOpenFile(QWidget* parent, const 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> WidgetDialogs::ChooseOpenFile(QWidget* parent, const std::string& initialName)
+{
+    return ChooseConfigFile(parent, QStringLiteral("Open config"), initialName);
+}
+
+std::optional<std::string> WidgetDialogs::ChooseCompareFile(QWidget* parent, const std::string& initialName)
+{
+    return ChooseConfigFile(parent, QStringLiteral("Compare with File"), initialName);
 }
 
 std::optional<std::string> WidgetDialogs::ChooseSaveFile(QWidget* parent, const std::string& initialName)
@@ -105,13 +121,15 @@ Answer GivenOpenFile::ShowMessage(QWidget* parent, const std::string& text, cons
     return next_.ShowMessage(parent, text, caption, buttons, icon, details);
 }
 
-std::optional<std::string> WidgetDialogs::ChooseReportFile(QWidget* parent, const std::string& initialName)
+std::optional<UserDialogs::ReportFile> WidgetDialogs::ChooseReportFile(QWidget* parent,
+                                                                       const std::string& initialName)
 {
     QFileDialog dialog(parent, QStringLiteral("Export Report"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The type chosen decides the form: PDF or the zone list as CSV.
-    dialog.setNameFilters({QStringLiteral("PDF report (*.pdf)"), QStringLiteral("Zone list as CSV (*.csv)")});
+    // The type chosen decides the form: PDF, the zone list as CSV, or that and the relay table.
+    const QString withRelays = QStringLiteral("Zone list and relay table as CSV (*.csv)");
+    dialog.setNameFilters({QStringLiteral("PDF report (*.pdf)"), QStringLiteral("Zone list as CSV (*.csv)"), withRelays});
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
         dialog.setDefaultSuffix(filter.contains(QLatin1String("*.csv")) ? QStringLiteral("csv")
@@ -121,7 +139,20 @@ std::optional<std::string> WidgetDialogs::ChooseReportFile(QWidget* parent, cons
     dialog.selectFile(QDir::home().filePath(QString::fromStdString(initialName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return ReportFile{dialog.selectedFiles().constFirst().toStdString(), dialog.selectedNameFilter() == withRelays};
+}
+
+std::optional<ReportDetails> WidgetDialogs::EditReportDetails(QWidget* parent, const QString& title,
+                                                              const ReportDetails& proposed)
+{
+    return ReportDlg::Edit(parent, title, proposed);
+}
+
+bool WidgetDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Print Report"));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<std::string> GivenOpenFile::ChooseOpenFile(QWidget* parent, const std::string& initialName)

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "app/ReportLayout.h"
 #include "core/Host.h"
 
+class QPrinter;
 class QWidget;
 
 namespace zuvo {
@@ -28,11 +30,32 @@ public:
     virtual std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) = 0;
     // nullopt when closed without confirming.
     virtual std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) = 0;
-    // Where a report goes (PDF or CSV); a script answers it as a save choice.
-    virtual std::optional<std::string> ChooseReportFile(QWidget* parent, const std::string& initialName)
+    // The file to compare the tables with; a script answers it as an open choice.
+    virtual std::optional<std::string> ChooseCompareFile(QWidget* parent, const std::string& initialName)
     {
-        return ChooseSaveFile(parent, initialName);
+        return ChooseOpenFile(parent, initialName);
     }
+    // Where a report goes (PDF or CSV); a script answers it as a save choice.
+    struct ReportFile {
+        std::string path;
+        bool relayTable = false;  // a CSV file holds the relay table after the zone list
+    };
+    virtual std::optional<ReportFile> ChooseReportFile(QWidget* parent, const std::string& initialName)
+    {
+        std::optional<std::string> path = ChooseSaveFile(parent, initialName);
+        if (!path)
+            return std::nullopt;
+        return ReportFile{*path, false};
+    }
+    // The report's title block (title: the command's name); nullopt when
+    // cancelled. A script takes what is proposed.
+    virtual std::optional<ReportDetails> EditReportDetails(QWidget* /*parent*/, const QString& /*title*/,
+                                                           const ReportDetails& proposed)
+    {
+        return proposed;
+    }
+    // The printer chosen and set up; false when cancelled. A script prints nowhere.
+    virtual bool SetUpPrinter(QWidget* /*parent*/, QPrinter& /*printer*/) { return false; }
 };
 
 // Message boxes kept on top, the file dialogs and the description dialog.
@@ -43,7 +66,11 @@ public:
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
-    std::optional<std::string> ChooseReportFile(QWidget* parent, const std::string& initialName) override;
+    std::optional<std::string> ChooseCompareFile(QWidget* parent, const std::string& initialName) override;
+    std::optional<ReportFile> ChooseReportFile(QWidget* parent, const std::string& initialName) override;
+    std::optional<ReportDetails> EditReportDetails(QWidget* parent, const QString& title,
+                                                   const ReportDetails& proposed) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 };
 
 // A file chosen before the open command runs (named on the command line):
@@ -56,10 +83,20 @@ public:
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
-    std::optional<std::string> ChooseReportFile(QWidget* parent, const std::string& initialName) override
+    std::optional<std::string> ChooseCompareFile(QWidget* parent, const std::string& initialName) override
+    {
+        return next_.ChooseCompareFile(parent, initialName);
+    }
+    std::optional<ReportFile> ChooseReportFile(QWidget* parent, const std::string& initialName) override
     {
         return next_.ChooseReportFile(parent, initialName);
     }
+    std::optional<ReportDetails> EditReportDetails(QWidget* parent, const QString& title,
+                                                   const ReportDetails& proposed) override
+    {
+        return next_.EditReportDetails(parent, title, proposed);
+    }
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override { return next_.SetUpPrinter(parent, printer); }
 
 private:
     UserDialogs& next_;

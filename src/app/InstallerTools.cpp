@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPrinter>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -140,7 +141,7 @@ void InstallerTools::CompareWithFile()
     Configurator& core = window_.Core();
     if (Busy())
         return;
-    const std::optional<std::string> path = window_.ChooseOpenFile(core.ConfigurationName());
+    const std::optional<std::string> path = window_.Dialogs().ChooseCompareFile(&window_, core.ConfigurationName());
     if (!path || path->empty())
         return;
     IniFile file;
@@ -222,26 +223,49 @@ void InstallerTools::FindReceiver()
                         Icon::Information);
 }
 
+std::optional<ReportContent> InstallerTools::ReportFor(const QString& command)
+{
+    const std::optional<ReportDetails> details = window_.Dialogs().EditReportDetails(
+        &window_, command, ProposedReportDetails(window_.Sites()->SiteForReport()));
+    if (!details)
+        return std::nullopt;
+    RememberReportDetails(*details);
+    Configurator& core = window_.Core();
+    return MakeReportContent(core.CurrentConfiguration(), QString::fromStdString(core.ConfigurationName()),
+                             *details);
+}
+
 void InstallerTools::OnExportReport()
 {
-    Configurator& core = window_.Core();
     if (Busy())
         return;
-    const QString base = QFileInfo(QString::fromStdString(core.ConfigurationName())).completeBaseName();
-    const std::optional<std::string> path =
+    const std::optional<ReportContent> content = ReportFor(QStringLiteral("Export Report"));
+    if (!content)
+        return;
+    const QString base = QFileInfo(QString::fromStdString(window_.Core().ConfigurationName())).completeBaseName();
+    const std::optional<UserDialogs::ReportFile> file =
         window_.Dialogs().ChooseReportFile(&window_, (base + QStringLiteral(" report.pdf")).toStdString());
-    if (!path || path->empty())
+    if (!file || file->path.empty())
         return;
     QString error;
-    if (!ExportReport(core, QString::fromStdString(*path), &error, window_.Sites()->SiteForReport()))
+    if (!ExportReport(*content, QString::fromStdString(file->path),
+                      file->relayTable ? CsvTables::ZonesAndRelays : CsvTables::Zones, &error))
         window_.ShowMessage("The report could not be written.\n" + error.toStdString(), "Error!", Buttons::Ok,
                             Icon::Error);
 }
 
 void InstallerTools::OnPrint()
 {
-    if (!Busy())
-        PrintReport(&window_, window_.Core(), window_.Sites()->SiteForReport());
+    if (Busy())
+        return;
+    const std::optional<ReportContent> content = ReportFor(QStringLiteral("Print Report"));
+    if (!content)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("ZUVO configuration report"));
+    if (window_.Dialogs().SetUpPrinter(&window_, printer) && !PaintReport(*content, printer))
+        window_.ShowMessage("The report could not be printed.\n" + printer.printerName().toStdString(), "Error!",
+                            Buttons::Ok, Icon::Error);
 }
 
 }  // namespace zuvo::app

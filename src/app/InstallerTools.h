@@ -7,9 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "app/CompareDlg.h"
+#include "app/ReportLayout.h"
 #include "protocol/Compare.h"
 
 class CConfiguratorDlg;
@@ -50,6 +52,9 @@ private:
                          const std::vector<Difference>& differences);
     bool Busy() const;
     void UpdateActions();
+    // The report of the tables with the title block the user confirms
+    // (command: the dialog's title); nullopt when cancelled.
+    std::optional<ReportContent> ReportFor(const QString& command);
 
     CConfiguratorDlg& window_;
     // The entries UpdateActions sets as the menus open.

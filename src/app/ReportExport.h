@@ -1,17 +1,12 @@
-// The hand-over report: the configuration's name, the date and the
-// receiver's version, the zone list of the places in use and the relay
-// table; as PDF, as CSV (the zone list) or on a printer.
+// The hand-over report's ways out: a PDF file, CSV (the zone list, with the
+// relay table when asked for) or a printer, and the title block's details
+// that the installer enters for it and the program remembers.
 #pragma once
 
 #include <QString>
 #include <optional>
 
-class QPagedPaintDevice;
-class QWidget;
-
-namespace zuvo {
-class Configurator;
-}
+#include "app/ReportLayout.h"
 
 namespace zuvo::app {
 
@@ -21,15 +16,20 @@ struct ReportSite {
     QString address;
 };
 
-// The report as HTML for a text document.
-QString ReportHtml(Configurator& core, const std::optional<ReportSite>& site = std::nullopt);
+// What the title block proposes: the details entered last and today's date;
+// the chosen site's name and address in place of the last ones.
+ReportDetails ProposedReportDetails(const std::optional<ReportSite>& site);
+// Kept in the program's settings for the next report.
+void RememberReportDetails(const ReportDetails& details);
 
-// Written by the file's type: ".csv" the zone list as CSV, anything else PDF.
-// False with the reason in error.
-bool ExportReport(Configurator& core, const QString& path, QString* error,
-                  const std::optional<ReportSite>& site = std::nullopt);
+// The paper a report is made for: A4 with margins of 15 mm.
+void SetUpReportPage(QPagedPaintDevice& device);
 
-// The print dialog, then the report on the printer chosen.
-void PrintReport(QWidget* parent, Configurator& core, const std::optional<ReportSite>& site = std::nullopt);
+enum class CsvTables { Zones, ZonesAndRelays };
+
+// Written by the file's type: ".csv" the zone list as CSV (and, with
+// ZonesAndRelays, an empty line and the relay table), anything else the
+// report as PDF. False with the reason in error.
+bool ExportReport(const ReportContent& content, const QString& path, CsvTables tables, QString* error);
 
 }  // namespace zuvo::app

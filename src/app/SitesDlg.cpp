@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/CConfiguratorDlg.h"
+#include "app/CompareDlg.h"
 #include "app/SiteTools.h"
 #include "config/IniFile.h"
 #include "protocol/Compare.h"
@@ -481,7 +482,7 @@ void SitesDlg::ShowSnapshot()
     differenceTable_->setRowCount(static_cast<int>(differences.size()));
     for (int row = 0; row < differenceTable_->rowCount(); ++row) {
         const Difference& d = differences[static_cast<std::size_t>(row)];
-        SetRow(differenceTable_, row, {Text(d.where), Text(d.field), Text(d.a), Text(d.b)});
+        SetRow(differenceTable_, row, DifferenceCells(d));
     }
     differenceTable_->resizeColumnsToContents();
     differenceTable_->setVisible(!differences.empty());

@@ -103,24 +103,40 @@ std::string VersionText(const ReceiverVersion& v)
     return text;
 }
 
-namespace {
-
-const char* Flag(bool on)
+std::string YesNoText(bool on)
 {
-    return on ? "1" : "0";
+    return on ? "Yes" : "No";
 }
+
+namespace {
 
 void Add(std::vector<Difference>& out, const std::string& where, const char* field, const std::string& a,
          const std::string& b)
 {
     if (a != b)
-        out.push_back({where, field, a, b});
+        out.push_back({where, field, a, b, std::nullopt});
+}
+
+void AddFlag(std::vector<Difference>& out, const std::string& where, const char* field, bool a, bool b)
+{
+    if (a != b)
+        out.push_back({where, field, a ? "1" : "0", b ? "1" : "0", Difference::Flags{a, b}});
 }
 
 constexpr const char* kRelayRowNames[relayrow::Count] = {"Normally Open", "Relay Mode", "Momentary Time",
                                                          "Supervision Time"};
 
 }  // namespace
+
+std::string RelayModeText(unsigned mode)
+{
+    return std::string(kRelayModeNames[mode & 7u]);
+}
+
+const char* RelaySettingName(int row)
+{
+    return row >= 0 && row < relayrow::Count ? kRelayRowNames[row] : "";
+}
 
 std::vector<Difference> Differences(const Configuration& a, const Configuration& b, CompareDescriptions descriptions)
 {
@@ -131,9 +147,9 @@ std::vector<Difference> Differences(const Configuration& a, const Configuration&
         const Place& pb = b.places[i];
         const std::string where = PlaceText(p + 1);
         Add(out, where, "ID", DeviceIdText(pa.device), DeviceIdText(pb.device));
-        Add(out, where, "Active", Flag(pa.active), Flag(pb.active));
+        AddFlag(out, where, "Active", pa.active, pb.active);
         Add(out, where, "Output", OutputChoiceText(pa.OutputUsed()), OutputChoiceText(pb.OutputUsed()));
-        Add(out, where, "Supervision", Flag(pa.supervised), Flag(pb.supervised));
+        AddFlag(out, where, "Supervision", pa.supervised, pb.supervised);
         if (descriptions == CompareDescriptions::Yes)
             Add(out, where, "Description", a.DescriptionAt(p), b.DescriptionAt(p));
     }
@@ -142,9 +158,8 @@ std::vector<Difference> Differences(const Configuration& a, const Configuration&
         const Output& oa = a.outputs[i];
         const Output& ob = b.outputs[i];
         const std::string where = OutputName(o);
-        Add(out, where, kRelayRowNames[relayrow::NormallyOpen], Flag(oa.normallyOpen), Flag(ob.normallyOpen));
-        Add(out, where, kRelayRowNames[relayrow::RelayMode], std::string(kRelayModeNames[oa.mode & 7u]),
-            std::string(kRelayModeNames[ob.mode & 7u]));
+        AddFlag(out, where, kRelayRowNames[relayrow::NormallyOpen], oa.normallyOpen, ob.normallyOpen);
+        Add(out, where, kRelayRowNames[relayrow::RelayMode], RelayModeText(oa.mode), RelayModeText(ob.mode));
         Add(out, where, kRelayRowNames[relayrow::MomentaryTime], MomentaryText(oa.momentarySeconds),
             MomentaryText(ob.momentarySeconds));
         Add(out, where, kRelayRowNames[relayrow::SupervisionTime], SupervisionTimeText(oa.supervisionMinutes),

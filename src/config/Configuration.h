@@ -99,7 +99,13 @@ Compacted Compact(const Configuration& config);
 struct Difference {
     std::string where;  // place "001".."180" or output "R1".."TRBL"
     std::string field;  // "ID", "Active", "Output", "Supervision", "Description" or a relay row's name
-    std::string a, b;   // the field's value on each side
+    std::string a, b;   // the field's value on each side; a flag as "1" or "0"
+    // A yes/no field's two values, for a front end that words them its own way.
+    struct Flags {
+        bool a = false, b = false;
+        bool operator==(const Flags&) const = default;
+    };
+    std::optional<Flags> flags;
 };
 
 enum class CompareDescriptions { No, Yes };
@@ -113,5 +119,10 @@ std::string OutputChoiceText(unsigned output);  // "None", "R1".."TRBL"
 std::string MomentaryText(int seconds);         // "%d sec"
 std::string SupervisionTimeText(int minutes);   // "%d min"
 std::string VersionText(const ReceiverVersion& version);  // "ZUVO ver. S.s / H.h"
+std::string YesNoText(bool on);                           // "Yes", "No"
+std::string RelayModeText(unsigned mode);                 // the mode's name, by its low three bits
+// A relay setting's name ("Normally Open", "Relay Mode", "Momentary Time",
+// "Supervision Time") by relayrow.
+const char* RelaySettingName(int row);
 
 }  // namespace zuvo

@@ -33,8 +33,7 @@ const std::vector<std::string>& ZoneHeadings()
 
 std::vector<std::string> ZoneFields(const Zone& zone)
 {
-    return {zone.place, zone.id, zone.description, zone.active ? "Yes" : "No", zone.output,
-            zone.supervision ? "Yes" : "No"};
+    return {zone.place, zone.id, zone.description, YesNoText(zone.active), zone.output, YesNoText(zone.supervision)};
 }
 
 std::string CsvField(const std::string& text)
@@ -42,17 +41,45 @@ std::string CsvField(const std::string& text)
     return CsvCell(text);
 }
 
+namespace {
+
+std::string CsvLine(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        text += (i ? "," : "") + CsvField(fields[i]);
+    return text + "\r\n";
+}
+
+}  // namespace
+
 std::string ZoneListCsv(const std::vector<Zone>& zones)
 {
-    auto line = [](const std::vector<std::string>& fields) {
-        std::string text;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            text += (i ? "," : "") + CsvField(fields[i]);
-        return text + "\r\n";
-    };
-    std::string csv = line(ZoneHeadings());
+    std::string csv = CsvLine(ZoneHeadings());
     for (const Zone& zone : zones)
-        csv += line(ZoneFields(zone));
+        csv += CsvLine(ZoneFields(zone));
+    return csv;
+}
+
+const std::vector<std::string>& RelayHeadings()
+{
+    static const std::vector<std::string> headings{
+        "Output", RelaySettingName(relayrow::NormallyOpen), RelaySettingName(relayrow::RelayMode),
+        RelaySettingName(relayrow::MomentaryTime), RelaySettingName(relayrow::SupervisionTime)};
+    return headings;
+}
+
+std::vector<std::string> RelayFields(int output, const Output& settings)
+{
+    return {OutputName(output), YesNoText(settings.normallyOpen), RelayModeText(settings.mode),
+            MomentaryText(settings.momentarySeconds), SupervisionTimeText(settings.supervisionMinutes)};
+}
+
+std::string RelayTableCsv(const std::array<Output, kOutputs>& outputs)
+{
+    std::string csv = CsvLine(RelayHeadings());
+    for (int output = 0; output < kOutputs; ++output)
+        csv += CsvLine(RelayFields(output, outputs[static_cast<std::size_t>(output)]));
     return csv;
 }
 

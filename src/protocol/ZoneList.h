@@ -1,5 +1,6 @@
-// The zone list handed over with a site: one line per place in use, and the
-// same as CSV (RFC 4180: CRLF line ends, fields quoted where they must be).
+// The zone list handed over with a site (one line per place in use) and the
+// relay table (one line per output), each also as CSV (RFC 4180: CRLF line
+// ends, fields quoted where they must be).
 #pragma once
 
 #include <string>
@@ -31,5 +32,12 @@ std::vector<std::string> ZoneFields(const Zone& zone);
 std::string CsvField(const std::string& text);
 // Heading line and one line per zone, each ending in CRLF.
 std::string ZoneListCsv(const std::vector<Zone>& zones);
+
+// The relay table one line per output: "Output", then its settings by name.
+const std::vector<std::string>& RelayHeadings();
+// The texts of output 0..4 under those headings ("Yes"/"No" for normally open).
+std::vector<std::string> RelayFields(int output, const Output& settings);
+// Heading line and one line per output, each ending in CRLF.
+std::string RelayTableCsv(const std::array<Output, kOutputs>& outputs);
 
 }  // namespace zuvo

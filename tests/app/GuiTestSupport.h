@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "OffscreenScreen.h"
 #include "ScriptedDialogs.h"
@@ -55,6 +59,24 @@ inline void ClickCell(CMyEditGrid* grid, int row, int column, QPoint offset = {}
     const QRect rect = grid->CellRect(row, column);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center() + offset);
     Settle();
+}
+
+// The text of each page of a PDF file (pdftotext, of poppler-utils), or
+// nothing when the tool is missing or fails.
+inline std::optional<QStringList> PdfPages(const QString& pdf, const QStringList& options = {})
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(pdftotext, options + QStringList{pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    // Every page ends in a form feed: the piece after the last is no page.
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
 }
 
 class WindowTest : public ::testing::Test {

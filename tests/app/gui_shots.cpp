@@ -1,6 +1,7 @@
 // Pictures of the main window for a look by eye: before and after
 // connecting to the simulated receiver, while editing, the log window and a
-// box over the wait dialog, the Sites window. Run on a screen ("dark": a dark palette):
+// box over the wait dialog, the Sites window, a comparison, the report's
+// title block. Run on a screen ("dark": a dark palette):
 //   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark]
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,9 @@
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
+#include "app/CompareDlg.h"
+#include "app/ReportDlg.h"
+#include "app/ReportExport.h"
 #include "app/SiteTools.h"
 #include "app/SitesDlg.h"
 #include "sites/SiteBook.h"
@@ -176,6 +180,31 @@ int main(int argc, char* argv[])
         sites->close();
     }
     Shot(window, dir, QStringLiteral("10-site-chosen.png"));
+
+    // A comparison with a long description on one side and flags that differ.
+    const zuvo::Configuration here = window.Core().CurrentConfiguration();
+    zuvo::Configuration other = here;
+    other.places[0].active = !other.places[0].active;
+    other.outputs[0].normallyOpen = !other.outputs[0].normallyOpen;
+    other.descriptions[0] = {"Front door magnetic contact, left wing 49, behind the coat rack next to the stairs "
+                             "to the cellar, checked weekly",
+                             other.places[0].device};
+    auto* compare = new zuvo::app::CompareDlg(
+        &window, QStringLiteral("Compare with File"), QStringLiteral("The tables here compared with other.zuvo."),
+        QStringLiteral("Here"), QStringLiteral("other.zuvo"),
+        zuvo::CompareConfigurations(here, other, zuvo::CompareDescriptions::Yes));
+    compare->show();
+    Run(300);
+    compare->grab().save(QDir(dir).filePath(QStringLiteral("11-compare.png")));
+    compare->close();
+
+    // The report's title block, proposed from the chosen site.
+    zuvo::app::ReportDlg details(&window, QStringLiteral("Export Report"),
+                                 zuvo::app::ProposedReportDetails(window.Sites()->SiteForReport()));
+    details.show();
+    Run(300);
+    details.grab().save(QDir(dir).filePath(QStringLiteral("12-report-details.png")));
+    details.close();
     window.Core().SetChanged(false);
     return 0;
 }

@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <sys/stat.h>
 
@@ -112,7 +110,7 @@ TEST_F(InstallerToolsTest, SetConfigurationListsWhatTheReceiverDidNotTake)
     Devices()->Table().SetCellText(0, 2, "1");
     SetConfiguration();
     ASSERT_TRUE(WaitUntil([this] { return Tools().LastCompareDialog() != nullptr; }));
-    EXPECT_EQ(DialogRows(), (std::vector<std::string>{"001 ID 4A12F0|000000", "001 Active 1|0"}));
+    EXPECT_EQ(DialogRows(), (std::vector<std::string>{"001 ID 4A12F0|000000", "001 Active Yes|No"}));
     EXPECT_EQ(Tools().LastCompareDialog()->windowTitle(), QStringLiteral("Verification"));
     // The tables keep what was sent.
     EXPECT_EQ(Cell(Devices(), 0, 1), "4A12F0");
@@ -154,6 +152,7 @@ TEST_F(InstallerToolsTest, ComparesWithTheReceiverAndWithAFile)
         Tools().CompareWithFile();
         ASSERT_TRUE(Tools().LastCompareDialog());
         EXPECT_EQ(DialogRows(), c.rows);
+        EXPECT_EQ(Tools().LastCompareDialog()->windowTitle(), QStringLiteral("Compare with File"));
         EXPECT_EQ(Tools().LastCompareDialog()->Summary()->text().contains(QStringLiteral("No differences")),
                   c.rows.empty());
         EXPECT_EQ(Tools().LastCompareDialog()->Table()->isVisibleTo(Tools().LastCompareDialog()), !c.rows.empty());
@@ -192,6 +191,23 @@ TEST_F(InstallerToolsTest, ReportHoldsTheZoneListAndTheRelays)
               "Place,Device ID,Description,Active,Output,Supervision\r\n"
               "001,4A12F0,Kitchen door,Yes,R1,Yes\r\n002,612A4F.2,Hall smoke detector,Yes,R3,No\r\n");
 
+    // The relay table after the zone list, when asked for.
+    const QString both = logDir_.filePath(QStringLiteral("zones and relays.csv"));
+    dialogs_.saveChoices.push_back(both.toStdString());
+    dialogs_.reportRelayTable = true;
+    Tools().OnExportReport();
+    dialogs_.reportRelayTable = false;
+    QFile bothFile(both);
+    ASSERT_TRUE(bothFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bothFile.readAll().toStdString(),
+              "Place,Device ID,Description,Active,Output,Supervision\r\n"
+              "001,4A12F0,Kitchen door,Yes,R1,Yes\r\n002,612A4F.2,Hall smoke detector,Yes,R3,No\r\n"
+              "\r\n"
+              "Output,Normally Open,Relay Mode,Momentary Time,Supervision Time\r\n"
+              "R1,Yes,Open/Close,5 sec,60 min\r\nR2,No,Not Active,250 sec,250 min\r\n"
+              "R3,No,Not Active,250 sec,250 min\r\nR4,No,Not Active,250 sec,250 min\r\n"
+              "TRBL,No,Not Active,250 sec,250 min\r\n");
+
     // A FIFO nobody reads is refused with a box rather than waited on.
     const QString fifo = logDir_.filePath(QStringLiteral("fifo.csv"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -205,16 +221,54 @@ TEST_F(InstallerToolsTest, ReportHoldsTheZoneListAndTheRelays)
     dialogs_.saveChoices.push_back(pdf.toStdString());
     Tools().OnExportReport();
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: the PDF's text cannot be read back";
-    QProcess process;
-    process.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const std::string text = QString::fromUtf8(process.readAllStandardOutput()).toStdString();
+    const std::optional<QStringList> pages = PdfPages(pdf, {QStringLiteral("-layout")});
+    ASSERT_TRUE(pages) << "pdftotext (poppler-utils) could not read the PDF back";
+    const std::string text = pages->join(QLatin1Char('\n')).toStdString();
     for (const char* expected : {"site.zuvo", "Zones (2 places in use)", "4A12F0", "Kitchen door", "612A4F.2",
                                  "Hall smoke detector", "Relays", "Open/Close", "Momentary Time"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(InstallerToolsTest, ReportTitleBlockIsEnteredRememberedAndPrintedAsExported)
+{
+    Open(false);
+    window_->OpenConfigFile(QString::fromStdString(WriteFile(QStringLiteral("site.zuvo"), kSiteFile)));
+    Settle();
+    const zuvo::app::ReportDetails entered{QStringLiteral("Bakery North"),
+                                           QStringLiteral("Harbour Road 3\n20457 Hamburg"), QStringLiteral("J. Weller"),
+                                           QDate(2026, 3, 4)};
+
+    // Cancelled: no file is asked for.
+    dialogs_.cancelReport = true;
+    Tools().OnExportReport();
+    EXPECT_TRUE(dialogs_.saveOffers.empty());
+
+    const QString first = logDir_.filePath(QStringLiteral("first.pdf"));
+    dialogs_.reportAnswers.push_back(entered);
+    dialogs_.saveChoices.push_back(first.toStdString());
+    Tools().OnExportReport();
+    const std::optional<QStringList> firstPages = PdfPages(first);
+    ASSERT_TRUE(firstPages);
+    for (const char* text : {"Bakery North", "Harbour Road 3", "20457 Hamburg", "J. Weller", "2026-03-04", "page 1 of 1"})
+        EXPECT_TRUE(firstPages->join(QLatin1Char('\n')).contains(QLatin1String(text))) << text;
+
+    // The next report proposes the same, dated today.
+    const QString second = logDir_.filePath(QStringLiteral("second.pdf"));
+    dialogs_.saveChoices.push_back(second.toStdString());
+    Tools().OnExportReport();
+    ASSERT_EQ(dialogs_.reportProposals.size(), 3u);
+    const zuvo::app::ReportDetails& proposed = dialogs_.reportProposals.back();
+    EXPECT_EQ(proposed.site, entered.site);
+    EXPECT_EQ(proposed.address, entered.address);
+    EXPECT_EQ(proposed.installer, entered.installer);
+    EXPECT_EQ(proposed.date, QDate::currentDate());
+
+    // Printed, the same pages as exported.
+    dialogs_.printFile = logDir_.filePath(QStringLiteral("printed.pdf"));
+    Tools().OnPrint();
+    const std::optional<QStringList> printed = PdfPages(dialogs_.printFile);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(*printed, PdfPages(second).value_or(QStringList()));
 }
 
 }  // namespace

@@ -124,10 +124,10 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     ASSERT_TRUE(WaitUntil([&] { return dialog->HistoryTable()->rowCount() == 3; }));
     EXPECT_EQ(HistoryKinds(dialog), (std::vector<std::string>{"write", "import", "read"}));
 
-    // The report's title block names the site.
-    const QString report = zuvo::app::ReportHtml(window_->Core(), window_->Sites()->SiteForReport());
-    EXPECT_TRUE(report.contains(QString::fromStdString(kSite).toHtmlEscaped()));
-    EXPECT_TRUE(report.contains(QStringLiteral("20457 Hamburg")));
+    // The report's title block proposes the site's name and address.
+    const zuvo::app::ReportDetails details = zuvo::app::ProposedReportDetails(window_->Sites()->SiteForReport());
+    EXPECT_EQ(details.site, QString::fromStdString(kSite));
+    EXPECT_TRUE(details.address.contains(QStringLiteral("20457 Hamburg")));
 }
 
 TEST_F(SitesWindowTest, ASnapshotThatCannotBeStoredIsToldAndTheReadOutStays)

@@ -19,11 +19,14 @@ Configuration FromText(const std::string& text)
     return ConfigurationFromFile(file);
 }
 
+// "where field a|b", with "*" after a yes/no field whose values agree with its texts.
 std::vector<std::string> Lines(const std::vector<Difference>& differences)
 {
     std::vector<std::string> lines;
-    for (const Difference& d : differences)
-        lines.push_back(d.where + " " + d.field + " " + d.a + "|" + d.b);
+    for (const Difference& d : differences) {
+        const bool flagAgrees = d.flags && d.a == (d.flags->a ? "1" : "0") && d.b == (d.flags->b ? "1" : "0");
+        lines.push_back(d.where + " " + d.field + " " + d.a + "|" + d.b + (flagAgrees ? "*" : ""));
+    }
     return lines;
 }
 
@@ -54,18 +57,18 @@ TEST(Compare, FieldByFieldAsTheReceiverWouldHoldIt)
          "[Devices]\r\n001=4A12F0,0,0,0,0,0,0,1,0\r\n002=7B0001,1,0,0,0,1,0,0,0\r\n"
          "[Device Descriptions]\r\n001=Kitchen\r\n002=Hall\r\n"
          "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n",
-         {"001 Active 1|0", "001 Output R1|TRBL", "001 Supervision 1|0", "002 ID 612A4F.2|7B0001"}},
+         {"001 Active 1|0*", "001 Output R1|TRBL", "001 Supervision 1|0*", "002 ID 612A4F.2|7B0001"}},
         {"a description and a relay setting",
          "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
          "[Device Descriptions]\r\n001=Kitchen door\r\n002=Hall\r\n"
          "[Relays]\r\nR1=0,Toggle,5 sec,60 min\r\nTRBL=0,Not Active,250 sec,12 min\r\n",
-         {"001 Description Kitchen|Kitchen door", "R1 Normally Open 1|0", "R1 Relay Mode Open/Close|Toggle",
+         {"001 Description Kitchen|Kitchen door", "R1 Normally Open 1|0*", "R1 Relay Mode Open/Close|Toggle",
           "TRBL Supervision Time 250 min|12 min"}},
         {"a device gone: the next moves up",
          "[Devices]\r\n001=612A4F.2,1,0,0,0,1,0,0,0\r\n[Device Descriptions]\r\n001=Hall\r\n"
          "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n",
-         {"001 ID 4A12F0|612A4F.2", "001 Supervision 1|0", "001 Output R1|R3", "001 Description Kitchen|Hall",
-          "002 ID 612A4F.2|000000", "002 Active 1|0", "002 Output R3|None", "002 Description Hall|"}},
+         {"001 ID 4A12F0|612A4F.2", "001 Supervision 1|0*", "001 Output R1|R3", "001 Description Kitchen|Hall",
+          "002 ID 612A4F.2|000000", "002 Active 1|0*", "002 Output R3|None", "002 Description Hall|"}},
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +102,19 @@ TEST(ZoneList, PlacesInUseAsCsv)
               "004,612A4F.2,\"Say \"\"hi\"\"\",No,None,No\r\n");
     EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
     EXPECT_EQ(CsvField("Küche"), "Küche");
+}
+
+TEST(ZoneList, RelayTableAsCsvOneLinePerOutput)
+{
+    const Configuration config =
+        FromText("[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\nR4=0,Toggle,1 sec,1 min\r\nTRBL=1,Tamper,250 sec,12 min\r\n");
+    EXPECT_EQ(RelayTableCsv(config.outputs),
+              "Output,Normally Open,Relay Mode,Momentary Time,Supervision Time\r\n"
+              "R1,Yes,Open/Close,5 sec,60 min\r\n"
+              "R2,No,Not Active,250 sec,250 min\r\n"
+              "R3,No,Not Active,250 sec,250 min\r\n"
+              "R4,No,Toggle,1 sec,1 min\r\n"
+              "TRBL,Yes,Tamper,250 sec,12 min\r\n");
 }
 
 }  // namespace
