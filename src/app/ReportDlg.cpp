@@ -60,7 +60,7 @@ ReportDlg::ReportDlg(QWidget* parent, const QString& title, const ReportDetails&
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     site_->setFocus();
-    resize(QFontMetrics(font()).averageCharWidth() * 60, sizeHint().height());
+    resize(QFontMetrics(font()).averageCharWidth() * 80, sizeHint().height());
 }
 
 ReportDetails ReportDlg::Details() const
