@@ -95,6 +95,19 @@ bool Blank(const QImage& picture, const QRect& band)
     return true;
 }
 
+// True when a rule runs across the picture at y (give or take a pixel) from left to right.
+bool RuleAcross(const QImage& picture, int y, int left, int right)
+{
+    for (int row = y - 1; row <= y + 1; ++row) {
+        int inked = 0;
+        for (int x = left; x <= right; ++x)
+            inked += qGray(picture.pixel(x, row)) < 240 ? 1 : 0;
+        if (inked > (right - left) * 9 / 10)
+            return true;
+    }
+    return false;
+}
+
 TEST(Report, FullReceiverKeepsEveryRowWholeUnderAHeaderOnEveryPage)
 {
     const ReportContent content = FullReport();
@@ -163,8 +176,9 @@ TEST(Report, FullReceiverKeepsEveryRowWholeUnderAHeaderOnEveryPage)
         EXPECT_TRUE(first.contains(QLatin1String(text))) << text;
     EXPECT_FALSE(first.contains(QLatin1String("/home/jw"))) << "the folder says nothing to the customer";
 
-    // As pictures: nothing is drawn between a page's last block and its
-    // footer, so no row runs on below where the plan ends it.
+    // As pictures: the rule under a page's last row is drawn (the row was
+    // not cut at the page's end) and nothing is drawn between a page's last
+    // block and its footer (no row runs on below where the plan ends it).
     constexpr int kDpi = 60;
     const std::vector<QImage> pictures = PdfPictures(pdf, dir.path(), kDpi);
     ASSERT_EQ(static_cast<int>(pictures.size()), pageCount) << "pdftoppm (poppler-utils) could not draw the PDF";
@@ -173,17 +187,27 @@ TEST(Report, FullReceiverKeepsEveryRowWholeUnderAHeaderOnEveryPage)
     for (int p = 0; p < pageCount; ++p) {
         SCOPED_TRACE(p + 1);
         const auto& blocks = plan.pages[static_cast<std::size_t>(p)].blocks;
+        const QImage& picture = pictures[static_cast<std::size_t>(p)];
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+            if (block->kind != ReportBlock::Kind::Zone)
+                continue;
+            EXPECT_TRUE(RuleAcross(picture, static_cast<int>(std::lround(margin + block->rect.bottom() * scale)),
+                                   static_cast<int>(margin) + 2,
+                                   static_cast<int>(margin + plan.area.width() * scale) - 2))
+                << "under place " << block->index + 1;
+            break;
+        }
         const int top = static_cast<int>(std::ceil(margin + blocks.back().rect.bottom() * scale)) + 2;
         const int bottom = static_cast<int>(std::floor(margin + plan.footer.top() * scale)) - 2;
         const QRect band(static_cast<int>(margin) + 1, top,
                          static_cast<int>(plan.area.width() * scale) - 2, std::max(0, bottom - top));
         if (band.height() > 0) {
-            EXPECT_TRUE(Blank(pictures[static_cast<std::size_t>(p)], band));
+            EXPECT_TRUE(Blank(picture, band));
         }
         // And the footer itself is drawn.
         const QRect footer(static_cast<int>(margin), static_cast<int>(margin + plan.footer.top() * scale),
                            static_cast<int>(plan.area.width() * scale), static_cast<int>(plan.footer.height() * scale));
-        EXPECT_FALSE(Blank(pictures[static_cast<std::size_t>(p)], footer));
+        EXPECT_FALSE(Blank(picture, footer));
     }
 }
 
