@@ -83,7 +83,7 @@ CellAnswer Configurator::OnRelayCellChanged(int row, int column)
         host_.Refresh(refresh::DeviceTable);
         if (!list.empty()) {
             host_.Beep(Icon::Error);
-            Tell(ReleasedPlacesWarning(output, mode, list, true), kWarningCaption, Icon::Error, Outcome::Warning);
+            Tell(ReleasedPlacesWarning(output, mode, list, true), kWarningCaption, Icon::Warning, Outcome::Warning);
         }
     } else {
         devices_.SetColumnEditable(devcol::Output(output), true);

@@ -136,7 +136,7 @@ void Configurator::ApplyReply(const RFMSG& msg)
             if (!released.empty()) {
                 host_.Beep(Icon::Error);
                 Tell(ReleasedPlacesWarning(output, kRelayModeNames[mode & 7u], released, false), "Warning!",
-                     Icon::Error, Outcome::Warning);
+                     Icon::Warning, Outcome::Warning);
             }
         }
         break;

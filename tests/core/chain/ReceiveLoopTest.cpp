@@ -212,7 +212,8 @@ TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
             ASSERT_EQ(host.boxes.size(), 1u);
             EXPECT_EQ(host.boxes[0].text, c.warning);
             EXPECT_EQ(host.boxes[0].caption, "Warning!");
-            EXPECT_EQ(host.boxes[0].icon, Icon::Error);
+            // A warning's box, after the error beep.
+            EXPECT_EQ(host.boxes[0].icon, Icon::Warning);
             EXPECT_EQ(host.beeps, std::vector<Icon>{Icon::Error});
         }
         const int column = devcol::Output(c.output);
