@@ -22,6 +22,13 @@ desktop-file-validate "packaging/$app_id.desktop"
 echo "-- metainfo"
 appstreamcli validate --no-net --explain "$build/packaging/$app_id.metainfo.xml"
 
+echo "-- one program name"
+# The menu entry and the software centre call the program what its window does.
+caption=$(grep -rh 'kWindowCaption = "' src | sed -n 's/.*kWindowCaption = "\(.*\)";.*/\1/p' | head -n 1)
+[[ -n $caption ]] || fail "no window caption (kWindowCaption) in src/"
+grep -qxF "Name=$caption" "packaging/$app_id.desktop" || fail "the desktop entry's Name is not \"$caption\""
+grep -qF "<name>$caption</name>" "$build/packaging/$app_id.metainfo.xml" || fail "the metainfo's name is not \"$caption\""
+
 echo "-- manual pages"
 pages=("$build"/packaging/man/*.1)
 ((${#pages[@]} == 3)) || fail "expected three manual pages in $build/packaging/man, found ${#pages[@]}"
