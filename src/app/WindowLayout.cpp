@@ -20,6 +20,7 @@
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
 #include "ui/CMyEditGrid.h"
+#include "ui/ElidingLabel.h"
 #include "ui/ScreenFit.h"
 
 namespace {
@@ -112,9 +113,10 @@ public:
     }
 };
 
-QLabel* MakeSunkenText(QWidget* parent, const char* name)
+template <class Label = QLabel>
+Label* MakeSunkenText(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setObjectName(QLatin1String(name));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignCenter);
@@ -163,7 +165,8 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     statusText_->setMinimumSize(units(100, 0).width(), statusText_->fontMetrics().lineSpacing() * 2 + 6);
     statusText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     showLogButton_ = makeButton("showLog", QStringLiteral("Show\n Log"), {51, 26}, false);
-    descriptionText_ = MakeSunkenText(deviceGroup, "descriptionText");
+    // A long description is cut to the table's width, never widening the window.
+    descriptionText_ = MakeSunkenText<zuvo::ui::ElidingLabel>(deviceGroup, "descriptionText");
     descriptionText_->setMinimumHeight(std::max(units(0, 11).height(), descriptionText_->sizeHint().height()));
 
     const int gap = units(3, 3).width();
