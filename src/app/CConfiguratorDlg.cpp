@@ -26,6 +26,7 @@
 #include "app/RecoveryFile.h"
 #include "app/SimulatedReceiver.h"
 #include "app/SiteTools.h"
+#include "app/ThemeChoice.h"
 #include "sites/BookChoice.h"
 #include "protocol/Messages.h"
 #include "ui/CMyEditGrid.h"
@@ -137,6 +138,8 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
 
     tools_ = new zuvo::app::InstallerTools(*this, file, exitAction_, options);
     sites_ = new zuvo::app::SiteTools(*this, file, exitAction_, zuvo::sites::BookName(options_.sites));
+    options->addSeparator();
+    theme_ = new zuvo::app::ThemeChoice(options, this);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     aboutAction_ = help->addAction(QStringLiteral("&About ZUVO_Configurator..."));

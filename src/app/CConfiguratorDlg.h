@@ -26,6 +26,7 @@ namespace zuvo::app {
 class InstallerTools;
 class SiteTools;
 class SimulatedReceiver;
+class ThemeChoice;
 class UserDialogs;
 }
 
@@ -63,6 +64,8 @@ public:
     zuvo::app::InstallerTools* Tools() const { return tools_; }
     // The site book, the Sites window and the chosen site (SiteTools.cpp).
     zuvo::app::SiteTools* Sites() const { return sites_; }
+    // Light, dark or the desktop's look (ThemeChoice.cpp).
+    zuvo::app::ThemeChoice* Theme() const { return theme_; }
     zuvo::app::UserDialogs& Dialogs() const { return *dialogs_; }
 
     // --- zuvo::Host ---------------------------------------------------------
@@ -130,6 +133,7 @@ private:
     zuvo::app::UserDialogs* dialogs_ = nullptr;
     zuvo::app::InstallerTools* tools_ = nullptr;  // owned as a child
     zuvo::app::SiteTools* sites_ = nullptr;       // owned as a child
+    zuvo::app::ThemeChoice* theme_ = nullptr;     // owned as a child
     int unitX_ = 6;
     int unitY_ = 13;
 

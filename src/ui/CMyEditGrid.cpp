@@ -11,6 +11,7 @@
 
 #include "ui/CellTableModel.h"
 #include "ui/GridCellDelegate.h"
+#include "ui/GridColors.h"
 
 using zuvo::CellAnswer;
 using zuvo::CellType;
@@ -69,13 +70,7 @@ CMyEditGrid::CMyEditGrid(zuvo::CellTable& table, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
 
-    // The area below the rows is white, enabled or not.
-    QPalette pal = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        pal.setColor(group, QPalette::Base, Qt::white);
-    setPalette(pal);
-
-    ApplyHeaderPalette();
+    ApplyThemeColors();
     connect(model_, &QAbstractItemModel::modelReset, this, &CMyEditGrid::MeasureColumns);
     MeasureColumns();
 }
@@ -153,9 +148,13 @@ void CMyEditGrid::BeginEdit(int atEnd)
         box->setFont(cellFont_);
         if (column == 0 || table_.GetColumn(column).format == zuvo::Align::Center)
             box->setAlignment(Qt::AlignCenter);
+        const zuvo::ui::CellColors colors = zuvo::ui::CellColorsFor(palette(), zuvo::ui::CellState::Normal);
+        const zuvo::ui::CellColors selected = zuvo::ui::ChoiceItemColors(palette(), true);
         QPalette pal = box->palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        pal.setColor(QPalette::Text, Qt::black);
+        pal.setColor(QPalette::Base, colors.background);
+        pal.setColor(QPalette::Text, colors.text);
+        pal.setColor(QPalette::Highlight, selected.background);
+        pal.setColor(QPalette::HighlightedText, selected.text);
         box->setPalette(pal);
         if (!pendingText_.isEmpty()) {
             box->setText(pendingText_);

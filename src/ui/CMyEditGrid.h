@@ -106,7 +106,8 @@ private:
     void MeasureColumns();
     void EnsureColumnsMeasured() const;
     void ApplyColumnLayout();
-    void ApplyHeaderPalette();
+    // The ground below the rows and the header, from the theme's palette.
+    void ApplyThemeColors();
     void OnCharInput(QChar ch);
     void TabMove(bool backwards);
     void PostBeginEdit();

@@ -4,13 +4,16 @@
 
 #include <QImage>
 
+#include "ui/GridColors.h"
+
 namespace zuvo::ui {
 
 enum class CheckPicture { CheckOff = 0, CheckOn = 1, OptionOff = 2, OptionOn = 3 };
 
 // The strip as drawn (opaque, white background).
-QImage CheckPictureStrip();
-// One picture with white made transparent, ready to draw; built once.
-const QImage& CheckPictureImage(CheckPicture which);
+QImage CheckPictureStrip(const MarkColors& colors);
+// One picture with white made transparent, ready to draw; built once for
+// each set of colours in a row.
+const QImage& CheckPictureImage(CheckPicture which, const MarkColors& colors);
 
 }  // namespace zuvo::ui

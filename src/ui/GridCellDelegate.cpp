@@ -10,12 +10,6 @@
 
 namespace zuvo::ui {
 
-namespace {
-
-const QColor kLockedBackground(224, 224, 224);
-
-}  // namespace
-
 GridCellDelegate::GridCellDelegate(CMyEditGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
 bool GridCellDelegate::IsDrawnCurrent(int row, int column) const
@@ -27,23 +21,18 @@ bool GridCellDelegate::IsDrawnCurrent(int row, int column) const
 
 CellColors GridCellDelegate::ColorsFor(int row, int column) const
 {
-    const QPalette& pal = grid_->palette();
     const CellTable& table = grid_->Table();
-    if (!grid_->isEnabled())
-        return {pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Disabled, QPalette::Window)};
-    const CellType type = table.GetCellType(row, column);
-    if (IsDrawnCurrent(row, column)) {
+    CellState state = table.IsCellEditable(row, column) ? CellState::Normal : CellState::Locked;
+    if (!grid_->isEnabled()) {
+        state = CellState::Disabled;
+    } else if (IsDrawnCurrent(row, column)) {
+        const CellType type = table.GetCellType(row, column);
         if (type == CellType::Text)
-            return {Qt::white, pal.color(QPalette::Active, QPalette::Highlight)};
-        if (type == CellType::Choice)
-            return {pal.color(QPalette::Active, QPalette::WindowText),
-                    pal.color(QPalette::Active, QPalette::Highlight)};
+            state = CellState::CurrentText;
+        else if (type == CellType::Choice)
+            state = CellState::CurrentChoice;
     }
-    // The light backgrounds are fixed, so the text on them is fixed too: a
-    // dark theme's light window text would vanish on white.
-    if (!table.IsCellEditable(row, column))
-        return {Qt::black, kLockedBackground};
-    return {Qt::black, Qt::white};
+    return CellColorsFor(grid_->palette(), state);
 }
 
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -85,7 +74,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                 type == CellType::Check ? (on ? CheckPicture::CheckOn : CheckPicture::CheckOff)
                                         : (on ? CheckPicture::OptionOn : CheckPicture::OptionOff);
             painter->drawImage(QPoint(cell.left() + (cell.width() - 20) / 2, cell.top() + (cell.height() - 18) / 2),
-                               CheckPictureImage(picture));
+                               CheckPictureImage(picture, MarkColorsFor(grid_->palette())));
         }
     } else if (!text.isEmpty()) {
         painter->setFont(grid_->CellFont());
@@ -101,12 +90,11 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     if (IsDrawnCurrent(row, column)) {
-        // The focus rectangle inverts what is under it, like the system's.
-        QPen pen(Qt::white, 1, Qt::DotLine);
+        // In the text's colour, so it stands out from the cell as the text does.
+        QPen pen(colors.text, 1, Qt::DotLine);
         pen.setCosmetic(true);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter->drawRect(cell.adjusted(0, 0, -1, -1));
     }
     painter->restore();
@@ -126,10 +114,11 @@ void ChoiceItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return;
     painter->save();
     const bool focused = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
-    // The popup is white like the grid's editors, so its text is black; the
-    // row under the keyboard or mouse is marked because arrow keys move it.
-    painter->fillRect(option.rect, focused ? option.palette.color(QPalette::Active, QPalette::Highlight) : QColor(Qt::white));
-    painter->setPen(focused ? option.palette.color(QPalette::Active, QPalette::HighlightedText) : QColor(Qt::black));
+    // The popup is coloured like the grid's cells; the row under the
+    // keyboard or mouse is marked because arrow keys move it.
+    const CellColors colors = ChoiceItemColors(option.palette, focused);
+    painter->fillRect(option.rect, colors.background);
+    painter->setPen(colors.text);
     painter->setFont(option.font);
     const QString text = index.data(Qt::DisplayRole).toString();
     const QFontMetrics fm(option.font);

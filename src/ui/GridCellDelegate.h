@@ -4,14 +4,11 @@
 
 #include <QStyledItemDelegate>
 
+#include "ui/GridColors.h"
+
 class CMyEditGrid;
 
 namespace zuvo::ui {
-
-struct CellColors {
-    QColor text;
-    QColor background;
-};
 
 class GridCellDelegate : public QStyledItemDelegate {
     Q_OBJECT

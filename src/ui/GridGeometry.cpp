@@ -1,7 +1,7 @@
 // The grid's sizes and what it draws around its cells: column widths that
 // hold their texts in any style, sizes for the owner's layout, the
-// columns spread over a wider grid, the keyboard focus frame and a light
-// header to go with the light cells.
+// columns spread over a wider grid, the keyboard focus frame and a header
+// and a ground below the rows to go with the cells.
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -11,6 +11,7 @@
 
 #include "ui/CMyEditGrid.h"
 #include "ui/CellTableModel.h"
+#include "ui/GridColors.h"
 
 using zuvo::CellType;
 
@@ -21,27 +22,16 @@ constexpr int kFocusFrameWidth = 2;
 
 }  // namespace
 
-void CMyEditGrid::ApplyHeaderPalette()
+void CMyEditGrid::ApplyThemeColors()
 {
-    // The cells are black on white in every theme, so the header is too: a
-    // dark theme's light header text on the light header a style may draw
-    // would vanish.
-    QPalette pal = horizontalHeader()->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Button, QColor(240, 240, 240));
-        pal.setColor(group, QPalette::Window, QColor(240, 240, 240));
-        pal.setColor(group, QPalette::Base, Qt::white);
-        pal.setColor(group, QPalette::Light, Qt::white);
-        pal.setColor(group, QPalette::Midlight, QColor(227, 227, 227));
-        pal.setColor(group, QPalette::Mid, QColor(160, 160, 160));
-        pal.setColor(group, QPalette::Dark, QColor(160, 160, 160));
-        pal.setColor(group, QPalette::Shadow, QColor(105, 105, 105));
-        const QColor text = group == QPalette::Disabled ? QColor(110, 110, 110) : QColor(Qt::black);
-        pal.setColor(group, QPalette::ButtonText, text);
-        pal.setColor(group, QPalette::WindowText, text);
-        pal.setColor(group, QPalette::Text, text);
-    }
-    horizontalHeader()->setPalette(pal);
+    // On the viewport and the header, not on the grid itself: the grid's
+    // own palette stays the theme's, which these are chosen from.
+    const QColor ground = zuvo::ui::CellColorsFor(palette(), zuvo::ui::CellState::Normal).background;
+    QPalette area = viewport()->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        area.setColor(group, QPalette::Base, ground);
+    viewport()->setPalette(area);
+    horizontalHeader()->setPalette(zuvo::ui::HeaderPalette(palette()));
 }
 
 int CMyEditGrid::BaseColumnWidth(int column) const
@@ -164,6 +154,8 @@ void CMyEditGrid::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         MeasureColumns();
+    if (event->type() == QEvent::PaletteChange)
+        ApplyThemeColors();
 }
 
 void CMyEditGrid::paintEvent(QPaintEvent* event)
@@ -173,7 +165,7 @@ void CMyEditGrid::paintEvent(QPaintEvent* event)
         return;
     // Which of the two tables the keys go to, seen at a glance.
     QPainter painter(viewport());
-    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), kFocusFrameWidth);
+    QPen pen(zuvo::ui::FocusFrameColor(palette()), kFocusFrameWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

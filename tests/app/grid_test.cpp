@@ -8,7 +8,9 @@
 
 #include "GuiTestSupport.h"
 #include "ui/CheckPictures.h"
+#include "app/ThemeChoice.h"
 #include "ui/GridCellDelegate.h"
+#include "ui/GridColors.h"
 
 using namespace guitest;
 
@@ -252,8 +254,8 @@ TEST_F(GridTest, TabbingInShowsTheFocusAndAnEditableCurrentCell)
         EXPECT_TRUE(c.grid->HasFocusFrame()) << c.name;
         // The frame is drawn: the viewport's edge takes the highlight colour.
         const QImage shot = c.grid->viewport()->grab().toImage();
-        const QColor highlight = c.grid->palette().color(QPalette::Active, QPalette::Highlight);
-        EXPECT_EQ(shot.pixelColor(QPoint(0, shot.height() / 2)), highlight) << c.name;
+        EXPECT_EQ(shot.pixelColor(QPoint(0, shot.height() / 2)), zuvo::ui::FocusFrameColor(c.grid->palette()))
+            << c.name;
         for (CMyEditGrid* other : {Relays(), Devices()}) {
             if (other != c.grid) {
                 EXPECT_FALSE(other->HasFocusFrame()) << c.name;
@@ -277,62 +279,54 @@ TEST_F(GridTest, EnterOnACellThatCannotBeEditedChangesNothing)
     }
 }
 
-TEST_F(GridTest, CellsUseReadableColoursInAnyTheme)
+TEST_F(GridTest, CellsFollowTheThemeAndStayReadable)
 {
-    // A dark theme: light window text, dark window.
-    QPalette dark = Devices()->palette();
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
-    Devices()->setPalette(dark);
     auto* delegate = qobject_cast<zuvo::ui::GridCellDelegate*>(Devices()->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     Devices()->Table().SetCurrentCell(4, 1);
-
+    const QPalette before = QApplication::palette();
     struct Case {
         const char* name;
         int row, column;
-        QColor text, background;
+        bool ground;  // drawn on the theme's ground, not on the highlight
     };
     const Case cases[] = {
-        {"editable cell", 5, 1, Qt::black, Qt::white},
-        {"place number (locked)", 5, 0, Qt::black, QColor(224, 224, 224)},
-        {"current text cell", 4, 1, Qt::white, QColor(40, 90, 160)},
-    };
-    for (const Case& c : cases) {
-        const zuvo::ui::CellColors colors = delegate->ColorsFor(c.row, c.column);
-        EXPECT_EQ(colors.text, c.text) << c.name;
-        EXPECT_EQ(colors.background, c.background) << c.name;
+        {"editable cell", 5, 1, true}, {"place number (locked)", 5, 0, true}, {"current text cell", 4, 1, false}};
+    for (const QPalette& theme : {zuvo::app::LightPalette(), zuvo::app::DarkPalette()}) {
+        QApplication::setPalette(theme);
+        Settle();
+        const bool dark = zuvo::ui::IsDarkPalette(theme);
+        for (const Case& c : cases) {
+            const zuvo::ui::CellColors colors = delegate->ColorsFor(c.row, c.column);
+            EXPECT_GE(zuvo::ui::ContrastRatio(colors.text, colors.background), zuvo::ui::kMinimumContrast)
+                << c.name << (dark ? " (dark)" : " (light)");
+            if (c.ground) {
+                EXPECT_EQ(colors.background.lightness() < 128, dark) << c.name;
+            }
+        }
+        // The ground below the rows and the header go with the cells.
+        for (CMyEditGrid* grid : {Relays(), Devices()}) {
+            EXPECT_EQ(grid->viewport()->palette().color(QPalette::Base),
+                      delegate->ColorsFor(5, 1).background)
+                << grid->objectName().toStdString();
+            const QPalette header = grid->horizontalHeader()->palette();
+            EXPECT_GE(zuvo::ui::ContrastRatio(header.color(QPalette::ButtonText), header.color(QPalette::Button)),
+                      zuvo::ui::kMinimumContrast);
+            EXPECT_EQ(header.color(QPalette::Button).lightness() < 128, dark);
+        }
     }
     EXPECT_FALSE(delegate->IsDrawnCurrent(5, 0));
-
-    // The headers keep dark text on a light ground under a dark application
-    // palette, as the cells do.
-    QPalette darkApp = QApplication::palette();
-    darkApp.setColor(QPalette::Button, QColor(45, 45, 45));
-    darkApp.setColor(QPalette::Window, QColor(45, 45, 45));
-    darkApp.setColor(QPalette::ButtonText, QColor(240, 240, 240));
-    darkApp.setColor(QPalette::WindowText, QColor(240, 240, 240));
-    const QPalette before = QApplication::palette();
-    QApplication::setPalette(darkApp);
-    Settle();
-    for (CMyEditGrid* grid : {Relays(), Devices()}) {
-        const QPalette header = grid->horizontalHeader()->palette();
-        for (QPalette::ColorRole ground : {QPalette::Button, QPalette::Window, QPalette::Base})
-            for (QPalette::ColorRole text : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
-                EXPECT_GT(header.color(ground).lightness() - header.color(text).lightness(), 150)
-                    << grid->objectName().toStdString() << " " << ground << " " << text;
-    }
     QApplication::setPalette(before);
 }
 
 TEST(CheckPictures, StripHoldsFourDistinctPicturesOnWhite)
 {
-    const QImage strip = zuvo::ui::CheckPictureStrip();
+    const zuvo::ui::MarkColors colors = zuvo::ui::MarkColorsFor(zuvo::app::LightPalette());
+    const QImage strip = zuvo::ui::CheckPictureStrip(colors);
     ASSERT_EQ(strip.size(), QSize(80, 20));
     EXPECT_EQ(strip.pixelColor(0, 0), QColor(Qt::white));
     for (int i = 0; i < 4; ++i) {
-        const QImage one = zuvo::ui::CheckPictureImage(static_cast<zuvo::ui::CheckPicture>(i));
+        const QImage one = zuvo::ui::CheckPictureImage(static_cast<zuvo::ui::CheckPicture>(i), colors);
         EXPECT_EQ(one.pixelColor(0, 0).alpha(), 0) << i;  // white is transparent
         for (int j = 0; j < i; ++j)
             EXPECT_NE(strip.copy(i * 20, 0, 20, 20), strip.copy(j * 20, 0, 20, 20)) << i << " " << j;

@@ -1,8 +1,9 @@
 // Pictures of the main window for a look by eye: before and after
 // connecting to the simulated receiver, while editing, the log window and a
 // box over the wait dialog, the Sites window, a comparison, the report's
-// title block. Run on a screen ("dark": a dark palette):
-//   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark]
+// title block. Run on a screen, in the Options menu's dark or light theme,
+// else the desktop's:
+//   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark|light]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +23,7 @@
 #include "app/ReportExport.h"
 #include "app/SiteTools.h"
 #include "app/SitesDlg.h"
+#include "app/ThemeChoice.h"
 #include "sites/SiteBook.h"
 #include "ui/CMyEditGrid.h"
 
@@ -76,26 +77,6 @@ void FillBook(const std::string& path)
     b.AddSnapshot("Bakery North", {SnapshotKind::Read, "2.10 / 1.2", first});
 }
 
-void UseDarkPalette()
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(53, 53, 53));
-    dark.setColor(QPalette::WindowText, QColor(238, 238, 236));
-    dark.setColor(QPalette::Base, QColor(35, 35, 35));
-    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-    dark.setColor(QPalette::Text, QColor(238, 238, 236));
-    dark.setColor(QPalette::Button, QColor(53, 53, 53));
-    dark.setColor(QPalette::ButtonText, QColor(238, 238, 236));
-    dark.setColor(QPalette::Highlight, QColor(21, 83, 158));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 53));
-    dark.setColor(QPalette::ToolTipText, QColor(238, 238, 236));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
-    QApplication::setPalette(dark);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -104,8 +85,8 @@ int main(int argc, char* argv[])
     CConfiguratorApp::InitSettingsRoot();
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(dir);
-    if (argc > 2 && QLatin1String(argv[2]) == QLatin1String("dark"))
-        UseDarkPalette();
+    // The Options menu's theme: "dark", "light", else the desktop's.
+    const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir bookDir;
     const std::string bookPath = bookDir.filePath(QStringLiteral("sites.db")).toStdString();
     FillBook(bookPath);
@@ -114,6 +95,9 @@ int main(int argc, char* argv[])
     options.simulateDemo = true;
     options.sites = bookPath;
     CConfiguratorDlg window(options);
+    window.Theme()->Choose(theme == QLatin1String("dark")    ? zuvo::app::Theme::Dark
+                           : theme == QLatin1String("light") ? zuvo::app::Theme::Light
+                                                             : zuvo::app::Theme::FollowDesktop);
     window.show();
     Shot(window, dir, QStringLiteral("1-start.png"));
 
@@ -121,6 +105,11 @@ int main(int argc, char* argv[])
     for (int i = 0; i < 200 && (window.Core().IsWaitDialogOpen() || !window.Core().IsConnected()); ++i)
         Run(50);
     Shot(window, dir, QStringLiteral("2-connected.png"));
+
+    // The longest description the dialog takes, on the first place.
+    window.Core().SetDescription(0, "WAREHOUSE WEST WING: MOTION DETECTOR ON THE MEZZANINE WALL ABOVE DOOR W-14");
+    window.DeviceGrid()->MoveCurrentCell(0, 1);
+    Shot(window, dir, QStringLiteral("2b-long-description.png"));
 
     CMyEditGrid* devices = window.DeviceGrid();
     devices->Table().SetCurrentCell(2, 1);

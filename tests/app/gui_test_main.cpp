@@ -25,6 +25,9 @@ int main(int argc, char** argv)
         setenv(var, dir.c_str(), 1);
     }
     zuvo::MutableSchedule() = zuvo::test::ShortSchedule();
+    // Nor the user's desktop: its dark preference would reach the windows
+    // under test at any moment.
+    setenv("DBUS_SESSION_BUS_ADDRESS", (std::string("unix:path=") + root + "/no-bus").c_str(), 1);
     QApplication app(argc, argv);
     CConfiguratorApp::InitSettingsRoot();
     testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,284 @@
+// How the window looks whatever the theme and the texts: contrast of the
+// grids' colours in light and dark, the Options menu's theme choice, and a
+// long description that must not push the controls out of view.
+#include <QAction>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+
+#include "GuiTestSupport.h"
+#include "app/CConfiguratorApp.h"
+#include "app/ThemeChoice.h"
+#include "ui/ElidingLabel.h"
+#include "ui/GridColors.h"
+
+using namespace guitest;
+using zuvo::app::Theme;
+using zuvo::ui::CellState;
+
+namespace {
+
+struct Pair {
+    std::string name;
+    QColor text;
+    QColor background;
+};
+
+// Every text and background, and every mark and what it lies on, that the
+// grids paint with the palette.
+std::vector<Pair> GridPairs(const QPalette& palette)
+{
+    using namespace zuvo::ui;
+    std::vector<Pair> pairs;
+    const std::pair<const char*, CellState> states[] = {
+        {"normal", CellState::Normal},
+        {"read-only", CellState::Locked},
+        {"current text cell", CellState::CurrentText},
+        {"current choice cell", CellState::CurrentChoice},
+        {"disabled", CellState::Disabled},
+    };
+    for (const auto& [name, state] : states) {
+        const CellColors cell = CellColorsFor(palette, state);
+        pairs.push_back({name, cell.text, cell.background});
+        // The grid's focus frame lies on the cells at its edges while the
+        // grid has the keys (so is enabled).
+        if (state == CellState::Normal || state == CellState::Locked)
+            pairs.push_back({std::string("focus frame on ") + name, FocusFrameColor(palette), cell.background});
+        // The dotted frame of the current cell is drawn in the text's colour;
+        // check and option cells are never drawn as the current cell.
+        if (state != CellState::CurrentText && state != CellState::CurrentChoice)
+            pairs.push_back({std::string("check box outline on ") + name, MarkColorsFor(palette).outline,
+                             cell.background});
+    }
+    const MarkColors marks = MarkColorsFor(palette);
+    pairs.push_back({"tick or dot in its box", marks.mark, marks.fill});
+    pairs.push_back({"check box outline on its fill", marks.outline, marks.fill});
+    for (bool current : {false, true}) {
+        const CellColors item = ChoiceItemColors(palette, current);
+        pairs.push_back({current ? "drop-down item under the keyboard" : "drop-down item", item.text,
+                         item.background});
+    }
+    const QPalette header = HeaderPalette(palette);
+    for (auto group : {QPalette::Active, QPalette::Disabled})
+        for (auto ground : {QPalette::Button, QPalette::Window})
+            pairs.push_back({std::string("header ") + (group == QPalette::Active ? "" : "(disabled) ") +
+                                 (ground == QPalette::Button ? "on button" : "on window"),
+                             header.color(group, QPalette::ButtonText), header.color(group, ground)});
+    return pairs;
+}
+
+// A desktop's own palettes with weak spots: a light highlight, grey
+// disabled text, a dark theme whose highlight is too light for white.
+QPalette DesktopPalette(bool dark)
+{
+    QPalette p = dark ? zuvo::app::DarkPalette() : zuvo::app::LightPalette();
+    p.setColor(QPalette::Highlight, dark ? QColor(61, 174, 233) : QColor(120, 180, 240));
+    p.setColor(QPalette::Disabled, QPalette::Text, dark ? QColor(90, 90, 90) : QColor(200, 200, 200));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, dark ? QColor(90, 90, 90) : QColor(200, 200, 200));
+    return p;
+}
+
+TEST(GridColours, EveryPairReadsAtFourAndAHalfToOne)
+{
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", zuvo::app::LightPalette()},
+        {"dark", zuvo::app::DarkPalette()},
+        {"a light desktop", DesktopPalette(false)},
+        {"a dark desktop", DesktopPalette(true)},
+    };
+    for (const auto& [theme, palette] : palettes) {
+        for (const Pair& pair : GridPairs(palette)) {
+            EXPECT_GE(zuvo::ui::ContrastRatio(pair.text, pair.background), zuvo::ui::kMinimumContrast)
+                << theme << ": " << pair.name << " " << pair.text.name().toStdString() << " on "
+                << pair.background.name().toStdString();
+        }
+    }
+}
+
+TEST(GridColours, LightKeepsTheDesignedCellsAndDarkTurnsThemDark)
+{
+    using zuvo::ui::CellColorsFor;
+    const QPalette light = zuvo::app::LightPalette();
+    EXPECT_EQ(CellColorsFor(light, CellState::Normal).background, QColor(Qt::white));
+    EXPECT_EQ(CellColorsFor(light, CellState::Normal).text, light.color(QPalette::WindowText));
+    EXPECT_EQ(CellColorsFor(light, CellState::Locked).background, QColor(224, 224, 224));
+    EXPECT_EQ(CellColorsFor(light, CellState::CurrentText).text, QColor(Qt::white));
+    EXPECT_EQ(CellColorsFor(light, CellState::CurrentChoice).background, light.color(QPalette::Highlight));
+
+    const QPalette dark = zuvo::app::DarkPalette();
+    EXPECT_TRUE(zuvo::ui::IsDarkPalette(dark));
+    EXPECT_FALSE(zuvo::ui::IsDarkPalette(light));
+    for (CellState state : {CellState::Normal, CellState::Locked, CellState::Disabled}) {
+        const zuvo::ui::CellColors cell = CellColorsFor(dark, state);
+        EXPECT_LT(zuvo::ui::RelativeLuminance(cell.background), 0.05) << static_cast<int>(state);
+        EXPECT_GT(zuvo::ui::RelativeLuminance(cell.text), zuvo::ui::RelativeLuminance(cell.background));
+    }
+    // Read-only cells stay apart from editable ones.
+    EXPECT_NE(CellColorsFor(dark, CellState::Locked).background, CellColorsFor(dark, CellState::Normal).background);
+}
+
+TEST(GridColours, ContrastFollowsTheFormula)
+{
+    const struct {
+        QColor a, b;
+        double ratio;
+    } cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::white, 1.0},
+        {QColor(118, 118, 118), Qt::white, 4.54},
+        {QColor(224, 224, 224), Qt::black, 15.9},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(zuvo::ui::ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString();
+    // Moved only as far as needed, and the right way.
+    const QColor grey = zuvo::ui::WithContrast(QColor(190, 190, 190), QColor(239, 239, 239));
+    EXPECT_GE(zuvo::ui::ContrastRatio(grey, QColor(239, 239, 239)), 4.5);
+    EXPECT_LT(zuvo::ui::ContrastRatio(grey, QColor(239, 239, 239)), 4.7);
+    EXPECT_EQ(zuvo::ui::WithContrast(Qt::black, Qt::white), QColor(Qt::black));
+}
+
+class LookTest : public WindowTest {
+protected:
+    void TearDown() override
+    {
+        if (window_ && window_->Theme())
+            window_->Theme()->Choose(Theme::FollowDesktop);
+        WindowTest::TearDown();
+    }
+
+    static QString StoredTheme()
+    {
+        return CConfiguratorApp::Settings()->value(QStringLiteral("Settings/Theme")).toString();
+    }
+};
+
+TEST_F(LookTest, ThemeChoiceAppliesAtOnceAndIsRemembered)
+{
+    OpenConnected();
+    zuvo::app::ThemeChoice* theme = window_->Theme();
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->Current(), Theme::FollowDesktop);
+    EXPECT_TRUE(theme->Action(Theme::FollowDesktop)->isChecked());
+    // The choice sits in the Options menu, one of three.
+    auto* menu = qobject_cast<QMenu*>(theme->Action(Theme::Dark)->parent());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->menuAction()->text(), QStringLiteral("Theme"));
+    window_->OnShowLog();
+    Settle();
+    QWidget* log = window_->LogWindow();
+    ASSERT_NE(log, nullptr);
+
+    struct Step {
+        Theme choice;
+        const char* stored;
+        bool dark;
+    };
+    const Step steps[] = {
+        {Theme::Dark, "dark", true},
+        {Theme::Light, "light", false},
+        {Theme::Dark, "dark", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.stored);
+        theme->Action(step.choice)->trigger();
+        Settle();
+        EXPECT_TRUE(theme->Action(step.choice)->isChecked());
+        EXPECT_EQ(StoredTheme(), QLatin1String(step.stored));
+        // Every open window, the grids' cells among them.
+        for (QWidget* w : {static_cast<QWidget*>(window_.get()), log, static_cast<QWidget*>(Devices())})
+            EXPECT_EQ(zuvo::ui::IsDarkPalette(w->palette()), step.dark) << w->objectName().toStdString();
+        const QImage cells = Devices()->viewport()->grab().toImage();
+        const QColor ground = cells.pixelColor(Devices()->CellRect(6, 1).center());
+        EXPECT_EQ(ground.lightness() < 128, step.dark);
+    }
+
+    // The next start comes up dark.
+    window_->Core().SetChanged(false);
+    window_.reset();
+    QApplication::setPalette(zuvo::app::LightPalette());
+    Open(false);
+    EXPECT_EQ(window_->Theme()->Current(), Theme::Dark);
+    EXPECT_TRUE(window_->Theme()->Action(Theme::Dark)->isChecked());
+    EXPECT_TRUE(zuvo::ui::IsDarkPalette(QApplication::palette()));
+}
+
+TEST_F(LookTest, FollowingTheDesktopTakesItsPreference)
+{
+    Open(false);
+    zuvo::app::ThemeChoice* theme = window_->Theme();
+    ASSERT_EQ(theme->Current(), Theme::FollowDesktop);
+    const QColor desktopWindow = QApplication::palette().color(QPalette::Window);
+    // Back from a choice of ours, the desktop's palette again.
+    theme->Choose(Theme::Dark);
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), desktopWindow);
+    theme->Choose(Theme::FollowDesktop);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktopWindow);
+    EXPECT_EQ(StoredTheme(), QStringLiteral("desktop"));
+    // The offscreen desktop's palette is light; a desktop preferring dark
+    // gets a dark one, and its own again once it prefers nothing.
+    ASSERT_FALSE(zuvo::ui::IsDarkPalette(QApplication::palette()));
+    theme->SetDesktopPrefersDark(true);
+    Settle();
+    EXPECT_TRUE(zuvo::ui::IsDarkPalette(QApplication::palette()));
+    EXPECT_TRUE(zuvo::ui::IsDarkPalette(Devices()->palette()));
+    theme->SetDesktopPrefersDark(std::nullopt);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktopWindow);
+    // A preference only counts while the desktop is followed.
+    theme->Choose(Theme::Light);
+    theme->SetDesktopPrefersDark(true);
+    EXPECT_FALSE(zuvo::ui::IsDarkPalette(QApplication::palette()));
+}
+
+TEST_F(LookTest, LongDescriptionIsCutAndKeepsTheControlsInView)
+{
+    OpenConnected();
+    // As many characters as the description dialog takes, in capitals as
+    // some installers write them: wider than the strip.
+    const std::string text = "WAREHOUSE WEST WING: MOTION DETECTOR ON THE MEZZANINE WALL ABOVE DOOR W-14";
+    ASSERT_EQ(text.size(), 74u);
+    auto* strip = qobject_cast<zuvo::ui::ElidingLabel*>(window_->DescriptionLabel());
+    ASSERT_NE(strip, nullptr);
+    const int width = window_->width();
+    const int room = strip->contentsRect().width();
+    ASSERT_GT(strip->fontMetrics().horizontalAdvance(QString::fromStdString(text)), room);
+    window_->Core().SetDescription(0, text);
+    ClickCell(Devices(), 0, 1);
+    ASSERT_EQ(strip->text().toStdString(), text);
+    Settle();
+
+    EXPECT_EQ(strip->contentsRect().width(), room);
+    EXPECT_EQ(window_->width(), width);
+    auto* scroller = window_->findChild<QScrollArea*>(QStringLiteral("clientScroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->horizontalScrollBar()->value(), 0);
+    const QRect inView = scroller->viewport()->rect();
+    for (const char* name : {"showLog", "learnDevice", "deleteDevice", "deleteAllDevices", "setDescription"}) {
+        auto* button = window_->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QRect at(button->mapTo(scroller->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inView.contains(at)) << name;
+    }
+    // Every column of both tables, TRBL last, without scrolling.
+    for (CMyEditGrid* grid : {Relays(), Devices()}) {
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << grid->objectName().toStdString();
+        const QRect trbl(grid->viewport()->mapTo(scroller->viewport(), QPoint(0, 0)) +
+                             QPoint(grid->columnViewportPosition(grid->model()->columnCount() - 1), 0),
+                         QSize(grid->columnWidth(grid->model()->columnCount() - 1), 1));
+        EXPECT_LE(trbl.right(), inView.right()) << grid->objectName().toStdString();
+    }
+    // Cut in the strip, whole in its tooltip and for a screen reader.
+    EXPECT_NE(strip->ShownText().toStdString(), text);
+    EXPECT_TRUE(strip->ShownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(strip->fontMetrics().horizontalAdvance(strip->ShownText()), strip->contentsRect().width());
+    EXPECT_EQ(strip->toolTip().toStdString(), text);
+
+    // A short one is shown whole, without a tooltip.
+    window_->Core().SetDescription(1, "Hall");
+    ClickCell(Devices(), 1, 1);
+    Settle();
+    EXPECT_EQ(strip->ShownText(), QStringLiteral("Hall"));
+    EXPECT_TRUE(strip->toolTip().isEmpty());
+}
+
+}  // namespace
