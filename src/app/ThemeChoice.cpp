@@ -205,8 +205,9 @@ void ThemeChoice::AskDesktop()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The whole message: this Qt refuses a slot with a QDBusVariant argument.
     bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(OnPortalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(OnPortalSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
                                                        QStringLiteral("Read"));
     read << kAppearance << kColorScheme;
@@ -220,10 +221,11 @@ void ThemeChoice::AskDesktop()
     });
 }
 
-void ThemeChoice::OnPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void ThemeChoice::OnPortalSettingChanged(const QDBusMessage& message)
 {
-    if (group == kAppearance && key == kColorScheme)
-        SetDesktopPrefersDark(PrefersDark(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == kAppearance && arguments[1].toString() == kColorScheme)
+        SetDesktopPrefersDark(PrefersDark(arguments[2]));
 }
 
 }  // namespace zuvo::app

@@ -5,13 +5,13 @@
 // setting, asked over the session bus) but its palette is light.
 #pragma once
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 #include <QString>
 #include <optional>
 
 class QAction;
-class QDBusVariant;
 class QMenu;
 
 namespace zuvo::app {
@@ -39,7 +39,8 @@ public:
     void SetDesktopPrefersDark(std::optional<bool> dark);
 
 private slots:
-    void OnPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // The portal's SettingChanged (group, key, value).
+    void OnPortalSettingChanged(const QDBusMessage& message);
 
 private:
     void Apply();
