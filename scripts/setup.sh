@@ -9,6 +9,8 @@ packages=(
   xvfb fonts-dejavu-core openbox poppler-utils
   # A real serial device server for the tests of network ports.
   ser2net
+  # A private session bus for the test of following the desktop's dark preference.
+  dbus-daemon
   # The site book: a SQLite file, or a PostgreSQL server (a throwaway cluster in the tests).
   libsqlite3-dev libpq-dev postgresql
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).

@@ -137,7 +137,8 @@ ThemeChoice::ThemeChoice(QMenu* menu, QObject* parent) : QObject(parent), curren
     dark_ = add(QStringLiteral("Dark"), Theme::Dark);
     desktop_ = add(QStringLiteral("Follow desktop"), Theme::FollowDesktop);
     Apply();
-    AskDesktop();
+    if (HasSessionBus())
+        AskDesktop(QDBusConnection::sessionBus());
 }
 
 Theme ThemeChoice::Stored()
@@ -198,11 +199,8 @@ void ThemeChoice::Apply()
     }
 }
 
-void ThemeChoice::AskDesktop()
+void ThemeChoice::AskDesktop(QDBusConnection bus)
 {
-    if (!HasSessionBus())
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     // The whole message: this Qt refuses a slot with a QDBusVariant argument.

@@ -5,6 +5,7 @@
 // setting, asked over the session bus) but its palette is light.
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
@@ -37,6 +38,9 @@ public:
     // What the desktop said it prefers: dark, light, or nothing (no answer,
     // no preference).
     void SetDesktopPrefersDark(std::optional<bool> dark);
+    // Asks the desktop's appearance portal on bus, and listens there for
+    // its changes; the answer comes later. Done at start on the session bus.
+    void AskDesktop(QDBusConnection bus);
 
 private slots:
     // The portal's SettingChanged (group, key, value).
@@ -44,7 +48,6 @@ private slots:
 
 private:
     void Apply();
-    void AskDesktop();
 
     Theme current_ = Theme::FollowDesktop;
     std::optional<bool> desktopPrefersDark_;

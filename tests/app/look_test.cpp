@@ -2,7 +2,12 @@
 // grids' colours in light and dark, the Options menu's theme choice, and a
 // long description that must not push the controls out of view.
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -228,6 +233,61 @@ TEST_F(LookTest, FollowingTheDesktopTakesItsPreference)
     theme->Choose(Theme::Light);
     theme->SetDesktopPrefersDark(true);
     EXPECT_FALSE(zuvo::ui::IsDarkPalette(QApplication::palette()));
+}
+
+// Stands in for the desktop's settings portal: answers Read as the portal
+// does, a variant inside a variant.
+class FakePortal : public QDBusVirtualObject {
+public:
+    uint scheme = 1;  // prefers dark
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("Read"))
+            return false;
+        const QVariant inner = QVariant::fromValue(QDBusVariant(QVariant(scheme)));
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(inner))));
+        return true;
+    }
+};
+
+TEST_F(LookTest, FollowingTheDesktopHearsItsAppearanceSetting)
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted())
+        GTEST_SKIP() << "no dbus-daemon to stand in for the desktop's bus";
+    while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
+    }
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    {
+        QDBusConnection desktop = QDBusConnection::connectToBus(address, QStringLiteral("desktop"));
+        FakePortal portal;
+        ASSERT_TRUE(desktop.registerVirtualObject(portalPath, &portal));
+        ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+        Open(false);
+        ASSERT_FALSE(zuvo::ui::IsDarkPalette(QApplication::palette()));
+        window_->Theme()->AskDesktop(QDBusConnection::connectToBus(address, QStringLiteral("program")));
+        EXPECT_TRUE(WaitUntil([] { return zuvo::ui::IsDarkPalette(QApplication::palette()); }));
+
+        // The desktop turns light while the program runs.
+        QDBusMessage changed = QDBusMessage::createSignal(portalPath, QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+        changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                << QVariant::fromValue(QDBusVariant(QVariant(2u)));
+        ASSERT_TRUE(desktop.send(changed));
+        EXPECT_TRUE(WaitUntil([] { return !zuvo::ui::IsDarkPalette(QApplication::palette()); }));
+        window_.reset();
+        desktop.unregisterObject(portalPath);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    daemon.kill();
+    daemon.waitForFinished();
 }
 
 TEST_F(LookTest, LongDescriptionIsCutAndKeepsTheControlsInView)
