@@ -192,8 +192,6 @@ void CConfiguratorDlg::ConnectSignals()
     };
     connect(setConfigurationButton_, &QPushButton::clicked, this, onSend);
     connect(sendAction_, &QAction::triggered, this, onSend);
-    relayGrid_->onCellChanged = [core](int row, int column) { return core->OnRelayCellChanged(row, column); };
-    deviceGrid_->onCellChanged = [core](int row, int column) { return core->OnDeviceCellChanged(row, column); };
     connect(deleteAllButton_, &QPushButton::clicked, this,
             [this, core] { Forward([core] { core->OnDeleteAllDevices(); }); });
     connect(setDescriptionButton_, &QPushButton::clicked, this,

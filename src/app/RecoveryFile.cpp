@@ -22,11 +22,8 @@ bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error
     const std::string file = RecoveryFilePath(core.Options().programName);
     // A fresh file: nothing of an older recovery may mix into this one.
     std::remove(file.c_str());
-    PlaceDescriptions descriptions;
-    for (int row = 0; row < kDeviceRows; ++row)
-        descriptions[static_cast<std::size_t>(row)] = core.Description(row);
     IniFile ini;
-    if (!WriteConfigFile(file, core.DeviceTable(), core.RelayTable(), descriptions, error) ||
+    if (!WriteConfigFile(file, core.CurrentConfiguration(), error) ||
         !ini.Load(file, error))
         return false;
     ini.Set("Recovery", "Configuration", core.ConfigurationName());

@@ -142,12 +142,8 @@ std::optional<std::string> SiteTools::TablesFileText(std::string& error) const
         return std::nullopt;
     }
     const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("snapshot.zuvo"))).toStdString();
-    Configurator& core = window_.Core();
-    PlaceDescriptions shown{};
-    for (int row = 0; row < kDeviceRows; ++row)
-        shown[static_cast<std::size_t>(row)] = core.Description(row);
     std::string bytes;
-    if (!WriteConfigFile(path, core.DeviceTable(), core.RelayTable(), shown, &error) ||
+    if (!WriteConfigFile(path, window_.Core().CurrentConfiguration(), &error) ||
         !ReadWholeFile(path, bytes, &error))
         return std::nullopt;
     return bytes;

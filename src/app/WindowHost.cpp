@@ -82,9 +82,9 @@ void CConfiguratorDlg::Refresh(unsigned what)
     if (what & zuvo::refresh::Controls)
         RefreshControls();
     if (what & zuvo::refresh::DeviceTable)
-        deviceGrid_->Sync(true);
+        deviceGrid_->Sync();
     if (what & zuvo::refresh::RelayTable)
-        relayGrid_->Sync(true);
+        relayGrid_->Sync();
     if (what & zuvo::refresh::Description)
         descriptionText_->setText(QString::fromStdString(core_->DescriptionText()));
 }
@@ -100,13 +100,18 @@ void CConfiguratorDlg::RefreshControls()
     portList_->setEnabled(!connected && idle);
     connectButton_->setEnabled(idle);
     connectAction_->setEnabled(idle);
-    for (QWidget* w : std::initializer_list<QWidget*>{deviceGrid_, relayGrid_, setConfigurationButton_, learnButton_,
-                                                      deleteButton_, deleteAllButton_, setDescriptionButton_})
+    // A configuration shown is edited with a receiver or without one; what
+    // talks to the receiver needs it.
+    const bool editable = core_->IsEditable();
+    for (QWidget* w : std::initializer_list<QWidget*>{deviceGrid_, relayGrid_, deleteButton_, deleteAllButton_,
+                                                      setDescriptionButton_})
+        w->setEnabled(editable);
+    for (QWidget* w : std::initializer_list<QWidget*>{setConfigurationButton_, learnButton_})
         w->setEnabled(connected && idle);
     sendAction_->setEnabled(connected && idle);
     for (QAction* action : {newAction_, openAction_, saveAction_, saveAsAction_})
         action->setEnabled(idle);
-    if (!connected) {
+    if (!editable) {
         if (deviceGrid_->IsEditing())
             deviceGrid_->CancelEdit();
         if (relayGrid_->IsEditing())

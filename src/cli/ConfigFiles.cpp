@@ -101,22 +101,12 @@ std::optional<IniFile> LoadConfiguration(const std::string& path)
 
 bool HasOnlyKnownRelayModes(const IniFile& file, const std::string& path)
 {
-    CellTable devices, tables;
-    BuildDeviceTable(devices);
-    BuildRelayTable(tables);
-    PlaceDescriptions descriptions{};
-    ApplyConfigFile(file, devices, tables, descriptions);
-    bool known = true;
-    for (int output = 0; output < kOutputs; ++output) {
-        const std::string mode = tables.GetCellText(relayrow::RelayMode, relaycol::Output(output));
-        if (RelayModeCode(mode) < 0) {
-            std::cerr << "zuvo-cli: " << TerminalText(path) << ": output " << OutputName(output)
-                      << " has the relay mode \"" << TerminalText(mode) << "\", which is none of the eight modes"
-                      << std::endl;
-            known = false;
-        }
-    }
-    return known;
+    const auto unknown = UnknownRelayModes(file);
+    for (const auto& [output, mode] : unknown)
+        std::cerr << "zuvo-cli: " << TerminalText(path) << ": output " << OutputName(output)
+                  << " has the relay mode \"" << TerminalText(mode) << "\", which is none of the eight modes"
+                  << std::endl;
+    return unknown.empty();
 }
 
 void CheckOutPath(const Args& args)

@@ -30,8 +30,7 @@ int CmdLearn(const Args& args)
         return kExitLink;
 
     Configurator& core = session.Core();
-    CellTable& devices = core.DeviceTable();
-    devices.SetCurrentCell(place - 1, devcol::Id);
+    core.OnPlaceSelected(place - 1);
     core.SetLearnTimeoutMs(timeoutSeconds * 1000);
     const CommandResult learned = core.OnLearnDevice();
     if (learned.place < 0) {
@@ -39,7 +38,8 @@ int CmdLearn(const Args& args)
         session.Disconnect();
         return kExitLink;
     }
-    const std::string id = devices.GetCellText(learned.place - 1, devcol::Id);
+    const std::string id =
+        DeviceIdText(core.CurrentConfiguration().places[static_cast<std::size_t>(learned.place - 1)].device);
     const CommandResult sent =
         SendWhole(session, "the configuration with device " + id + " learned into place " + std::to_string(place));
     if (sent.outcome != Outcome::Done) {

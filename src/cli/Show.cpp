@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/ConfigFiles.h"
 #include "cli/Output.h"
@@ -15,13 +17,40 @@ namespace zuvo::cli {
 
 namespace {
 
-void PrintJsonRows(const CellTable& table, int rows, int columns)
+// A table as rows of texts, as the program's grids show them.
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows DeviceRows(const Configuration& config)
+{
+    Rows rows;
+    for (int place = 0; place < kDeviceRows; ++place) {
+        std::vector<std::string> row{PlaceText(place + 1)};
+        for (int column = devcol::Id; column < devcol::Count; ++column)
+            row.push_back(PlaceCellText(config.places[static_cast<std::size_t>(place)], column));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Rows RelayRows(const Configuration& config)
+{
+    Rows rows;
+    for (int r = 0; r < relayrow::Count; ++r) {
+        std::vector<std::string> row{RelaySettingName(r)};
+        for (const Output& output : config.outputs)
+            row.push_back(OutputCellText(output, r));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void PrintJsonRows(const Rows& rows)
 {
     std::cout << "[";
-    for (int row = 0; row < rows; ++row) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         std::cout << (row ? ",\n    [" : "\n    [");
-        for (int column = 0; column < columns; ++column)
-            std::cout << (column ? "," : "") << JsonString(table.GetCellText(row, column));
+        for (std::size_t column = 0; column < rows[row].size(); ++column)
+            std::cout << (column ? "," : "") << JsonString(rows[row][column]);
         std::cout << "]";
     }
     std::cout << "\n  ]";
@@ -41,22 +70,21 @@ int CmdShow(const Args& args)
         return kExitUsage;
     Session session(args);
     Configurator& core = session.Core();
-    BuildDeviceTable(core.DeviceTable());
-    BuildRelayTable(core.RelayTable());
     session.Host().SetQuiet(true);
     core.OpenConfig(file, *configuration);
 
-    const CellTable& devices = core.DeviceTable();
-    const CellTable& relays = core.RelayTable();
+    const Configuration& config = core.CurrentConfiguration();
+    const Rows devices = DeviceRows(config);
+    const Rows relays = RelayRows(config);
     if (args.csv) {
         std::cout << ZoneListCsv(ZoneList(core.CurrentConfiguration()));
         return kExitOk;
     }
     if (args.json) {
         std::cout << "{\n  \"devices\": ";
-        PrintJsonRows(devices, kDeviceRows, devcol::Count);
+        PrintJsonRows(devices);
         std::cout << ",\n  \"relays\": ";
-        PrintJsonRows(relays, relayrow::Count, relaycol::Count);
+        PrintJsonRows(relays);
         std::cout << ",\n  \"descriptions\": {";
         bool first = true;
         for (int row = 0; row < kDeviceRows; ++row) {
@@ -76,25 +104,22 @@ int CmdShow(const Args& args)
         std::printf(" %-12s", OutputName(output));
     std::printf("\n");
     for (int row = 0; row < relayrow::Count; ++row) {
-        std::printf("%-16s", TerminalText(relays.GetCellText(row, 0)).c_str());
+        const std::vector<std::string>& texts = relays[static_cast<std::size_t>(row)];
+        std::printf("%-16s", TerminalText(texts[0]).c_str());
         for (int output = 0; output < kOutputs; ++output)
-            std::printf(" %-12s", TerminalText(relays.GetCellText(row, relaycol::Output(output))).c_str());
+            std::printf(" %-12s", TerminalText(texts[static_cast<std::size_t>(relaycol::Output(output))]).c_str());
         std::printf("\n");
     }
     std::printf("\n%-4s %-10s %-6s %-6s %-11s %s\n", "##", "ID", "Active", "Output", "Supervision",
                 "Description");
     for (int row = 0; row < kDeviceRows; ++row) {
-        std::string output = "?";
-        for (int column = devcol::None; column <= devcol::Trbl; ++column)
-            if (devices.GetCellText(row, column) == "1") {
-                output = devices.GetColumn(column).heading;
-                break;
-            }
+        const std::vector<std::string>& texts = devices[static_cast<std::size_t>(row)];
+        const unsigned used = config.places[static_cast<std::size_t>(row)].output;
+        const std::string output = used <= kOutputs ? OutputChoiceText(used) : "?";
         // Texts from the file: escape sequences in them must not reach the terminal.
-        std::printf("%-4s %-10s %-6s %-6s %-11s %s\n", TerminalText(devices.GetCellText(row, devcol::Place)).c_str(),
-                    TerminalText(devices.GetCellText(row, devcol::Id)).c_str(),
-                    TerminalText(devices.GetCellText(row, devcol::Active)).c_str(), TerminalText(output).c_str(),
-                    TerminalText(devices.GetCellText(row, devcol::Supervision)).c_str(),
+        std::printf("%-4s %-10s %-6s %-6s %-11s %s\n", TerminalText(texts[devcol::Place]).c_str(),
+                    TerminalText(texts[devcol::Id]).c_str(), TerminalText(texts[devcol::Active]).c_str(),
+                    TerminalText(output).c_str(), TerminalText(texts[devcol::Supervision]).c_str(),
                     TerminalText(core.Description(row)).c_str());
     }
     return kExitOk;

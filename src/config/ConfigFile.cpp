@@ -1,9 +1,11 @@
 #include "config/ConfigFile.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "config/ConfigurationCheck.h"
+#include "config/EditRules.h"
 #include "config/FileAccess.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
@@ -12,79 +14,154 @@ namespace zuvo {
 
 namespace {
 
-void SetOutputColumnsEditable(CellTable& devices, bool editable)
+// Low 32 bits of the leading hex number (the low 24 bits are what a device
+// entry keeps, and they survive the wrap exactly); pos ends after the digits.
+std::uint32_t WrappingHex(std::string_view text, std::size_t& pos)
 {
-    for (int i = 0; i < kOutputs; ++i)
-        devices.SetColumnEditable(devcol::Output(i), editable);
+    std::uint32_t value = 0;
+    for (; pos < text.size() && HexDigit(text[pos]) >= 0; ++pos)
+        value = (value << 4) | static_cast<std::uint32_t>(HexDigit(text[pos]));
+    return value;
+}
+
+// Low 32 bits of the leading decimal number; 2^32 is a multiple of 8, so its
+// low three bits are those of the full number.
+std::uint32_t WrappingDecimal(std::string_view text, std::size_t pos)
+{
+    std::uint32_t value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+        value = value * 10u + static_cast<std::uint32_t>(text[pos] - '0');
+    return value;
+}
+
+// An ID as a file holds it, read as the receiver would store it: the serial
+// number's low 24 bits and the key number's low three.
+DeviceId StoredDeviceId(std::string_view text)
+{
+    DeviceId id;
+    std::size_t pos = 0;
+    id.serial = WrappingHex(text, pos) & 0x00FFFFFFu;
+    // A key number follows only a point behind at least one hex digit: an ID
+    // that starts with the point reads as a whole hex number, which is 0.
+    if (pos > 0 && pos < text.size() && text[pos] == '.') {
+        id.key = static_cast<std::uint8_t>(WrappingDecimal(text, pos + 1) & 0x7u);
+        id.keyShown = true;
+    }
+    return id;
+}
+
+// The fields of a line, split at commas; the last one named takes no more
+// than up to the next comma.
+std::vector<std::string> Fields(const std::string& value, std::size_t count)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (fields.size() < count) {
+        const std::size_t comma = value.find(',', start);
+        fields.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+// A device line over the place it replaces: the fields it leaves out keep
+// the place's own.
+Place PlaceFromLine(const std::string& value, const Place& before)
+{
+    constexpr int kFields = devcol::Count - devcol::Id;
+    std::vector<std::string> texts = Fields(value, kFields);
+    for (int c = static_cast<int>(texts.size()); c < kFields; ++c)
+        texts.push_back(PlaceCellText(before, devcol::Id + c));
+    const auto text = [&texts](int column) -> const std::string& {
+        return texts[static_cast<std::size_t>(column - devcol::Id)];
+    };
+    Place place;
+    place.device = StoredDeviceId(text(devcol::Id));
+    place.active = text(devcol::Active) == "1";
+    place.supervised = text(devcol::Supervision) == "1";
+    place.output = text(devcol::None) == "1" ? 0 : kNoChoice;
+    for (int output = 0; output < kOutputs; ++output)
+        if (text(devcol::Output(output)) == "1") {
+            place.output = static_cast<std::uint8_t>(output + 1);
+            break;
+        }
+    return place;
+}
+
+// A relay line: every field it leaves out reads as an empty text.
+Output OutputFromLine(const std::string& value)
+{
+    std::vector<std::string> texts = Fields(value, relayrow::Count);
+    texts.resize(relayrow::Count);
+    Output output;
+    output.normallyOpen = texts[relayrow::NormallyOpen] == "1";
+    const int mode = RelayModeCode(texts[relayrow::RelayMode]);
+    output.mode = static_cast<std::uint8_t>(mode < 0 ? 0 : mode);
+    // Taken as they stand: a send clamps them to what the receiver stores.
+    output.momentarySeconds = LeadingNumber(texts[relayrow::MomentaryTime]);
+    output.supervisionMinutes = LeadingNumber(texts[relayrow::SupervisionTime]);
+    return output;
 }
 
 }  // namespace
 
-void ResetConfiguration(CellTable& devices, CellTable& relays)
+Configuration NewConfiguration()
 {
-    const int rows = std::min(devices.RowCount(), kDeviceRows);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = devcol::Active; c < devices.ColumnCount(); ++c)
-            devices.SetCellText(r, c, "0");
-        devices.SetCellText(r, devcol::Id, kEmptyId);
-    }
-    SetOutputColumnsEditable(devices, true);
-    for (int r = 0; r < relayrow::Count; ++r)
-        for (int i = 0; i < kOutputs; ++i)
-            relays.SetCellText(r, relaycol::Output(i), RelayRowDefault(r));
+    Configuration config;
+    for (Place& place : config.places)
+        place.output = kNoChoice;
+    return config;
 }
 
-bool ReadConfigFile(const std::string& path, CellTable& devices, CellTable& relays,
-                    PlaceDescriptions& descriptions, std::string* error)
+void ApplyConfigFile(const IniFile& file, Configuration& config)
+{
+    for (int p = 0; p < kDeviceRows; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        const std::string key = PlaceText(p + 1);
+        const std::string value = file.Get(cfgfile::kDevices, key);
+        if (value.empty())
+            continue;
+        config.places[i] = PlaceFromLine(value, config.places[i]);
+        config.descriptions[i] = {file.Get(cfgfile::kDescriptions, key), config.places[i].device};
+    }
+    for (int o = 0; o < kOutputs; ++o) {
+        const std::string value = file.Get(cfgfile::kRelays, OutputName(o));
+        if (!value.empty())
+            config.outputs[static_cast<std::size_t>(o)] = OutputFromLine(value);
+    }
+}
+
+Configuration ConfigurationFromFile(const IniFile& file)
+{
+    Configuration config = NewConfiguration();
+    ApplyConfigFile(file, config);
+    return config;
+}
+
+bool ReadConfigFile(const std::string& path, Configuration& config, std::string* error)
 {
     IniFile file;
     if (!file.Load(path, error))
         return false;
-    ApplyConfigFile(file, devices, relays, descriptions);
+    ApplyConfigFile(file, config);
     return true;
 }
 
-void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays, PlaceDescriptions& descriptions)
+std::vector<std::pair<int, std::string>> UnknownRelayModes(const IniFile& file)
 {
-    const int rows = std::min(devices.RowCount(), kDeviceRows);
-    for (int r = 0; r < rows; ++r) {
-        const std::string key = devices.GetCellText(r, devcol::Place);
-        const std::string value = file.Get(cfgfile::kDevices, key);
+    std::vector<std::pair<int, std::string>> unknown;
+    for (int o = 0; o < kOutputs; ++o) {
+        const std::string value = file.Get(cfgfile::kRelays, OutputName(o));
         if (value.empty())
             continue;
-        std::size_t start = 0;
-        for (int c = devcol::Id; c < devices.ColumnCount(); ++c) {
-            const std::size_t comma = value.find(',', start);
-            if (comma == std::string::npos) {
-                devices.SetCellText(r, c, value.substr(start));
-                break;
-            }
-            devices.SetCellText(r, c, value.substr(start, comma - start));
-            start = comma + 1;
-        }
-        descriptions[static_cast<std::size_t>(r)] = file.Get(cfgfile::kDescriptions, key);
+        std::vector<std::string> texts = Fields(value, relayrow::Count);
+        texts.resize(relayrow::Count);
+        if (RelayModeCode(texts[relayrow::RelayMode]) < 0)
+            unknown.emplace_back(o, texts[relayrow::RelayMode]);
     }
-
-    SetOutputColumnsEditable(devices, true);
-    for (int i = 0; i < kOutputs; ++i) {
-        const int column = relaycol::Output(i);
-        const std::string value = file.Get(cfgfile::kRelays, OutputName(i));
-        if (value.empty())
-            continue;
-        std::size_t start = 0;
-        for (int r = 0; r < relayrow::Count; ++r) {
-            std::string field;
-            if (start != std::string::npos) {
-                const std::size_t comma = value.find(',', start);
-                field = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                start = comma == std::string::npos ? std::string::npos : comma + 1;
-            }
-            relays.SetCellText(r, column, field);
-        }
-        const int mode = RelayModeCode(relays.GetCellText(relayrow::RelayMode, column));
-        if (mode >= 0 && IsIndicationMode(static_cast<unsigned>(mode)))
-            devices.SetColumnEditable(devcol::Output(i), false);
-    }
+    return unknown;
 }
 
 bool HoldsConfiguration(const IniFile& file)
@@ -98,8 +175,7 @@ bool HoldsConfiguration(const IniFile& file)
     return false;
 }
 
-bool WriteConfigFile(const std::string& path, const CellTable& devices, const CellTable& relays,
-                     const PlaceDescriptions& descriptions, std::string* error)
+bool WriteConfigFile(const std::string& path, const Configuration& config, std::string* error)
 {
     IniFile file;
     switch (ClassifyWriteTarget(path, error)) {
@@ -128,23 +204,22 @@ bool WriteConfigFile(const std::string& path, const CellTable& devices, const Ce
     }
 
     file.ClearSection(cfgfile::kDescriptions);
-    const int rows = std::min(devices.RowCount(), kDeviceRows);
-    for (int r = 0; r < rows; ++r) {
-        const std::string key = devices.GetCellText(r, devcol::Place);
-        std::string value = devices.GetCellText(r, devcol::Id);
-        for (int c = devcol::Active; c < devices.ColumnCount(); ++c)
-            value += "," + devices.GetCellText(r, c);
+    for (int p = 0; p < kDeviceRows; ++p) {
+        const std::string key = PlaceText(p + 1);
+        const Place& place = config.places[static_cast<std::size_t>(p)];
+        std::string value = PlaceCellText(place, devcol::Id);
+        for (int c = devcol::Active; c < devcol::Count; ++c)
+            value += "," + PlaceCellText(place, c);
         file.Set(cfgfile::kDevices, key, value);
-        const std::string& description = descriptions[static_cast<std::size_t>(r)];
+        const std::string& description = config.DescriptionAt(p);
         if (!description.empty())
             file.Set(cfgfile::kDescriptions, key, description);
     }
-    for (int i = 0; i < kOutputs; ++i) {
-        const int column = relaycol::Output(i);
+    for (int o = 0; o < kOutputs; ++o) {
         std::string value;
         for (int r = 0; r < relayrow::Count; ++r)
-            value += (r ? "," : "") + relays.GetCellText(r, column);
-        file.Set(cfgfile::kRelays, OutputName(i), value);
+            value += (r ? "," : "") + OutputCellText(config.outputs[static_cast<std::size_t>(o)], r);
+        file.Set(cfgfile::kRelays, OutputName(o), value);
     }
     return file.Save(path, error);
 }

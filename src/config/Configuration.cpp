@@ -77,7 +77,44 @@ Compacted Compact(const Configuration& config)
 
 std::string DeviceIdText(const DeviceId& id)
 {
+    if (id.key == 0 && id.keyShown)
+        return DeviceIdText(id.serial, 0) + ".0";
     return DeviceIdText(id.serial, id.key);
+}
+
+std::string PlaceCellText(const Place& place, int column)
+{
+    const char* flagTexts[] = {"0", "1"};
+    switch (column) {
+    case devcol::Id:
+        return DeviceIdText(place.device);
+    case devcol::Active:
+        return flagTexts[place.active];
+    case devcol::None:
+        return flagTexts[place.output == 0];
+    case devcol::Supervision:
+        return flagTexts[place.supervised];
+    default:
+        if (column >= devcol::R1 && column <= devcol::Trbl)
+            return flagTexts[place.output == column - devcol::R1 + 1];
+        return {};
+    }
+}
+
+std::string OutputCellText(const Output& output, int row)
+{
+    switch (row) {
+    case relayrow::NormallyOpen:
+        return output.normallyOpen ? "1" : "0";
+    case relayrow::RelayMode:
+        return RelayModeText(output.mode);
+    case relayrow::MomentaryTime:
+        return MomentaryText(output.momentarySeconds);
+    case relayrow::SupervisionTime:
+        return SupervisionTimeText(output.supervisionMinutes);
+    default:
+        return {};
+    }
 }
 
 std::string OutputChoiceText(unsigned output)
@@ -146,7 +183,9 @@ std::vector<Difference> Differences(const Configuration& a, const Configuration&
         const Place& pa = a.places[i];
         const Place& pb = b.places[i];
         const std::string where = PlaceText(p + 1);
-        Add(out, where, "ID", DeviceIdText(pa.device), DeviceIdText(pb.device));
+        // How a key 0 is written is not a difference.
+        Add(out, where, "ID", DeviceIdText(pa.device.serial, pa.device.key),
+            DeviceIdText(pb.device.serial, pb.device.key));
         AddFlag(out, where, "Active", pa.active, pb.active);
         Add(out, where, "Output", OutputChoiceText(pa.OutputUsed()), OutputChoiceText(pb.OutputUsed()));
         AddFlag(out, where, "Supervision", pa.supervised, pb.supervised);

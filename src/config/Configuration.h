@@ -17,14 +17,18 @@ namespace zuvo {
 struct DeviceId {
     std::uint32_t serial = 0;
     std::uint8_t key = 0;
+    // Key 0 written out (".0"), as a learned key fob and a typed point show
+    // it; the same device either way.
+    bool keyShown = false;
     bool Empty() const { return serial == 0; }
-    bool operator==(const DeviceId&) const = default;
+    bool operator==(const DeviceId& other) const { return serial == other.serial && key == other.key; }
 };
 
 struct Place {
     DeviceId device;
     bool active = false;
-    // 0 none, 1..5 R1..TRBL; 6 and 7 can come from a receiver and drive nothing.
+    // 0 none, 1..5 R1..TRBL; 6 and 7 drive nothing and mark no choice: a
+    // receiver may send them, a new configuration's places hold kNoChoice.
     std::uint8_t output = 0;
     bool supervised = false;
 
@@ -32,6 +36,8 @@ struct Place {
     unsigned OutputUsed() const { return output <= kOutputs ? output : 0u; }
     bool operator==(const Place&) const = default;
 };
+
+constexpr std::uint8_t kNoChoice = 6;
 
 struct Output {
     bool normallyOpen = false;
@@ -113,8 +119,12 @@ enum class CompareDescriptions { No, Yes };
 std::vector<Difference> Differences(const Configuration& a, const Configuration& b,
                                     CompareDescriptions descriptions = CompareDescriptions::No);
 
-// Texts of a value's fields, as the tables and reports show them.
+// Texts of a value's fields, as the tables, files and reports show them.
 std::string DeviceIdText(const DeviceId& id);
+// The text of a place in device-table column 1..9 ("ID".."Supervision").
+std::string PlaceCellText(const Place& place, int column);
+// The text of an output in relay-table row 0..3.
+std::string OutputCellText(const Output& output, int row);
 std::string OutputChoiceText(unsigned output);  // "None", "R1".."TRBL"
 std::string MomentaryText(int seconds);         // "%d sec"
 std::string SupervisionTimeText(int minutes);   // "%d min"

@@ -1,12 +1,11 @@
-// The device table (180 places x 10 columns) and the relay table (4 x 6).
+// Where the fields of a configuration stand in the device table (180 places x
+// 10 columns) and the relay table (4 x 6), and the texts they share.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "config/CellTable.h"
 
 namespace zuvo {
 
@@ -43,11 +42,6 @@ int HexDigit(char c);
 std::string DeviceIdText(std::uint32_t serial, unsigned key);
 // A place's number as the table and the files show it: "001".."180".
 std::string PlaceText(int place);
-
-// Builds the columns, rows, flags, types and defaults; the device table is blank
-// apart from the place numbers.
-void BuildDeviceTable(CellTable& table);
-void BuildRelayTable(CellTable& table);
 
 // Default text of a relay-table row ("0", "Not Active", "250 sec", "250 min").
 std::string RelayRowDefault(int row);

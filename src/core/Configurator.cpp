@@ -28,8 +28,8 @@ void Configurator::Initialise()
     const std::string logPath =
         options_.logPath.empty() ? CommLog::DefaultPath(options_.programName) : options_.logPath;
     link_.Log().Init(logPath);
-    BuildDeviceTable(devices_);
-    BuildRelayTable(relays_);
+    config_ = Configuration{};
+    blank_ = true;
     // With no handle held this takes the disconnect path and asks nothing.
     connected_ = true;
     OnConnect();
@@ -60,50 +60,37 @@ void Configurator::Shutdown()
     link_.Log().Close();
 }
 
-const std::string& Configurator::Description(int row) const
-{
-    static const std::string none;
-    if (row < 0 || row >= kDeviceRows)
-        return none;
-    const zuvo::Description& d = descriptions_[static_cast<std::size_t>(row)];
-    return d.device == DeviceAtRow(devices_, row) ? d.text : none;
-}
-
 void Configurator::SetDescription(int row, const std::string& text)
 {
     if (row >= 0 && row < kDeviceRows)
-        descriptions_[static_cast<std::size_t>(row)] = {text, DeviceAtRow(devices_, row)};
-}
-
-void Configurator::MoveDescriptions(const std::vector<int>& moved)
-{
-    BoundDescriptions after{};
-    for (std::size_t row = 0; row < moved.size() && row < descriptions_.size(); ++row)
-        if (moved[row] >= 0 && moved[row] < kDeviceRows)
-            after[static_cast<std::size_t>(moved[row])] = descriptions_[row];
-    descriptions_ = after;
+        config_.descriptions[static_cast<std::size_t>(row)] = {text, config_.places[static_cast<std::size_t>(row)].device};
 }
 
 void Configurator::AdoptDescription(int row)
 {
     if (row < 0 || row >= kDeviceRows)
         return;
-    zuvo::Description& d = descriptions_[static_cast<std::size_t>(row)];
+    zuvo::Description& d = config_.descriptions[static_cast<std::size_t>(row)];
     if (d.device.Empty())
-        d.device = DeviceAtRow(devices_, row);
+        d.device = config_.places[static_cast<std::size_t>(row)].device;
 }
 
-Configuration Configurator::CurrentConfiguration() const
+void Configurator::ShowOfflineStatus()
 {
-    Configuration config = ConfigurationFromTables(devices_, relays_, descriptions_);
-    config.version = version_;
-    return config;
+    if (connected_ || blank_)
+        return;
+    std::string text = kOfflineStatus;
+    const std::size_t slash = configName_.find_last_of('/');
+    text.replace(text.find("<name>"), 6, slash == std::string::npos ? configName_ : configName_.substr(slash + 1));
+    statusText_ = "\n" + text;
+    host_.Refresh(refresh::Status);
 }
 
 void Configurator::SetConfigurationName(std::string name)
 {
     configName_ = std::move(name);
     host_.Refresh(refresh::Title);
+    ShowOfflineStatus();
 }
 
 std::string Configurator::Title() const
@@ -139,13 +126,14 @@ bool Configurator::AskToSaveUnsaved()
 
 void Configurator::OnPlaceSelected(int item)
 {
+    selectedPlace_ = item >= 0 && item < kDeviceRows ? item : -1;
     descriptionText_ = (item >= 0 && item < kDeviceRows) ? Description(item) : std::string();
     host_.Refresh(refresh::Description);
 }
 
 void Configurator::OnSetDescription()
 {
-    if (RefusedWhileSending())
+    if (RefusedWhileSending() || blank_)
         return;
     const int place = SelectedPlaceOrAsk();
     if (place < 0)

@@ -1,4 +1,4 @@
-// The tool's state and logic without any widget: tables, descriptions, link,
+// The tool's state and logic without any widget: the configuration, link,
 // message queue, waits, log and every command. One per main window.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "config/CellTable.h"
 #include "config/ConfigFile.h"
 #include "config/Configuration.h"
+#include "config/EditRules.h"
 #include "config/IniFile.h"
 #include "core/CommandResult.h"
 #include "core/Host.h"
@@ -27,6 +27,8 @@ constexpr const char* kReadConfigName = "Configuration from ZUVO";
 constexpr const char* kChangedQuestion =
     "The configuration was changed. Do you wish to send it to the ZUVO?";
 constexpr const char* kSelectDeviceText = "Please select device in the list!";
+// The status while a configuration is edited with no receiver connected.
+constexpr const char* kOfflineStatus = "Editing <name> without a receiver";
 
 struct CoreOptions {
     std::string modulePath;  // empty: libLinkPort.so from LinkModule::SearchDirs
@@ -55,18 +57,24 @@ public:
     Host& GetHost() { return host_; }
 
     // --- State drawn by the window ---------------------------------------
-    CellTable& DeviceTable() { return devices_; }
-    CellTable& RelayTable() { return relays_; }
+    // The configuration the window shows, with its descriptions and the
+    // receiver's version when one was reported.
+    const Configuration& CurrentConfiguration() const { return config_; }
+    // True at start and after a disconnect: the device table shows no
+    // place's fields until a configuration is read, opened or created.
+    bool IsBlank() const { return blank_; }
+    // The tables take edits: a configuration is shown and no send runs,
+    // with a receiver connected or not.
+    bool IsEditable() const { return !blank_ && !sending_; }
     // The description shown at a place: the one written for the device the
     // place holds now, empty for any other.
-    const std::string& Description(int row) const;
+    const std::string& Description(int row) const { return config_.DescriptionAt(row); }
     // Written for the device the place holds now.
     void SetDescription(int row, const std::string& text);
-    // The configuration the window shows, as a value: its tables, the
-    // descriptions and the receiver's version when one was reported.
-    Configuration CurrentConfiguration() const;
     // The version the connected receiver reported at the last read-out.
-    const std::optional<ReceiverVersion>& Version() const { return version_; }
+    const std::optional<ReceiverVersion>& Version() const { return config_.version; }
+    // The place the user selected in the device table, -1 for none.
+    int SelectedPlace() const { return selectedPlace_; }
     const std::string& DescriptionText() const { return descriptionText_; }
     const std::string& ConfigurationName() const { return configName_; }
     void SetConfigurationName(std::string name);
@@ -104,29 +112,32 @@ public:
     void OnNewConfig();
     CommandResult OnOpenConfig();
     // The rest of OnOpenConfig for a file already read: the question, then the
-    // file over the tables, then its name.
+    // file over the configuration, then its name.
     CommandResult OpenConfig(const std::string& path, const IniFile& file);
     CommandResult OnSaveConfig();
     CommandResult OnSaveConfigAs();
 
     // --- Read-back (Verify.cpp) ------------------------------------------------
     // Reads the receiver's configuration over the open connection into the
-    // caller's tables; the window's tables, status text and changed state stay
+    // caller's value; the window's configuration, status text and changed state stay
     // as they were. Fails (after the read-out's own boxes) when it did not
     // come back whole; refused while sending, learning or not connected.
     CommandResult ReadReceiverInto(Configuration& config);
     // --- End of read-back --------------------------------------------------------
 
-    // --- Grid notifications --------------------------------------------------
-    CellAnswer OnRelayCellChanged(int row, int column);
-    CellAnswer OnDeviceCellChanged(int row, int column);
+    // --- Edits in the tables -------------------------------------------------
+    // One edit under the editing rules: their warnings are shown, and every
+    // edit, applied or refused, marks the configuration changed.
+    CellAnswer OnEdit(const Edit& edit);
+    // The user selected a place (0..179; anything else: none): its
+    // description is shown.
     void OnPlaceSelected(int item);
 
     // Passes of the receive loop since construction (each one a wake-up).
     std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
 
     // False while connected after a read-out that did not complete: the
-    // tables do not hold the receiver's configuration, so nothing is sent.
+    // configuration is not the receiver's configuration, so nothing is sent.
     bool IsReadOutComplete() const { return readOutComplete_; }
 
     // The wait dialog, at most one; opening again replaces it.
@@ -187,9 +198,6 @@ private:
         Configurator& core_;
         CommandResult result_;
     };
-    // Locks or unlocks output column i+4 and releases its places; returns the
-    // released place numbers joined by ",".
-    std::string ReleaseOutputPlaces(int output);
     void ApplyCommonEnd();
     // The reply a command waits for now: its ID, its list, its whole length.
     bool IsAwaitedReply(const RFMSG& msg) const;
@@ -197,11 +205,16 @@ private:
     // Sends one list and waits for the receiver to take it; false (after
     // telling the user) when it was refused or not acknowledged.
     bool SendListAcknowledged(const RFMSG& list, int pauseMs);
-    // Descriptions follow their devices when the compaction moves them.
-    void MoveDescriptions(const std::vector<int>& moved);
-    // A device came into a place by learning or typing: a description
-    // written for the empty place now belongs to it.
+    // A device came into a place by learning: a description written for the
+    // empty place now belongs to it.
     void AdoptDescription(int row);
+    // Places and outputs as a new configuration has them; the descriptions
+    // and the receiver's version stay.
+    void ResetConfiguration();
+    // Shows the rules' boxes, each after its beep.
+    void ShowWarnings(const std::vector<RuleWarning>& warnings);
+    // Without a receiver, the status names what is being edited.
+    void ShowOfflineStatus();
     // An edit: unsent to the receiver and unsaved to a file.
     void MarkChanged();
     void SetUnsaved(bool unsaved);
@@ -211,20 +224,19 @@ private:
     // The pauses of a send dispatch events, so commands can arrive while one
     // runs: anything that edits or exchanges is refused until it ends.
     bool RefusedWhileSending();
-    // Connect's read-out; on failure the tables are put back as they were.
+    // Connect's read-out; on failure the configuration is put back as it was.
     bool ReadOut();
     // Tells the user why nothing is sent after an incomplete read-out.
     bool RefuseAfterIncompleteReadOut();
-    // The device table's current row, or -1 after telling the user to pick one.
+    // The selected place, or -1 after telling the user to pick one.
     int SelectedPlaceOrAsk();
 
     Host& host_;
     CoreOptions options_;
 
-    CellTable devices_;
-    CellTable relays_;
-    BoundDescriptions descriptions_{};
-    std::optional<ReceiverVersion> version_;
+    Configuration config_;
+    bool blank_ = true;
+    int selectedPlace_ = -1;
     std::string descriptionText_;
     std::string configName_ = kNewConfigName;
     std::string statusText_;
@@ -236,7 +248,7 @@ private:
     bool sending_ = false;
     std::uint8_t awaitedId_ = 0;
     int awaitedList_ = -1;  // list number of an awaited device list
-    // Where awaited replies go: the window's tables, or a read-back's own value.
+    // Where awaited replies go: the window's configuration, or a read-back's own value.
     Configuration* readInto_ = nullptr;
     enum class Ack { None, Waiting, Taken, Refused };
     Ack ack_ = Ack::None;  // of the list being sent

@@ -2,6 +2,7 @@
 
 #include "core/Configurator.h"
 #include "link/Clock.h"
+#include "config/ConfigFile.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 
@@ -71,9 +72,9 @@ bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
 bool Configurator::ReadOut()
 {
     if (!readInto_)
-        version_.reset();
-    const CellTable devicesBefore = devices_;
-    const CellTable relaysBefore = relays_;
+        config_.version.reset();
+    const Configuration before = config_;
+    const bool blankBefore = blank_;
     // Stops at the first request that stays unanswered.
     const bool complete = SendAndAwait(Request(msgid::Version), 500) &&
                           SendAndAwait(DeviceListRequest(0), 1000) &&
@@ -84,8 +85,8 @@ bool Configurator::ReadOut()
     // would write its blanks back. (A disconnect inside the wait has emptied
     // the device table already.)
     if (!complete && connected_ && !readInto_) {
-        devices_ = devicesBefore;
-        relays_ = relaysBefore;
+        config_ = before;
+        blank_ = blankBefore;
         host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     }
     return complete;
@@ -106,12 +107,41 @@ CommandResult Configurator::OnConnect()
     if (RefusedWhileSending())
         return scope.Result();
     if (!connected_ && !HasConnection()) {
-        // The read-out replaces the tables.
-        if (!AskToSaveUnsaved()) {
+        // Edits made without a receiver are unsent changes: they may go to
+        // the receiver instead of giving way to its configuration.
+        Answer send = Answer::No;
+        if (changed_ && !blank_) {
+            send = host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
+            if (send == Answer::Cancel) {
+                Note(Outcome::Refused, "Cancelled.");
+                return scope.Result();
+            }
+        }
+        // The read-out replaces the configuration.
+        if (send != Answer::Yes && !AskToSaveUnsaved()) {
             Note(Outcome::Refused, "The unsaved configuration was kept.");
             return scope.Result();
         }
-        if (Connect() && HasConnection()) {
+        if (send == Answer::Yes && Connect() && HasConnection()) {
+            OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
+            connected_ = true;
+            statusText_ = "\nConnected via " + port_;
+            host_.Refresh(refresh::Controls | refresh::Status);
+            link_.ClearBuffers();
+            PumpPause();
+            // The receiver is read as a read-back would, so that the edits
+            // stay; only a receiver read whole is written to.
+            Configuration read;
+            readInto_ = &read;
+            readOutComplete_ = ReadOut();
+            readInto_ = nullptr;
+            if (readOutComplete_) {
+                config_.version = read.version;
+                statusText_ += " - " + VersionText(*read.version);
+                host_.Refresh(refresh::Status);
+                SendConfiguration();
+            }
+        } else if (send != Answer::Yes && Connect() && HasConnection()) {
             OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
             connected_ = true;
             statusText_ = "\nConnected via " + port_;
@@ -126,7 +156,7 @@ CommandResult Configurator::OnConnect()
 
             SetConfigurationName(kReadConfigName);
             changed_ = false;
-            OnPlaceSelected(devices_.CurrentRow());
+            OnPlaceSelected(selectedPlace_);
         }
         ApplyCommonEnd();
         return scope.Result();
@@ -145,13 +175,14 @@ CommandResult Configurator::OnConnect()
     if (HasConnection())
         Disconnect();
 
-    for (int row = 0; row < kDeviceRows && row < devices_.RowCount(); ++row)
-        for (int column = devcol::Id; column < devcol::Count; ++column)
-            devices_.SetCellText(row, column, "");
-
+    // The device table goes blank; the relay table keeps its outputs. With
+    // the places gone, nothing is left unsent.
+    blank_ = true;
+    config_.places = NewConfiguration().places;
+    changed_ = false;
     connected_ = false;
     readOutComplete_ = true;
-    version_.reset();
+    config_.version.reset();
     statusText_ = "\nZUVO not connected...";
     CloseLogFile();
     ApplyCommonEnd();
@@ -167,7 +198,7 @@ void Configurator::OnConnectionLost(const std::string& reason)
     // or send them once the receiver is back.
     connected_ = false;
     readOutComplete_ = true;
-    version_.reset();
+    config_.version.reset();
     statusText_ = "\nZUVO not connected... (the connection was lost)";
     CloseLogFile();
     ApplyCommonEnd();

@@ -4,7 +4,6 @@
 #include "core/Configurator.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
-#include "protocol/ConfigCodec.h"
 
 namespace zuvo {
 
@@ -30,23 +29,26 @@ Replace AskBeforeReplacing(Configurator& core)
     return Replace::Go;
 }
 
-void ResetTables(Configurator& core)
-{
-    ResetConfiguration(core.DeviceTable(), core.RelayTable());
-    core.SetConfigurationName(kNewConfigName);
-    core.GetHost().Refresh(refresh::DeviceTable | refresh::RelayTable);
-}
-
 }  // namespace
+
+void Configurator::ResetConfiguration()
+{
+    const Configuration fresh = NewConfiguration();
+    config_.places = fresh.places;
+    config_.outputs = fresh.outputs;
+    blank_ = false;
+    host_.Refresh(refresh::DeviceTable | refresh::RelayTable | refresh::Controls);
+}
 
 void Configurator::OnNewConfig()
 {
     if (RefusedWhileSending())
         return;
     if (AskBeforeReplacing(*this) == Replace::Go) {
-        ResetTables(*this);
+        ResetConfiguration();
+        SetConfigurationName(kNewConfigName);
         SetUnsaved(false);
-        OnPlaceSelected(devices_.CurrentRow());
+        OnPlaceSelected(selectedPlace_);
     }
 }
 
@@ -83,21 +85,15 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
         Note(Outcome::Refused, "The unsaved configuration was kept.");
         return scope.Result();
     }
-    if (answer == Replace::Go)
-        ResetTables(*this);
-    PlaceDescriptions texts{};
-    ApplyConfigFile(file, devices_, relays_, texts);
+    if (answer == Replace::Go || blank_)
+        ResetConfiguration();
     // A place the file names takes its description, written for the device the
     // file puts there; the others keep theirs, shown only while their device stays.
-    for (int row = 0; row < kDeviceRows; ++row)
-        if (file.Has(cfgfile::kDevices, PlaceText(row + 1)) &&
-            !file.Get(cfgfile::kDevices, PlaceText(row + 1)).empty())
-            descriptions_[static_cast<std::size_t>(row)] = {texts[static_cast<std::size_t>(row)],
-                                                            DeviceAtRow(devices_, row)};
+    ApplyConfigFile(file, config_);
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     SetConfigurationName(path);
     SetUnsaved(false);
-    OnPlaceSelected(devices_.CurrentRow());
+    OnPlaceSelected(selectedPlace_);
     return scope.Result();
 }
 
@@ -112,10 +108,7 @@ CommandResult Configurator::OnSaveConfig()
         return OnSaveConfigAs();
     }
     std::string error;
-    PlaceDescriptions shown{};
-    for (int row = 0; row < kDeviceRows; ++row)
-        shown[static_cast<std::size_t>(row)] = Description(row);
-    if (WriteConfigFile(configName_, devices_, relays_, shown, &error))
+    if (WriteConfigFile(configName_, config_, &error))
         SetUnsaved(false);
     else
         Tell("The configuration could not be saved.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);

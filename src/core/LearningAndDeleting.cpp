@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "core/Configurator.h"
+#include "config/ConfigFile.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 
@@ -8,8 +9,8 @@ namespace zuvo {
 
 int Configurator::SelectedPlaceOrAsk()
 {
-    const int place = devices_.CurrentRow();
-    if (place < 0 || place >= devices_.RowCount()) {
+    const int place = selectedPlace_;
+    if (place < 0 || place >= kDeviceRows || blank_) {
         Tell(kSelectDeviceText, "", Icon::None, Outcome::Refused);
         return -1;
     }
@@ -31,8 +32,8 @@ CommandResult Configurator::OnLearnDevice()
     const int place = SelectedPlaceOrAsk();
     if (place < 0)
         return scope.Result();
-    const bool occupied = devices_.GetCellText(place, devcol::Id) != kEmptyId &&
-                          devices_.GetCellText(place, devcol::Active) != "0";
+    const Place& current = config_.places[static_cast<std::size_t>(place)];
+    const bool occupied = DeviceIdText(current.device) != kEmptyId && current.active;
     if (occupied &&
         host_.ShowMessage("The place already occupied. Do you wish to replace device?", "Confirmation",
                           Buttons::YesNo, Icon::Question) != Answer::Yes) {
@@ -77,11 +78,9 @@ void Configurator::OnDeleteDevice()
         return;
     char text[160];
     std::snprintf(text, sizeof text, "Do you really wish to delete device #%s on place %d?",
-                  devices_.GetCellText(place, devcol::Id).c_str(), place + 1);
+                  DeviceIdText(config_.places[static_cast<std::size_t>(place)].device).c_str(), place + 1);
     if (host_.ShowMessage(text, "Confirmation", Buttons::YesNo, Icon::Question) == Answer::Yes) {
-        for (int column = devcol::Active; column < devices_.ColumnCount(); ++column)
-            devices_.SetCellText(place, column, "0");
-        devices_.SetCellText(place, devcol::Id, kEmptyId);
+        config_.places[static_cast<std::size_t>(place)] = NewConfiguration().places[0];
         MarkChanged();
         host_.Refresh(refresh::DeviceTable);
     }
@@ -90,15 +89,11 @@ void Configurator::OnDeleteDevice()
 
 void Configurator::OnDeleteAllDevices()
 {
-    if (RefusedWhileSending())
+    if (RefusedWhileSending() || blank_)
         return;
     if (host_.ShowMessage("Do you really wish to delete all devices?", "Confirmation", Buttons::YesNo,
                           Icon::Question) == Answer::Yes) {
-        for (int row = 0; row < kDeviceRows && row < devices_.RowCount(); ++row) {
-            for (int column = devcol::Active; column < devcol::Count; ++column)
-                devices_.SetCellText(row, column, "0");
-            devices_.SetCellText(row, devcol::Id, kEmptyId);
-        }
+        config_.places = NewConfiguration().places;
         MarkChanged();
         host_.Refresh(refresh::DeviceTable);
     }

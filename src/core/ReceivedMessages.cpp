@@ -1,22 +1,12 @@
 #include <cstring>
 
 #include "core/Configurator.h"
-#include "core/Warnings.h"
+#include "config/EditRules.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
 #include "protocol/ConfigCodec.h"
-#include "protocol/TableCodec.h"
 
 namespace zuvo {
-
-std::string ReleasedPlacesWarning(int output, std::string_view mode, const std::string& places, bool edited)
-{
-    const bool several = edited || places.find(',') != std::string::npos;
-    const std::string name = output == kOutputs - 1 ? "TRBL" : "#" + std::to_string(output + 1);
-    return "Output (Relay) " + name + (edited ? " now" : "") + " defined for <" + std::string(mode) +
-           "> indication\nand assigned device" + (several ? "(s) # " : " # ") + places +
-           (several ? " are" : " is") + " deactivated now!";
-}
 
 void Configurator::OnRfMessage()
 {
@@ -57,12 +47,11 @@ void Configurator::HandleMessage(const RFMSG& msg)
         const std::uint32_t serial = (std::uint32_t{MessageByte(msg, 1)} << 16) |
                                      (std::uint32_t{MessageByte(msg, 2)} << 8) | MessageByte(msg, 3);
         // A key fob's ID always shows its key, key 0 included.
-        const std::string id = IsKeyFobType(DeviceType(serial))
-                                   ? DeviceIdText(serial, 0) + "." +
-                                         std::to_string(KeyNumberFromStatus(MessageByte(msg, 0)))
-                                   : DeviceIdText(serial, 0);
-        devices_.SetCellText(learningPlace_, devcol::Id, id);
-        devices_.SetCellText(learningPlace_, devcol::Active, "1");
+        const bool keyFob = IsKeyFobType(DeviceType(serial));
+        Place& place = config_.places[static_cast<std::size_t>(learningPlace_)];
+        place.device = {serial, static_cast<std::uint8_t>(keyFob ? KeyNumberFromStatus(MessageByte(msg, 0)) & 7u : 0u),
+                        keyFob};
+        place.active = true;
         AdoptDescription(learningPlace_);
         learningPlace_ = -1;
         host_.Refresh(refresh::DeviceTable);
@@ -102,42 +91,36 @@ void Configurator::ApplyReply(const RFMSG& msg)
         // no longer there.
         if (!HasConnection())
             break;
-        version_ = ReadVersionMessage(msg);
+        config_.version = ReadVersionMessage(msg);
         statusText_ += " - ";
-        statusText_ += VersionText(*version_);
+        statusText_ += VersionText(*config_.version);
         host_.Refresh(refresh::Status);
         break;
     }
-    case msgid::DeviceList: {
-        Configuration read;
-        if (!ReadDeviceListMessage(msg, read))
-            break;
-        const int first = msg.data[0] * kPlacesPerList;
-        for (int row = first; row < first + kPlacesPerList; ++row)
-            ShowPlace(read.places[static_cast<std::size_t>(row)], devices_, row);
-        host_.Refresh(refresh::DeviceTable);
-        break;
-    }
-    case msgid::OutputConfig: {
-        Configuration read;
-        if (!ReadOutputListMessage(msg, read))
-            break;
-        for (int output = 0; output < kOutputs; ++output) {
-            ShowOutput(read.outputs[static_cast<std::size_t>(output)], relays_, output);
-            host_.Refresh(refresh::RelayTable);
-            const unsigned mode = read.outputs[static_cast<std::size_t>(output)].mode;
-            if (!IsIndicationMode(mode)) {
-                devices_.SetColumnEditable(devcol::Output(output), true);
-                host_.Refresh(refresh::DeviceTable);
-                continue;
-            }
-            const std::string released = ReleaseOutputPlaces(output);
+    case msgid::DeviceList:
+        if (ReadDeviceListMessage(msg, config_)) {
+            blank_ = false;
             host_.Refresh(refresh::DeviceTable);
-            if (!released.empty()) {
-                host_.Beep(Icon::Error);
-                Tell(ReleasedPlacesWarning(output, kRelayModeNames[mode & 7u], released, false), "Warning!",
-                     Icon::Warning, Outcome::Warning);
-            }
+        }
+        break;
+    case msgid::OutputConfig: {
+        if (!ReadOutputListMessage(msg, config_))
+            break;
+        host_.Refresh(refresh::RelayTable | refresh::DeviceTable);
+        // Places on an output in an indication mode are released, output by output.
+        const auto released = ReleaseIndicationPlaces(config_);
+        host_.Refresh(refresh::DeviceTable);
+        for (int output = 0; output < kOutputs; ++output) {
+            const std::vector<int>& places = released[static_cast<std::size_t>(output)];
+            if (places.empty())
+                continue;
+            std::string list;
+            for (int place : places)
+                list += (list.empty() ? "" : ",") + std::to_string(place);
+            host_.Beep(Icon::Error);
+            Tell(ReleasedPlacesWarning(output, kRelayModeNames[config_.outputs[static_cast<std::size_t>(output)].mode & 7u],
+                                       list, false),
+                 "Warning!", Icon::Warning, Outcome::Warning);
         }
         break;
     }

@@ -2,10 +2,8 @@
 #include "core/Warnings.h"
 #include "config/Tables.h"
 #include "link/Clock.h"
-#include "protocol/Compaction.h"
 #include "protocol/ConfigCodec.h"
 #include "protocol/Messages.h"
-#include "protocol/TableCodec.h"
 
 namespace zuvo {
 
@@ -57,7 +55,7 @@ CommandResult Configurator::OnSetConfiguration()
     if (RefusedWhileSending() || RefuseAfterIncompleteReadOut())
         return scope.Result();
     if (host_.ShowMessage("Now whole configuration will send to ZUVO.\n\nContinue?", "Confirmation",
-                          Buttons::YesNo, Icon::Question, MovesText(Compact(CurrentConfiguration()).moves)) ==
+                          Buttons::YesNo, Icon::Question, MovesText(Compact(config_).moves)) ==
         Answer::Yes)
         return SendConfiguration();
     Note(Outcome::Refused, "Cancelled.");
@@ -85,24 +83,18 @@ CommandResult Configurator::SendConfiguration()
         if (awaitedId_ == msgid::DeviceMessage)
             awaitedId_ = 0;
     }
-    scope.Result().moved = CompactDeviceTable(devices_);
-    MoveDescriptions(scope.Result().moved);
-    for (std::size_t row = 0; row < scope.Result().moved.size(); ++row) {
-        const int to = scope.Result().moved[row];
-        if (to >= 0 && to != static_cast<int>(row))
-            scope.Result().moves.push_back({static_cast<int>(row) + 1, to + 1});
-    }
+    Compacted compacted = Compact(config_);
+    scope.Result().moved.assign(kDeviceRows, -1);
+    for (int place = 0, next = 0; place < kDeviceRows; ++place)
+        if (!config_.places[static_cast<std::size_t>(place)].device.Empty())
+            scope.Result().moved[static_cast<std::size_t>(place)] = next++;
+    scope.Result().moves = compacted.moves;
+    config_ = std::move(compacted.config);
     host_.Refresh(refresh::DeviceTable);
 
-    for (int output = 0; output < kOutputs; ++output) {
-        const std::string mode = relays_.GetCellText(relayrow::RelayMode, relaycol::Output(output));
-        if (RelayModeCode(mode) < 0)
-            AddLogLine("Relay mode \"" + mode + "\" of output " + OutputName(output) + " is unknown, sent as \"" +
-                       std::string(kRelayModeNames[0]) + "\"");
-    }
     // What goes out is a copy: nothing that arrives during the pauses can
     // change it, and the read-back is compared with it.
-    const Configuration sent = CurrentConfiguration();
+    const Configuration sent = config_;
     bool allSent = true;
     for (int list = 0; list < kPlaces / kPlacesPerList && allSent; ++list)
         allSent = SendListAcknowledged(DeviceListMessage(sent, list), Schedule().pumpPauseMs);

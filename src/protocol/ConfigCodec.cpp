@@ -1,9 +1,7 @@
 #include "protocol/ConfigCodec.h"
 
-#include "config/ConfigFile.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
-#include "protocol/TableCodec.h"
 
 namespace zuvo {
 
@@ -101,62 +99,6 @@ std::optional<ReceiverVersion> ReadVersionMessage(const RFMSG& msg)
     if (msg.dataLen < kVersionDataLen)
         return std::nullopt;
     return ReceiverVersion{msg.data[1], msg.data[0], msg.data[3], msg.data[2]};
-}
-
-DeviceId DeviceAtRow(const CellTable& devices, int row)
-{
-    const DeviceEntry entry = DecodeDeviceEntry(DeviceEntryFromRow(devices, row));
-    return {entry.serial, static_cast<std::uint8_t>(entry.keyNumber)};
-}
-
-Configuration ConfigurationFromTables(const CellTable& devices, const CellTable& relays,
-                                      const BoundDescriptions& descriptions)
-{
-    Configuration config;
-    for (int row = 0; row < kDeviceRows; ++row)
-        config.places[static_cast<std::size_t>(row)] = PlaceFromEntry(DeviceEntryFromRow(devices, row));
-    for (int output = 0; output < kOutputs; ++output) {
-        std::uint8_t entry[3] = {};
-        OutputEntryFromColumn(relays, output, entry);
-        config.outputs[static_cast<std::size_t>(output)] = OutputFromEntry(entry);
-    }
-    config.descriptions = descriptions;
-    return config;
-}
-
-void ShowPlace(const Place& place, CellTable& devices, int row)
-{
-    WriteDeviceEntryToRow(PlaceEntry(place) | (place.output > kOutputs ? std::uint32_t{place.output} << 27 : 0u),
-                          devices, row);
-}
-
-void ShowOutput(const Output& output, CellTable& relays, int index)
-{
-    std::uint8_t entry[3] = {};
-    EncodeOutput(output, entry);
-    WriteOutputEntryToColumn(entry, relays, index);
-}
-
-void ShowConfiguration(const Configuration& config, CellTable& devices, CellTable& relays)
-{
-    for (int row = 0; row < kDeviceRows; ++row)
-        ShowPlace(config.places[static_cast<std::size_t>(row)], devices, row);
-    for (int output = 0; output < kOutputs; ++output)
-        ShowOutput(config.outputs[static_cast<std::size_t>(output)], relays, output);
-}
-
-Configuration ConfigurationFromFile(const IniFile& file)
-{
-    CellTable devices, relays;
-    BuildDeviceTable(devices);
-    BuildRelayTable(relays);
-    ResetConfiguration(devices, relays);
-    PlaceDescriptions texts{};
-    ApplyConfigFile(file, devices, relays, texts);
-    BoundDescriptions descriptions{};
-    for (int row = 0; row < kDeviceRows; ++row)
-        descriptions[static_cast<std::size_t>(row)] = {texts[static_cast<std::size_t>(row)], DeviceAtRow(devices, row)};
-    return ConfigurationFromTables(devices, relays, descriptions);
 }
 
 }  // namespace zuvo

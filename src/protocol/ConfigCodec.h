@@ -1,12 +1,9 @@
-// The configuration value to and from what carries it: the frames of the
-// line, the cells of the two tables and configuration files.
+// The configuration value to and from the frames of the line.
 #pragma once
 
 #include <array>
 
-#include "config/CellTable.h"
 #include "config/Configuration.h"
-#include "config/IniFile.h"
 #include "link/Frame.h"
 
 namespace zuvo {
@@ -25,23 +22,5 @@ bool ReadDeviceListMessage(const RFMSG& msg, Configuration& config);
 bool ReadOutputListMessage(const RFMSG& msg, Configuration& config);
 // A received version report; nothing when cut short.
 std::optional<ReceiverVersion> ReadVersionMessage(const RFMSG& msg);
-
-// --- Tables ----------------------------------------------------------------
-// What the tables stand for, each cell read by the one parser of its field;
-// the descriptions are taken as given.
-Configuration ConfigurationFromTables(const CellTable& devices, const CellTable& relays,
-                                      const BoundDescriptions& descriptions);
-// The cell texts of a place and of an output.
-void ShowPlace(const Place& place, CellTable& devices, int row);
-void ShowOutput(const Output& output, CellTable& relays, int index);
-// Every place and output into the cells; the descriptions are not cells.
-void ShowConfiguration(const Configuration& config, CellTable& devices, CellTable& relays);
-// The device a row's ID cell names.
-DeviceId DeviceAtRow(const CellTable& devices, int row);
-
-// --- Files -----------------------------------------------------------------
-// A file as "Open config" reads it over a new configuration; each description
-// belongs to the device the file has at its place.
-Configuration ConfigurationFromFile(const IniFile& file);
 
 }  // namespace zuvo

@@ -1,49 +1,70 @@
 #include "sim/ConfigStore.h"
 
-#include "config/Tables.h"
-#include "protocol/TableCodec.h"
+#include <cstring>
+
+#include "protocol/ConfigCodec.h"
+#include "protocol/Messages.h"
 
 namespace zuvo::sim {
 
-void StoredConfigToTables(const StoredConfig& config, CellTable& devices, CellTable& relays)
+Configuration ConfigurationFromStored(const StoredConfig& stored)
 {
-    if (devices.ColumnCount() == 0)
-        BuildDeviceTable(devices);
-    if (relays.ColumnCount() == 0)
-        BuildRelayTable(relays);
-    for (int place = 0; place < kPlaces; ++place)
-        WriteDeviceEntryToRow(config.devices[place], devices, place);
-    for (int output = 0; output < kOutputs; ++output)
-        WriteOutputEntryToColumn(config.outputs.data() + 3 * output, relays, output);
-}
-
-StoredConfig StoredConfigFromTables(const CellTable& devices, const CellTable& relays)
-{
-    StoredConfig config;
-    for (int place = 0; place < kPlaces; ++place)
-        config.devices[place] = DeviceEntryFromRow(devices, place);
-    for (int output = 0; output < kOutputs; ++output)
-        OutputEntryFromColumn(relays, output, config.outputs.data() + 3 * output);
+    // Read as the program reads the lists the receiver sends.
+    Configuration config;
+    for (int list = 0; list < kPlaces / kPlacesPerList; ++list) {
+        RFMSG msg{};
+        msg.id = msgid::DeviceList;
+        msg.dataLen = kDeviceListDataLen;
+        msg.data[0] = static_cast<std::uint8_t>(list);
+        for (int k = 0; k < kPlacesPerList; ++k)
+            WriteDeviceEntryValue(stored.devices[static_cast<std::size_t>(list * kPlacesPerList + k)],
+                                  &msg.data[1 + 4 * k]);
+        ReadDeviceListMessage(msg, config);
+    }
+    RFMSG outputs{};
+    outputs.id = msgid::OutputConfig;
+    outputs.dataLen = kOutputListDataLen;
+    std::memcpy(outputs.data, stored.outputs.data(), stored.outputs.size());
+    ReadOutputListMessage(outputs, config);
     return config;
 }
 
-bool LoadStoredConfig(const std::string& path, StoredConfig& config, PlaceDescriptions& descriptions,
+StoredConfig StoredFromConfiguration(const Configuration& config)
+{
+    // Stored as the program sends it.
+    StoredConfig stored;
+    for (int list = 0; list < kPlaces / kPlacesPerList; ++list) {
+        const RFMSG msg = DeviceListMessage(config, list);
+        for (int k = 0; k < kPlacesPerList; ++k)
+            stored.devices[static_cast<std::size_t>(list * kPlacesPerList + k)] =
+                ReadDeviceEntryValue(&msg.data[1 + 4 * k]);
+    }
+    const RFMSG outputs = OutputListMessage(config);
+    std::memcpy(stored.outputs.data(), outputs.data, stored.outputs.size());
+    return stored;
+}
+
+bool LoadStoredConfig(const std::string& path, StoredConfig& stored, PlaceDescriptions& descriptions,
                       std::string* error)
 {
-    CellTable devices, relays;
-    StoredConfigToTables(config, devices, relays);
-    if (!ReadConfigFile(path, devices, relays, descriptions, error))
+    Configuration config = ConfigurationFromStored(stored);
+    if (!ReadConfigFile(path, config, error))
         return false;
-    config = StoredConfigFromTables(devices, relays);
+    stored = StoredFromConfiguration(config);
+    for (int place = 0; place < kDeviceRows; ++place)
+        descriptions[static_cast<std::size_t>(place)] = config.DescriptionAt(place);
     return true;
 }
 
-bool SaveStoredConfig(const std::string& path, const StoredConfig& config, const PlaceDescriptions& descriptions,
+bool SaveStoredConfig(const std::string& path, const StoredConfig& stored, const PlaceDescriptions& descriptions,
                       std::string* error)
 {
-    CellTable devices, relays;
-    StoredConfigToTables(config, devices, relays);
-    return WriteConfigFile(path, devices, relays, descriptions, error);
+    Configuration config = ConfigurationFromStored(stored);
+    for (int place = 0; place < kDeviceRows; ++place) {
+        const auto i = static_cast<std::size_t>(place);
+        config.descriptions[i] = {descriptions[i], config.places[i].device};
+    }
+    return WriteConfigFile(path, config, error);
 }
 
 }  // namespace zuvo::sim

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <string>
-#include "config/CellTable.h"
+
 #include "config/ConfigFile.h"
+#include "config/Configuration.h"
 #include "sim/Receiver.h"
 
 namespace zuvo::sim {
 
-// Device and relay tables as the program would show the configuration.
-void StoredConfigToTables(const StoredConfig& config, CellTable& devices, CellTable& relays);
-StoredConfig StoredConfigFromTables(const CellTable& devices, const CellTable& relays);
+// The stored entries as the configuration they stand for, and back.
+Configuration ConfigurationFromStored(const StoredConfig& stored);
+StoredConfig StoredFromConfiguration(const Configuration& config);
 
 // Reads a configuration file over config (places and outputs the file lacks
 // keep their values); descriptions gets the place descriptions.

@@ -9,12 +9,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "ui/CellTableModel.h"
 #include "ui/GridCellDelegate.h"
 #include "ui/GridColors.h"
 
 using zuvo::CellAnswer;
-using zuvo::CellType;
+using zuvo::ui::CellType;
 
 namespace {
 
@@ -42,13 +41,13 @@ public:
 
 }  // namespace
 
-CMyEditGrid::CMyEditGrid(zuvo::CellTable& table, QWidget* parent)
+CMyEditGrid::CMyEditGrid(zuvo::ui::GridModel* model, QWidget* parent)
     : QTableView(parent),
-      table_(table),
-      model_(new zuvo::ui::CellTableModel(table, this)),
+      model_(model),
       cellFont_(MakeFont(14)),
       choiceFont_(MakeFont(12))
 {
+    model_->setParent(this);
     setModel(model_);
     setItemDelegate(new zuvo::ui::GridCellDelegate(this));
     setEditTriggers(NoEditTriggers);
@@ -96,11 +95,16 @@ QRect CMyEditGrid::CellRect(int row, int column) const
     return visualRect(model_->index(row, column));
 }
 
-void CMyEditGrid::Sync(bool force)
+void CMyEditGrid::SetCurrentCell(int row, int column)
 {
-    model_->Sync(force);
-    if (force)
-        viewport()->update();
+    currentRow_ = row;
+    currentColumn_ = column;
+}
+
+void CMyEditGrid::Sync()
+{
+    model_->Sync();
+    viewport()->update();
 }
 
 void CMyEditGrid::UpdateCell(int row, int column)
@@ -109,12 +113,10 @@ void CMyEditGrid::UpdateCell(int row, int column)
         viewport()->update(CellRect(row, column));
 }
 
-CellAnswer CMyEditGrid::Notify(int row, int column)
+void CMyEditGrid::AfterEdit()
 {
-    const CellAnswer answer = onCellChanged ? onCellChanged(row, column) : CellAnswer::Apply;
-    // The owner's rules may have rewritten cells or locked columns.
-    Sync(true);
-    return answer;
+    // The rules may have rewritten cells or locked columns.
+    Sync();
 }
 
 void CMyEditGrid::PostBeginEdit()
@@ -124,12 +126,12 @@ void CMyEditGrid::PostBeginEdit()
 
 void CMyEditGrid::BeginEdit(int atEnd)
 {
-    const int row = table_.CurrentRow();
-    const int column = table_.CurrentColumn();
-    if (row < 0 || column < 0 || row >= table_.RowCount() || column >= table_.ColumnCount())
+    const int row = currentRow_;
+    const int column = currentColumn_;
+    if (row < 0 || column < 0 || row >= model_->RowCount() || column >= model_->ColumnCount())
         return;
     // Nothing to edit, so nothing changes.
-    if (!table_.IsCellEditable(row, column))
+    if (!model_->IsEditable(row, column))
         return;
     if (editing_)
         CancelEdit();
@@ -140,14 +142,13 @@ void CMyEditGrid::BeginEdit(int atEnd)
         rect.y() + rect.height() > viewport()->height() || rect.x() < 0 || rect.y() < 0)
         return;
 
-    switch (table_.GetCellType(row, column)) {
+    switch (model_->TypeAt(row, column)) {
     case CellType::Text: {
         auto* box = new QLineEdit(viewport());
         box->setObjectName(QStringLiteral("cellEditBox"));
         box->setFrame(false);
         box->setFont(cellFont_);
-        if (column == 0 || table_.GetColumn(column).format == zuvo::Align::Center)
-            box->setAlignment(Qt::AlignCenter);
+        box->setAlignment(Qt::AlignCenter);
         const zuvo::ui::CellColors colors = zuvo::ui::CellColorsFor(palette(), zuvo::ui::CellState::Normal);
         const zuvo::ui::CellColors selected = zuvo::ui::ChoiceItemColors(palette(), true);
         QPalette pal = box->palette();
@@ -160,7 +161,7 @@ void CMyEditGrid::BeginEdit(int atEnd)
             box->setText(pendingText_);
             pendingText_.clear();
         } else {
-            box->setText(QString::fromStdString(table_.GetCellText(row, column)));
+            box->setText(model_->TextAt(row, column));
         }
         box->setGeometry(rect);
         box->installEventFilter(this);
@@ -183,7 +184,7 @@ void CMyEditGrid::BeginEdit(int atEnd)
         box->setItemDelegate(new zuvo::ui::ChoiceItemDelegate(box));
         if (onChoiceListRequest)
             box->addItems(onChoiceListRequest(row, column));
-        const QString text = QString::fromStdString(table_.GetCellText(row, column));
+        const QString text = model_->TextAt(row, column);
         int pick = -1;
         for (int i = 0; i < box->count(); ++i)
             if (box->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
@@ -215,30 +216,18 @@ void CMyEditGrid::BeginEdit(int atEnd)
         box->showPopup();
         break;
     }
-    case CellType::Check: {
-        if (Notify(row, column) != CellAnswer::Apply)
-            return;
-        const std::string now = table_.GetCellText(row, column);
-        table_.SetCellText(row, column, now == "0" ? "1" : "0");
-        Sync(true);
+    case CellType::Check:
+    case CellType::Option:
+        model_->Toggle(row, column);
+        AfterEdit();
         break;
-    }
-    case CellType::Option: {
-        if (Notify(row, column) != CellAnswer::Apply)
-            return;
-        for (int c = 0; c < table_.ColumnCount(); ++c)
-            if (table_.GetCellType(row, c) == CellType::Option)
-                table_.SetCellText(row, c, c == column ? "1" : "0");
-        Sync(true);
-        break;
-    }
     }
 }
 
 bool CMyEditGrid::CommitEdit()
 {
-    const int row = table_.CurrentRow();
-    const int column = table_.CurrentColumn();
+    const int row = currentRow_;
+    const int column = currentColumn_;
     if (!editing_ || row < 0 || column < 0)
         return false;
     QString text;
@@ -246,18 +235,11 @@ bool CMyEditGrid::CommitEdit()
         text = choiceBox_->currentText();
     else if (editBox_)
         text = editBox_->text();
-    if (text.isEmpty() && column == 1)
-        text = QStringLiteral("0");
-    const std::string before = table_.GetCellText(row, column);
-    table_.SetCellText(row, column, text.toStdString());
     CancelEdit();
-    Sync();
-    if (Notify(row, column) == CellAnswer::Apply)
-        return true;
-    // A refused text does not stay in the cell.
-    table_.SetCellText(row, column, before);
-    Sync();
-    return false;
+    // A refused text does not stay: the cell shows the configuration.
+    const CellAnswer answer = model_->Commit(row, column, text);
+    AfterEdit();
+    return answer == CellAnswer::Apply;
 }
 
 void CMyEditGrid::CancelEdit()
@@ -294,10 +276,10 @@ void CMyEditGrid::ScrollCellIntoView(int row, int column)
 
 void CMyEditGrid::MoveCurrentCell(int row, int column)
 {
-    const int oldRow = table_.CurrentRow();
-    const int oldColumn = table_.CurrentColumn();
+    const int oldRow = currentRow_;
+    const int oldColumn = currentColumn_;
     UpdateCell(oldRow, oldColumn);
-    table_.SetCurrentCell(row, column);
+    SetCurrentCell(row, column);
     ScrollCellIntoView(row, column);
     UpdateCell(row, column);
     QMetaObject::invokeMethod(this, [this, row] { if (onItemChanged) onItemChanged(row); },
@@ -317,10 +299,10 @@ void CMyEditGrid::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
-    const int rows = table_.RowCount();
-    const int columns = table_.ColumnCount();
-    int row = table_.CurrentRow();
-    int column = table_.CurrentColumn();
+    const int rows = model_->RowCount();
+    const int columns = model_->ColumnCount();
+    int row = currentRow_;
+    int column = currentColumn_;
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     bool navigation = true;
     switch (key) {
@@ -366,7 +348,7 @@ void CMyEditGrid::keyPressEvent(QKeyEvent* event)
         break;
     }
     if (navigation) {
-        if (row != table_.CurrentRow() || column != table_.CurrentColumn())
+        if (row != currentRow_ || column != currentColumn_)
             MoveCurrentCell(row, column);
         event->accept();
         return;
@@ -387,12 +369,13 @@ void CMyEditGrid::keyPressEvent(QKeyEvent* event)
 
 void CMyEditGrid::OnCharInput(QChar ch)
 {
-    const int row = table_.CurrentRow();
-    const int column = table_.CurrentColumn();
-    if (row < 0 || column < 0 || !table_.IsCellEditable(row, column) || ch.unicode() < 0x20 ||
-        ch.unicode() > 0xFF)
+    const int row = currentRow_;
+    const int column = currentColumn_;
+    // Control characters (Delete, Backspace) start no edit.
+    if (row < 0 || column < 0 || !model_->IsEditable(row, column) || ch.unicode() < 0x20 ||
+        (ch.unicode() >= 0x7F && ch.unicode() < 0xA0) || ch.unicode() > 0xFF)
         return;
-    switch (table_.GetCellType(row, column)) {
+    switch (model_->TypeAt(row, column)) {
     case CellType::Check:
     case CellType::Option:
         if (ch == QLatin1Char(' '))
@@ -412,7 +395,7 @@ void CMyEditGrid::OnCharInput(QChar ch)
 bool CMyEditGrid::InHotArea(int row, int column, const QPoint& pos) const
 {
     const QRect rect = CellRect(row, column);
-    switch (table_.GetCellType(row, column)) {
+    switch (model_->TypeAt(row, column)) {
     case CellType::Choice:
         return rect.contains(pos);
     case CellType::Check:
@@ -440,8 +423,8 @@ void CMyEditGrid::mousePressEvent(QMouseEvent* event)
     const int row = rowAt(pos.y());
     const int column = columnAt(pos.x());
     if (row < 0) {
-        UpdateCell(table_.CurrentRow(), table_.CurrentColumn());
-        table_.SetCurrentCell(-1, table_.CurrentColumn());
+        UpdateCell(currentRow_, currentColumn_);
+        SetCurrentCell(-1, currentColumn_);
         if (onItemChanged)
             onItemChanged(-1);
         event->accept();
@@ -451,9 +434,9 @@ void CMyEditGrid::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (row != table_.CurrentRow() || column != table_.CurrentColumn()) {
-        UpdateCell(table_.CurrentRow(), table_.CurrentColumn());
-        table_.SetCurrentCell(row, column);
+    if (row != currentRow_ || column != currentColumn_) {
+        UpdateCell(currentRow_, currentColumn_);
+        SetCurrentCell(row, column);
         UpdateCell(row, column);
     }
     if (onItemChanged)
@@ -482,10 +465,10 @@ void CMyEditGrid::mouseDoubleClickEvent(QMouseEvent* event)
 
 int CMyEditGrid::EditableColumn(int row, int from, int step) const
 {
-    if (row < 0 || row >= table_.RowCount())
+    if (row < 0 || row >= model_->RowCount())
         return -1;
-    for (int c = from; c >= 0 && c < table_.ColumnCount(); c += step)
-        if (table_.IsCellEditable(row, c))
+    for (int c = from; c >= 0 && c < model_->ColumnCount(); c += step)
+        if (model_->IsEditable(row, c))
             return c;
     return -1;
 }
@@ -498,11 +481,11 @@ void CMyEditGrid::focusInEvent(QFocusEvent* event)
     // Focus the program gives (after connecting) picks no place by itself: a
     // place is chosen by the user before Delete Device acts on it.
     const Qt::FocusReason reason = event->reason();
-    const int row = table_.CurrentRow();
-    const int column = table_.CurrentColumn();
+    const int row = currentRow_;
+    const int column = currentColumn_;
     const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                           reason == Qt::ShortcutFocusReason;
-    if (keyboard && !editing_ && !(row >= 0 && column >= 0 && table_.IsCellEditable(row, column))) {
+    if (keyboard && !editing_ && !(row >= 0 && column >= 0 && model_->IsEditable(row, column))) {
         const int top = row >= 0 ? row : qMax(0, rowAt(0));
         const int first = EditableColumn(top, 0, +1);
         if (first >= 0)
@@ -527,12 +510,12 @@ void CMyEditGrid::TabMove(bool backwards)
 {
     if (!CommitEdit())
         return;
-    const int rows = table_.RowCount();
-    const int columns = table_.ColumnCount();
+    const int rows = model_->RowCount();
+    const int columns = model_->ColumnCount();
     if (rows <= 0 || columns <= 0)
         return;
-    int row = qMax(0, table_.CurrentRow());
-    int column = qMax(0, table_.CurrentColumn());
+    int row = qMax(0, currentRow_);
+    int column = qMax(0, currentColumn_);
     for (int guard = 0; guard < rows * columns; ++guard) {
         if (backwards) {
             if (--column < 0) {
@@ -543,13 +526,25 @@ void CMyEditGrid::TabMove(bool backwards)
             column = 0;
             row = row < rows - 1 ? row + 1 : 0;
         }
-        if (table_.IsCellEditable(row, column))
+        if (model_->IsEditable(row, column))
             break;
     }
-    UpdateCell(table_.CurrentRow(), table_.CurrentColumn());
-    table_.SetCurrentCell(row, column);
+    const bool newRow = row != currentRow_;
+    UpdateCell(currentRow_, currentColumn_);
+    SetCurrentCell(row, column);
     ScrollCellIntoView(row, column);
     UpdateCell(row, column);
+    if (newRow && onItemChanged)
+        onItemChanged(row);
+}
+
+void CMyEditGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // A scroll moves the painted pixels with the cells, the focus frame on
+    // the viewport's edges and the current cell's frame included: drawn anew,
+    // no line of them stays behind across a row.
+    viewport()->update();
 }
 
 bool CMyEditGrid::eventFilter(QObject* watched, QEvent* event)

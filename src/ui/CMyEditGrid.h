@@ -1,7 +1,7 @@
 // A table whose cells the user edits in place: an edit box for Text cells, a
 // drop-down list for Choice cells, one-step toggles for Check and Option
-// cells. The cells live in the core's CellTable; every change, or attempt,
-// is reported to the owner, which applies its rules and answers.
+// cells. The cells come from a grid model over the core's configuration;
+// every change, or attempt, goes to the model, whose rules answer.
 #pragma once
 
 #include <QFont>
@@ -11,14 +11,10 @@
 #include <functional>
 #include <vector>
 
-#include "config/CellTable.h"
+#include "ui/GridModel.h"
 
 class QComboBox;
 class QLineEdit;
-
-namespace zuvo::ui {
-class CellTableModel;
-}
 
 class CMyEditGrid : public QTableView {
     Q_OBJECT
@@ -30,14 +26,18 @@ public:
     // Rows a grid that scrolls keeps in view however small its window.
     static constexpr int kMinimumRows = 4;
 
-    explicit CMyEditGrid(zuvo::CellTable& table, QWidget* parent = nullptr);
+    // Takes the model over as its child.
+    explicit CMyEditGrid(zuvo::ui::GridModel* model, QWidget* parent = nullptr);
     ~CMyEditGrid() override;
 
-    zuvo::CellTable& Table() const { return table_; }
-    zuvo::ui::CellTableModel* Model() const { return model_; }
+    zuvo::ui::GridModel* Model() const { return model_; }
 
-    // The owner's answers. Unset: every change applies, lists are empty.
-    std::function<zuvo::CellAnswer(int row, int column)> onCellChanged;
+    // The current cell (-1: none), which the user moves with mouse and keys.
+    int CurrentRow() const { return currentRow_; }
+    int CurrentColumn() const { return currentColumn_; }
+    void SetCurrentCell(int row, int column);
+
+    // The owner's list for a Choice cell. Unset: lists are empty.
     std::function<QStringList(int row, int column)> onChoiceListRequest;
     // The keyboard moved the current cell, or a click picked a row (-1: none).
     std::function<void(int row)> onItemChanged;
@@ -60,8 +60,8 @@ public:
     void MoveCurrentCell(int row, int column);
     // The cell's rectangle in viewport coordinates.
     QRect CellRect(int row, int column) const;
-    // Re-reads the table after the core changed it.
-    void Sync(bool force = false);
+    // Draws the cells again after the core changed the configuration.
+    void Sync();
 
     // --- Size (GridGeometry.cpp) ------------------------------------------------
     // The grid's size is its whole table (every row and column, header,
@@ -101,6 +101,7 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void MeasureColumns();
@@ -112,13 +113,15 @@ private:
     void TabMove(bool backwards);
     void PostBeginEdit();
     bool InHotArea(int row, int column, const QPoint& pos) const;
-    zuvo::CellAnswer Notify(int row, int column);
+    // After an edit went to the model: the rules may have changed any cell.
+    void AfterEdit();
     void UpdateCell(int row, int column);
     void ScrollCellIntoView(int row, int column);
     int VisibleRowCount() const;
 
-    zuvo::CellTable& table_;
-    zuvo::ui::CellTableModel* model_;
+    zuvo::ui::GridModel* model_;
+    int currentRow_ = -1;
+    int currentColumn_ = -1;
     QFont cellFont_;
     QFont choiceFont_;
     QPointer<QLineEdit> editBox_;

@@ -14,19 +14,17 @@ GridCellDelegate::GridCellDelegate(CMyEditGrid* grid) : QStyledItemDelegate(grid
 
 bool GridCellDelegate::IsDrawnCurrent(int row, int column) const
 {
-    const CellTable& table = grid_->Table();
-    return row == table.CurrentRow() && column == table.CurrentColumn() &&
-           table.IsCellEditable(row, column);
+    return row == grid_->CurrentRow() && column == grid_->CurrentColumn() && grid_->Model()->IsEditable(row, column);
 }
 
 CellColors GridCellDelegate::ColorsFor(int row, int column) const
 {
-    const CellTable& table = grid_->Table();
-    CellState state = table.IsCellEditable(row, column) ? CellState::Normal : CellState::Locked;
+    const GridModel& model = *grid_->Model();
+    CellState state = model.IsEditable(row, column) ? CellState::Normal : CellState::Locked;
     if (!grid_->isEnabled()) {
         state = CellState::Disabled;
     } else if (IsDrawnCurrent(row, column)) {
-        const CellType type = table.GetCellType(row, column);
+        const CellType type = model.TypeAt(row, column);
         if (type == CellType::Text)
             state = CellState::CurrentText;
         else if (type == CellType::Choice)
@@ -40,11 +38,11 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     const int row = index.row();
     const int column = index.column();
-    const CellTable& table = grid_->Table();
+    const GridModel& model = *grid_->Model();
     const QRect cell = option.rect;
     const CellColors colors = ColorsFor(row, column);
-    const CellType type = table.GetCellType(row, column);
-    const QString text = QString::fromStdString(table.GetCellText(row, column));
+    const CellType type = model.TypeAt(row, column);
+    const QString text = model.TextAt(row, column);
 
     painter->save();
     painter->setClipRect(cell);
@@ -80,8 +78,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setFont(grid_->CellFont());
         const QFontMetrics fm(grid_->CellFont());
         const int width = fm.horizontalAdvance(text);
-        const bool centred = column == 0 || table.GetColumn(column).format == Align::Center;
-        const int x = centred ? textArea.left() + (textArea.width() - width) / 2 : textArea.left() + 2;
+        const int x = textArea.left() + (textArea.width() - width) / 2;
         const int y = textArea.top() + (textArea.height() - fm.height()) / 2;
         painter->setClipRect(textArea);
         painter->setPen(colors.text);

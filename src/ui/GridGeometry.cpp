@@ -10,10 +10,9 @@
 #include <algorithm>
 
 #include "ui/CMyEditGrid.h"
-#include "ui/CellTableModel.h"
 #include "ui/GridColors.h"
 
-using zuvo::CellType;
+using zuvo::ui::CellType;
 
 namespace {
 
@@ -36,16 +35,16 @@ void CMyEditGrid::ApplyThemeColors()
 
 int CMyEditGrid::BaseColumnWidth(int column) const
 {
-    if (column < 0 || column >= table_.ColumnCount())
+    if (column < 0 || column >= model_->ColumnCount())
         return 0;
-    int width = std::max(table_.GetColumn(column).width, horizontalHeader()->sectionSizeHint(column));
+    int width = std::max(model_->Column(column).width, horizontalHeader()->sectionSizeHint(column));
     const QFontMetrics fm(cellFont_);
     const int button = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    for (int row = 0; row < table_.RowCount(); ++row) {
-        const CellType type = table_.GetCellType(row, column);
+    for (int row = 0; row < model_->RowCount(); ++row) {
+        const CellType type = model_->TypeAt(row, column);
         if (type != CellType::Text && type != CellType::Choice)
             continue;
-        const QString text = QString::fromStdString(table_.GetCellText(row, column));
+        const QString text = model_->TextAt(row, column);
         width = std::max(width, fm.horizontalAdvance(text) + kTextPadding + (type == CellType::Choice ? button : 0));
     }
     return width;
@@ -66,7 +65,7 @@ void CMyEditGrid::EnsureColumnsMeasured() const
     if (columnsMeasured_)
         return;
     columnsMeasured_ = true;
-    const int columns = std::max(table_.ColumnCount(), 0);
+    const int columns = std::max(model_->ColumnCount(), 0);
     baseWidths_.assign(static_cast<std::size_t>(columns), 0);
     for (int c = 0; c < columns; ++c)
         baseWidths_[static_cast<std::size_t>(c)] = BaseColumnWidth(c);
@@ -75,7 +74,7 @@ void CMyEditGrid::EnsureColumnsMeasured() const
 void CMyEditGrid::ApplyColumnLayout()
 {
     EnsureColumnsMeasured();
-    const int columns = std::min(table_.ColumnCount(), static_cast<int>(baseWidths_.size()));
+    const int columns = std::min(model_->ColumnCount(), static_cast<int>(baseWidths_.size()));
     int total = 0;
     for (int c = 0; c < columns; ++c)
         total += baseWidths_[static_cast<std::size_t>(c)];
@@ -98,7 +97,7 @@ QSize CMyEditGrid::ContentSize() const
     int width = 0;
     for (int base : baseWidths_)
         width += base;
-    const int height = horizontalHeader()->sizeHint().height() + table_.RowCount() * kRowHeight;
+    const int height = horizontalHeader()->sizeHint().height() + model_->RowCount() * kRowHeight;
     const int frame = 2 * frameWidth();
     return {width + frame, height + frame};
 }
@@ -129,7 +128,7 @@ QSize CMyEditGrid::minimumSizeHint() const
         return content;
     // Every column side by side beside the vertical scroll bar, and a few rows.
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int rows = std::min(table_.RowCount(), kMinimumRows);
+    const int rows = std::min(model_->RowCount(), kMinimumRows);
     return {content.width() + scrollBar,
             horizontalHeader()->sizeHint().height() + rows * kRowHeight + 2 * frameWidth()};
 }
