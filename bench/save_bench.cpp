@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "config/CellTable.h"
 #include "config/ConfigFile.h"
 #include "config/Tables.h"
 
@@ -27,16 +26,13 @@ using Clock = std::chrono::steady_clock;
 struct Tables {
     Tables()
     {
-        zuvo::BuildDeviceTable(devices);
-        zuvo::BuildRelayTable(relays);
-        zuvo::ResetConfiguration(devices, relays);
         for (int r = 0; r < zuvo::kDeviceRows; ++r) {
-            devices.SetCellText(r, zuvo::devcol::Id, r % 3 ? "4123AB" : "000000");
-            descriptions[static_cast<std::size_t>(r)] = "Place " + std::to_string(r + 1) + ", north wing";
+            const auto i = static_cast<std::size_t>(r);
+            config.places[i].device.serial = r % 3 ? 0x4123AB : 0;
+            config.descriptions[i] = {"Place " + std::to_string(r + 1) + ", north wing", config.places[i].device};
         }
     }
-    zuvo::CellTable devices, relays;
-    zuvo::PlaceDescriptions descriptions{};
+    zuvo::Configuration config = zuvo::NewConfiguration();
 };
 
 std::string FixturePath(const char* name)
@@ -85,16 +81,15 @@ double ReadThenSave(benchmark::State& state, const std::string& path, const std:
     std::vector<double> reads, saves;
     for (auto _ : state) {
         WriteFile(path, bytes);
-        zuvo::CellTable devices = tables.devices, relays = tables.relays;
-        zuvo::PlaceDescriptions descriptions{};
+        zuvo::Configuration read = tables.config;
         // Once untimed, so that both timed runs find the file cached and the
         // memory they need already handed out once.
-        zuvo::ReadConfigFile(path, devices, relays, descriptions);
+        zuvo::ReadConfigFile(path, read);
         auto t0 = Clock::now();
-        if (!zuvo::ReadConfigFile(path, devices, relays, descriptions))
+        if (!zuvo::ReadConfigFile(path, read))
             state.SkipWithError("read failed");
         auto t1 = Clock::now();
-        if (!zuvo::WriteConfigFile(path, tables.devices, tables.relays, tables.descriptions))
+        if (!zuvo::WriteConfigFile(path, tables.config))
             state.SkipWithError("save failed");
         auto t2 = Clock::now();
         reads.push_back(std::chrono::duration<double>(t1 - t0).count());

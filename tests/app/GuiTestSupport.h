@@ -22,7 +22,8 @@
 #include "app/CConfiguratorDlg.h"
 #include "config/Tables.h"
 #include "ui/CMyEditGrid.h"
-#include "ui/CellTableModel.h"
+#include "TableCells.h"
+#include "ui/TableModels.h"
 
 namespace guitest {
 
@@ -50,7 +51,7 @@ inline void Settle()
 
 inline std::string Cell(CMyEditGrid* grid, int row, int column)
 {
-    return grid->Table().GetCellText(row, column);
+    return grid->Model()->TextAt(row, column).toStdString();
 }
 
 inline void ClickCell(CMyEditGrid* grid, int row, int column, QPoint offset = {})
@@ -135,6 +136,11 @@ protected:
 
     CMyEditGrid* Devices() const { return window_->DeviceGrid(); }
     CMyEditGrid* Relays() const { return window_->RelayGrid(); }
+    // The configuration's texts, written without the rules (setting up a case).
+    zuvo::test::TableCells DeviceCells() const
+    {
+        return zuvo::test::TableCells(window_->Core(), zuvo::test::Table::Devices);
+    }
 
     QTemporaryDir logDir_;
     // Boxes and file choices of every window the test opens; a question the

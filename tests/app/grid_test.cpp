@@ -105,8 +105,8 @@ TEST_F(GridTest, TabAndShiftTabMoveToTheNextEditableCellAndWrap)
                         c.backwards ? Qt::ShiftModifier : Qt::NoModifier);
         Settle();
         EXPECT_FALSE(grid->IsEditing()) << c.name;
-        EXPECT_EQ(grid->Table().CurrentRow(), c.wantRow) << c.name;
-        EXPECT_EQ(grid->Table().CurrentColumn(), c.wantColumn) << c.name;
+        EXPECT_EQ(grid->CurrentRow(), c.wantRow) << c.name;
+        EXPECT_EQ(grid->CurrentColumn(), c.wantColumn) << c.name;
         EXPECT_EQ(window_->focusWidget(), grid) << c.name;
     }
 }
@@ -126,12 +126,12 @@ TEST_F(GridTest, ClicksToggleChecksAndRulesRefuseOptions)
     EXPECT_EQ(dialogs_.boxes.back().text, "Please learn new device before activate it!");
 
     // One device twice on the same output is refused and left on "None".
-    auto& table = Devices()->Table();
+    auto table = DeviceCells();
     for (int row : {6, 19})
         table.SetCellText(row, 1, "00ABCD");
     table.SetCellText(6, 5, "1");
     table.SetCellText(6, 3, "0");
-    Devices()->Sync(true);
+    Devices()->Sync();
     ClickCell(Devices(), 19, 5);
     EXPECT_EQ(Cell(Devices(), 19, 5), "0");
     EXPECT_EQ(Cell(Devices(), 19, 3), "1");
@@ -158,7 +158,7 @@ TEST_F(GridTest, RelayModeIsPickedFromTheList)
     ASSERT_TRUE(WaitUntil([this] { return !Relays()->IsEditing(); }, 5000));
     EXPECT_EQ(Cell(Relays(), 1, 3), "Trouble");
     // An indication mode locks the output's column of the device table.
-    EXPECT_FALSE(Devices()->Table().IsCellEditable(0, zuvo::devcol::Output(2)));
+    EXPECT_FALSE(Devices()->Model()->IsEditable(0, zuvo::devcol::Output(2)));
 }
 
 TEST_F(GridTest, EscapeClosesOnlyAnOpenEditor)
@@ -200,8 +200,8 @@ TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
     for (const Case& step : steps) {
         QTest::keyClick(Devices(), step.key);
         Settle();
-        EXPECT_EQ(Devices()->Table().CurrentRow(), step.row) << step.key;
-        EXPECT_EQ(Devices()->Table().CurrentColumn(), step.column) << step.key;
+        EXPECT_EQ(Devices()->CurrentRow(), step.row) << step.key;
+        EXPECT_EQ(Devices()->CurrentColumn(), step.column) << step.key;
         if (step.key == Qt::Key_Down) {
             EXPECT_EQ(window_->DescriptionLabel()->text(), QStringLiteral("hall door"));
         }
@@ -215,7 +215,7 @@ TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
     QTest::mouseClick(Relays()->viewport(), Qt::LeftButton, {},
                       QPoint(10, Relays()->viewport()->height() - 2));
     Settle();
-    EXPECT_EQ(Relays()->Table().CurrentRow(), -1);
+    EXPECT_EQ(Relays()->CurrentRow(), -1);
 }
 
 TEST_F(GridTest, TabbingInShowsTheFocusAndAnEditableCurrentCell)
@@ -235,7 +235,7 @@ TEST_F(GridTest, TabbingInShowsTheFocusAndAnEditableCurrentCell)
         {"relay table, Shift+Tab back from the device table", Relays(), Devices(), Qt::Key_Backtab, 0, 1},
     };
     // Connecting gave the device table the focus, but picked no place.
-    EXPECT_EQ(Devices()->Table().CurrentRow(), -1);
+    EXPECT_EQ(Devices()->CurrentRow(), -1);
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     for (const Case& c : cases) {
@@ -243,12 +243,12 @@ TEST_F(GridTest, TabbingInShowsTheFocusAndAnEditableCurrentCell)
         Settle();
         // The place number ("##") was current: it is never drawn as current.
         if (c.grid == Devices())
-            c.grid->Table().SetCurrentCell(0, 0);
+            c.grid->SetCurrentCell(0, 0);
         QTest::keyClick(c.from, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         Settle();
         ASSERT_EQ(QApplication::focusWidget(), c.grid) << c.name;
-        EXPECT_EQ(c.grid->Table().CurrentRow(), c.row) << c.name;
-        EXPECT_EQ(c.grid->Table().CurrentColumn(), c.column) << c.name;
+        EXPECT_EQ(c.grid->CurrentRow(), c.row) << c.name;
+        EXPECT_EQ(c.grid->CurrentColumn(), c.column) << c.name;
         auto* delegate = qobject_cast<zuvo::ui::GridCellDelegate*>(c.grid->itemDelegate());
         EXPECT_TRUE(delegate->IsDrawnCurrent(c.row, c.column)) << c.name;
         EXPECT_TRUE(c.grid->HasFocusFrame()) << c.name;
@@ -270,7 +270,7 @@ TEST_F(GridTest, EnterOnACellThatCannotBeEditedChangesNothing)
     for (CMyEditGrid* grid : {Relays(), Devices()}) {
         const std::string before = Cell(grid, 2, 0);
         grid->setFocus(Qt::MouseFocusReason);
-        grid->Table().SetCurrentCell(2, 0);
+        grid->SetCurrentCell(2, 0);
         QTest::keyClick(grid, Qt::Key_Return);
         Settle();
         EXPECT_FALSE(grid->IsEditing()) << grid->objectName().toStdString();
@@ -283,7 +283,7 @@ TEST_F(GridTest, CellsFollowTheThemeAndStayReadable)
 {
     auto* delegate = qobject_cast<zuvo::ui::GridCellDelegate*>(Devices()->itemDelegate());
     ASSERT_NE(delegate, nullptr);
-    Devices()->Table().SetCurrentCell(4, 1);
+    Devices()->SetCurrentCell(4, 1);
     const QPalette before = QApplication::palette();
     struct Case {
         const char* name;

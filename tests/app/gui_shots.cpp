@@ -112,7 +112,7 @@ int main(int argc, char* argv[])
     Shot(window, dir, QStringLiteral("2b-long-description.png"));
 
     CMyEditGrid* devices = window.DeviceGrid();
-    devices->Table().SetCurrentCell(2, 1);
+    devices->SetCurrentCell(2, 1);
     devices->setFocus();
     QTest::keyClicks(devices, QStringLiteral("1"));
     Run(100);

@@ -32,7 +32,7 @@ protected:
         QDir(files_.path()).mkpath(QStringLiteral("from mail"));
         const QString path = files_.filePath(QStringLiteral("from mail/") + name);
         window_->Core().OnNewConfig();
-        Devices()->Table().SetCellText(4, 1, serial);
+        DeviceCells().SetCellText(4, 1, serial);
         dialogs_.saveChoices.push_back(path.toStdString());
         window_->Core().OnSaveConfigAs();
         return path;

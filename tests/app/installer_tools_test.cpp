@@ -84,8 +84,8 @@ TEST_F(InstallerToolsTest, SetConfigurationReadsBackWhenVerifying)
         SCOPED_TRACE(c.verify);
         Tools().SetVerifyAfterSending(c.verify);
         dialogs_.boxes.clear();
-        Devices()->Table().SetCellText(0, 1, "4A12F0");
-        Devices()->Table().SetCellText(0, 2, "1");
+        DeviceCells().SetCellText(0, 1, "4A12F0");
+        DeviceCells().SetCellText(0, 2, "1");
         SetConfiguration();
         std::vector<std::string> texts;
         for (const auto& box : dialogs_.boxes)
@@ -106,8 +106,8 @@ TEST_F(InstallerToolsTest, SetConfigurationListsWhatTheReceiverDidNotTake)
     ASSERT_TRUE(receiver.Start(&error)) << error;
     OpenConnectedTo(receiver.PortPath());
 
-    Devices()->Table().SetCellText(0, 1, "4A12F0");
-    Devices()->Table().SetCellText(0, 2, "1");
+    DeviceCells().SetCellText(0, 1, "4A12F0");
+    DeviceCells().SetCellText(0, 2, "1");
     SetConfiguration();
     ASSERT_TRUE(WaitUntil([this] { return Tools().LastCompareDialog() != nullptr; }));
     EXPECT_EQ(DialogRows(), (std::vector<std::string>{"001 ID 4A12F0|000000", "001 Active Yes|No"}));

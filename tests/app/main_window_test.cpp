@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, ClosingWithUnsentChangesAsks)
 TEST_F(MainWindowTest, ClosingWithUnsentChangesCanSendFirst)
 {
     OpenConnected();
-    Devices()->Table().SetCellText(0, 1, "00ABCD");
+    DeviceCells().SetCellText(0, 1, "00ABCD");
     window_->Core().SetChanged(true);
     dialogs_.answers.push_back(Answer::Yes);
     QTest::keyClick(Devices(), Qt::Key_Escape);
@@ -254,7 +254,7 @@ TEST_F(MainWindowTest, FileShortcutsRunTheirCommands)
     EXPECT_TRUE(window_->windowTitle().endsWith(path));
 
     // Ctrl+O reads it back over a changed table.
-    Devices()->Table().SetCellText(0, 1, "123456");
+    DeviceCells().SetCellText(0, 1, "123456");
     dialogs_.openChoices.push_back(path.toStdString());
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
     Settle();
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, FileNamedAtStartIsOpened)
     const QString path = dir.filePath(QStringLiteral("start.zuvo"));
     Open(false);
     window_->Core().OnNewConfig();
-    Devices()->Table().SetCellText(4, 1, "00BEEF");
+    DeviceCells().SetCellText(4, 1, "00BEEF");
     dialogs_.saveChoices.push_back(path.toStdString());
     window_->Core().OnSaveConfigAs();
     window_.reset();

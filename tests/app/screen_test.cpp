@@ -97,13 +97,13 @@ protected:
         CMyEditGrid* relays = Relays();
         EXPECT_FALSE(relays->horizontalScrollBar()->isVisible());
         EXPECT_FALSE(relays->verticalScrollBar()->isVisible());
-        EXPECT_GE(relays->viewport()->height(), relays->Table().RowCount() * CMyEditGrid::kRowHeight);
+        EXPECT_GE(relays->viewport()->height(), relays->Model()->RowCount() * CMyEditGrid::kRowHeight);
         int columns = 0;
-        for (int c = 0; c < relays->Table().ColumnCount(); ++c)
+        for (int c = 0; c < relays->Model()->ColumnCount(); ++c)
             columns += relays->columnWidth(c);
         EXPECT_LE(columns, relays->viewport()->width());
         for (CMyEditGrid* grid : {Relays(), Devices()})
-            for (int c = 0; c < grid->Table().ColumnCount(); ++c)
+            for (int c = 0; c < grid->Model()->ColumnCount(); ++c)
                 EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c))
                     << grid->objectName().toStdString() << " column " << c;
         EXPECT_FALSE(Devices()->horizontalScrollBar()->isVisible());
@@ -133,7 +133,7 @@ TEST_F(OnOneScreen, DISABLED_MainAndLogWindowsFitWholeAndResize)
     EXPECT_GT(Relays()->width(), wide);
     for (CMyEditGrid* grid : {Relays(), Devices()}) {
         int columns = 0;
-        for (int c = 0; c < grid->Table().ColumnCount(); ++c)
+        for (int c = 0; c < grid->Model()->ColumnCount(); ++c)
             columns += grid->columnWidth(c);
         EXPECT_EQ(columns, grid->viewport()->width()) << grid->objectName().toStdString();
     }

@@ -63,15 +63,14 @@ TEST(ConfigurationCheck, WritingOverOtherContentNeedsConsent)
     const std::string script = "#!/bin/sh\necho hello\n";
     const std::string path = f.File("notes.sh");
     WriteBytes(path, script);
-    PlaceDescriptions descriptions{};
     std::string error;
-    EXPECT_FALSE(WriteConfigFile(path, f.Devices(), f.Relays(), descriptions, &error));
+    EXPECT_FALSE(WriteConfigFile(path, f.core.CurrentConfiguration(), &error));
     EXPECT_EQ(error, path + " is not a configuration file; it is not replaced without being asked");
     EXPECT_EQ(ReadBytes(path), script);
     {
         ReplaceConsent consent(path);
         EXPECT_TRUE(ReplacingAllowed(path));
-        ASSERT_TRUE(WriteConfigFile(path, f.Devices(), f.Relays(), descriptions, &error)) << error;
+        ASSERT_TRUE(WriteConfigFile(path, f.core.CurrentConfiguration(), &error)) << error;
     }
     EXPECT_FALSE(ReplacingAllowed(path));
     const std::string saved = ReadBytes(path);
@@ -79,7 +78,7 @@ TEST(ConfigurationCheck, WritingOverOtherContentNeedsConsent)
     EXPECT_EQ(saved.rfind("[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n", 0), 0u) << saved;
     // A configuration now: written over like any other, its lines kept.
     WriteBytes(path, "; mine\r\n" + saved);
-    ASSERT_TRUE(WriteConfigFile(path, f.Devices(), f.Relays(), descriptions, &error)) << error;
+    ASSERT_TRUE(WriteConfigFile(path, f.core.CurrentConfiguration(), &error)) << error;
     EXPECT_EQ(ReadBytes(path).rfind("; mine\r\n", 0), 0u);
 }
 

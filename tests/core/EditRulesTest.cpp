@@ -8,10 +8,14 @@ namespace zuvo {
 namespace {
 
 using test::CoreFixture;
+using test::Table;
 
 class Rules : public ::testing::Test, public CoreFixture {
 protected:
-    void SetUp() override { ResetConfiguration(Devices(), Relays()); }
+    CellAnswer Change(Table table, int row, int column, const std::string& typed = {})
+    {
+        return test::ChangeCell(core, table, row, column, typed);
+    }
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> t;
@@ -35,8 +39,7 @@ TEST_F(Rules, TimesAreClampedAndGetTheirUnit)
         {3, "250", "250 min"},   {2, "", "1 sec"},
     };
     for (const auto& c : cases) {
-        Relays().SetCellText(c.row, 3, c.typed);
-        EXPECT_EQ(core.OnRelayCellChanged(c.row, 3), CellAnswer::Apply);
+        EXPECT_EQ(Change(Table::Relays, c.row, 3, c.typed), CellAnswer::Apply);
         EXPECT_EQ(Relays().GetCellText(c.row, 3), c.expected) << c.typed;
     }
     EXPECT_TRUE(host.boxes.empty());
@@ -44,16 +47,19 @@ TEST_F(Rules, TimesAreClampedAndGetTheirUnit)
 
 TEST_F(Rules, EveryNotificationMarksTheConfigurationChanged)
 {
-    const std::pair<bool, std::pair<int, int>> cells[] = {
-        {true, {0, 0}}, {true, {0, 1}}, {false, {0, 0}}, {false, {0, 3}}, {false, {5, 9}}};
-    for (const auto& [relay, cell] : cells) {
+    // Applied or refused, each edit marks the configuration changed.
+    const std::pair<Edit, CellAnswer> edits[] = {
+        {edit::ToggleNormallyOpen{0}, CellAnswer::Apply},
+        {edit::PickOutput{0, 0}, CellAnswer::Apply},
+        {edit::ToggleSupervised{5}, CellAnswer::Apply},
+        {edit::SetDeviceId{4, "00ABCD.9"}, CellAnswer::Refuse},
+        {edit::SetMode{2, -1}, CellAnswer::Refuse},
+    };
+    for (const auto& [e, answer] : edits) {
         core.SetChanged(false);
-        const std::string before = relay ? Relays().GetCellText(cell.first, cell.second) : Place(cell.first);
-        EXPECT_EQ(relay ? core.OnRelayCellChanged(cell.first, cell.second)
-                        : core.OnDeviceCellChanged(cell.first, cell.second),
-                  CellAnswer::Apply);
+        EXPECT_EQ(core.OnEdit(e), answer);
         EXPECT_TRUE(core.IsChanged());
-        EXPECT_EQ(relay ? Relays().GetCellText(cell.first, cell.second) : Place(cell.first), before);
+        EXPECT_TRUE(core.IsUnsaved());
     }
 }
 
@@ -74,8 +80,7 @@ TEST_F(Rules, TypedIdsAreNormalised)
         {"123456789AB", "000000", "0"}, {"0", "000000", "0"},         {"ffffff.7", "FFFFFF.7", "1"},
     };
     for (const auto& c : cases) {
-        Devices().SetCellText(4, devcol::Id, c.typed);
-        EXPECT_EQ(core.OnDeviceCellChanged(4, devcol::Id), CellAnswer::Apply);
+        EXPECT_EQ(Change(Table::Devices, 4, devcol::Id, c.typed), CellAnswer::Apply);
         EXPECT_EQ(Devices().GetCellText(4, devcol::Id), c.id) << c.typed;
         EXPECT_EQ(Devices().GetCellText(4, devcol::Active), c.active) << c.typed;
         EXPECT_EQ(NormaliseDeviceId(c.typed), c.id);
@@ -87,18 +92,16 @@ TEST_F(Rules, TypedIdsAreNormalised)
 // here and sent as another one, so it is refused with a warning.
 TEST_F(Rules, KeyNumbersAboveSevenAreRefused)
 {
-    for (const std::string typed : {"00ABCD.8", "00ABCD.9", "ab.12", "00ABCD.99999999999"}) {
+    for (const std::string typed : {"00ABCD.8", "00ABCD.9", "ab.12", "00ABCD.99999999999", "00ABCD.-1"}) {
         host.events.clear();
-        Devices().SetCellText(4, devcol::Id, typed);
-        EXPECT_EQ(core.OnDeviceCellChanged(4, devcol::Id), CellAnswer::Refuse) << typed;
+        EXPECT_EQ(Change(Table::Devices, 4, devcol::Id, typed), CellAnswer::Refuse) << typed;
         EXPECT_EQ(host.events,
                   (std::vector<std::string>{"beep:warning", "box:The key number of a device ID may be 0 to 7 only!"}));
         EXPECT_EQ(host.boxes.back().caption, "Warning!");
     }
     for (const std::string typed : {"00ABCD.7", "00ABCD.0", "00ABCD.1"}) {
         host.events.clear();
-        Devices().SetCellText(4, devcol::Id, typed);
-        EXPECT_EQ(core.OnDeviceCellChanged(4, devcol::Id), CellAnswer::Apply) << typed;
+        EXPECT_EQ(Change(Table::Devices, 4, devcol::Id, typed), CellAnswer::Apply) << typed;
         EXPECT_TRUE(host.events.empty()) << typed;
     }
 }
@@ -109,9 +112,8 @@ TEST_F(Rules, ActiveNeedsADevice)
         host.events.clear();
         Devices().SetCellText(2, devcol::Id, id);
         Devices().SetCellText(2, devcol::Active, "0");
-        EXPECT_EQ(core.OnDeviceCellChanged(2, devcol::Active), CellAnswer::Apply);
-        // "1" now, so the grid's toggle that follows leaves the place inactive.
-        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), "1");
+        EXPECT_EQ(Change(Table::Devices, 2, devcol::Active), CellAnswer::Apply);
+        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), "0");
         EXPECT_EQ(host.events, (std::vector<std::string>{"beep:warning", "box:Please learn new device before activate it!"}));
         EXPECT_EQ(host.boxes.back().caption, "Warning!");
         EXPECT_EQ(host.boxes.back().icon, Icon::Warning);
@@ -121,8 +123,8 @@ TEST_F(Rules, ActiveNeedsADevice)
     Devices().SetCellText(2, devcol::Id, "00ABCD");
     for (const std::string state : {"0", "1"}) {
         Devices().SetCellText(2, devcol::Active, state);
-        EXPECT_EQ(core.OnDeviceCellChanged(2, devcol::Active), CellAnswer::Apply);
-        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), state);
+        EXPECT_EQ(Change(Table::Devices, 2, devcol::Active), CellAnswer::Apply);
+        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), state == "0" ? "1" : "0");
     }
     EXPECT_TRUE(host.events.empty());
 }
@@ -144,16 +146,17 @@ TEST_F(Rules, OneDeviceGoesToOneOutputOnce)
         {"00ABCD", devcol::Output(1), ""},
     };
     for (const auto& c : cases) {
-        ResetConfiguration(Devices(), Relays());
+        Reset();
         host.events.clear();
         SetPlace(6, c.otherId + ",1,0,0,0,0,0,0,0");
         Devices().SetCellText(6, c.column, "1");
         Devices().SetCellText(6, devcol::None, "0");
         SetPlace(19, "00ABCD.2,1,1,0,0,0,0,0,0");
-        const CellAnswer answer = core.OnDeviceCellChanged(19, c.column);
+        const CellAnswer answer = Change(Table::Devices, 19, c.column);
         if (c.warning.empty()) {
             EXPECT_EQ(answer, CellAnswer::Apply);
             EXPECT_TRUE(host.events.empty());
+            EXPECT_EQ(Devices().GetCellText(19, c.column), "1");
             continue;
         }
         EXPECT_EQ(answer, CellAnswer::Refuse);
@@ -203,7 +206,7 @@ TEST_F(Rules, RelayModesLockReleaseAndWarn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode + " on " + OutputName(c.output));
-        ResetConfiguration(Devices(), Relays());
+        Reset();
         host.events.clear();
         for (int r : c.rowsOnOutput) {
             SetPlace(r, "00ABC" + std::to_string(r) + ",1,0,0,0,0,0,0,0");
@@ -211,9 +214,9 @@ TEST_F(Rules, RelayModesLockReleaseAndWarn)
         }
         if (c.supervised)
             SetPlace(150, "111111,0,1,0,0,0,0,0,1");
-        Devices().SetColumnEditable(devcol::Output(c.output), c.mode == "Toggle" ? false : true);
-        Relays().SetCellText(relayrow::RelayMode, c.output + 1, c.mode);
-        EXPECT_EQ(core.OnRelayCellChanged(relayrow::RelayMode, c.output + 1), CellAnswer::Apply);
+        if (c.mode == "Toggle")
+            Relays().SetCellText(relayrow::RelayMode, c.output + 1, "Tamper");
+        EXPECT_EQ(Change(Table::Relays, relayrow::RelayMode, c.output + 1, c.mode), CellAnswer::Apply);
         EXPECT_EQ(host.events, c.events);
         for (const auto& b : host.boxes) {
             EXPECT_EQ(b.caption, "Warning!");
@@ -234,13 +237,11 @@ TEST_F(Rules, RelayModesLockReleaseAndWarn)
 TEST_F(Rules, ChoosingTheSameIndicationAgainWarnsNoMore)
 {
     SetPlace(3, "00ABCD,1,0,0,0,1,0,0,0");
-    Relays().SetCellText(1, 3, "Trouble");
-    core.OnRelayCellChanged(1, 3);
+    Change(Table::Relays, 1, 3, "Trouble");
     EXPECT_EQ(host.boxes.size(), 1u);
-    core.OnRelayCellChanged(1, 3);
+    Change(Table::Relays, 1, 3, "Trouble");
     EXPECT_EQ(host.boxes.size(), 1u);
-    Relays().SetCellText(1, 3, "Toggle");
-    core.OnRelayCellChanged(1, 3);
+    Change(Table::Relays, 1, 3, "Toggle");
     EXPECT_TRUE(Devices().IsCellEditable(3, devcol::Output(2)));
     EXPECT_EQ(Place(3), "00ABCD,0,1,0,0,0,0,0,0");  // released places are not restored
 }

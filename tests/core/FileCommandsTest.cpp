@@ -19,7 +19,6 @@ TEST_F(FileCommands, NewResetsTablesUnlocksAndHidesTheOldDevicesDescriptions)
 {
     SetPlace(3, "00ABCD,1,0,1,0,0,0,0,1");
     Relays().SetCellText(1, 2, "Tamper");
-    Devices().SetColumnEditable(devcol::Output(1), false);
     core.SetDescription(3, "Hall");
     core.SetConfigurationName("/x/y.zuvo");
     core.SetChanged(true);  // not connected: no question
@@ -59,7 +58,7 @@ TEST_F(FileCommands, SaveWithoutAFileAsksForOne)
 
 TEST_F(FileCommands, SaveAsNamesTheFileAndLaterSavesGoThere)
 {
-    ResetConfiguration(Devices(), Relays());
+    Reset();
     const std::string path = File("a.zuvo");
     host.saveChoices = {path};
     core.OnSaveConfig();
@@ -149,7 +148,7 @@ TEST_F(FileCommands, FailuresAreReportedWithFileAndReason)
 
 TEST_F(FileCommands, SaveThenOpenGivesBackEverything)
 {
-    ResetConfiguration(Devices(), Relays());
+    Reset();
     SetPlace(9, "12A4F0.3,1,0,0,0,1,0,0,1");
     Relays().SetCellText(1, 5, "Supervision");
     core.SetDescription(9, "Caf\xC3\xA9 \xD7\xA9");  // needs more than the code page
@@ -196,10 +195,9 @@ TEST_F(FileCommands, UnsavedEditsAreOfferedForSavingBeforeNewOrOpen)
             SCOPED_TRACE(std::string(c.name) + (open ? ", open" : ", new"));
             const std::string site = File("site.zuvo");
             std::remove(site.c_str());
-            ResetConfiguration(Devices(), Relays());
+            Reset();
             core.SetConfigurationName(site);
-            Devices().SetCellText(0, devcol::Id, "111111");
-            core.OnDeviceCellChanged(0, devcol::Id);
+            core.OnEdit(edit::SetDeviceId{0, "111111"});
             ASSERT_TRUE(core.IsUnsaved());
             EXPECT_NE(core.Title().find(" - *" + site), std::string::npos) << core.Title();
 

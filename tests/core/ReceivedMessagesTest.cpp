@@ -45,7 +45,7 @@ struct RecordCase {
     std::vector<std::string> events{};  // boxes and beeps in order
 };
 
-std::vector<std::string> Rows(const CellTable& table)
+std::vector<std::string> Rows(const test::TableCells& table)
 {
     std::vector<std::string> rows;
     for (int row = 0; row < table.RowCount(); ++row) {
@@ -174,7 +174,7 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
         CoreFixture f;
-        ResetConfiguration(f.Devices(), f.Relays());
+        f.Reset();
         if (c.setUp)
             c.setUp(f);
         const std::vector<std::string> devicesBefore = Rows(f.Devices());
@@ -199,7 +199,7 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
 
         EXPECT_EQ(f.core.StatusText(), statusBefore + c.statusAdded);
         for (const Cell& cell : c.cells) {
-            const CellTable& table = cell.device ? f.Devices() : f.Relays();
+            const test::TableCells& table = cell.device ? f.Devices() : f.Relays();
             EXPECT_EQ(table.GetCellText(cell.row, cell.column), cell.text)
                 << (cell.device ? "device" : "relay") << " row " << cell.row << " column " << cell.column;
         }

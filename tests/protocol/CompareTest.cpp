@@ -6,6 +6,7 @@
 
 #include "config/IniFile.h"
 #include "protocol/Compare.h"
+#include "config/ConfigFile.h"
 #include "protocol/ConfigCodec.h"
 #include "protocol/ZoneList.h"
 

@@ -261,11 +261,9 @@ TEST_F(SimulatorTest, StateFileFollowsTheConfigurationAndKeepsDescriptions)
     const std::string state = ::testing::TempDir() + "h3_sim_state.zuvo";
     std::remove(state.c_str());
     {
-        zuvo::CellTable devices, relays;
-        sim::StoredConfigToTables(SampleConfig(), devices, relays);
         zuvo::PlaceDescriptions descriptions{};
         descriptions[6] = "Kitchen, back door";
-        ASSERT_TRUE(zuvo::WriteConfigFile(start, devices, relays, descriptions));
+        ASSERT_TRUE(sim::SaveStoredConfig(start, SampleConfig(), descriptions, nullptr));
     }
     std::string error;
     ASSERT_TRUE(receiver->LoadConfigFile(start, &error)) << error;

@@ -31,6 +31,16 @@ public:
         return core.SendBytes(bytes, count);
     }
 
+    // The configuration itself, changed without rules or marks.
+    static Configuration& Config(Configurator& core)
+    {
+        core.blank_ = false;
+        return core.config_;
+    }
+    // Places and outputs as a new configuration has them.
+    static void Reset(Configurator& core) { core.ResetConfiguration(); }
+    static void Refresh(Configurator& core) { core.host_.Refresh(refresh::DeviceTable | refresh::RelayTable); }
+
     static void AddLogLine(Configurator& core, const std::string& text) { core.AddLogLine(text); }
     static void CloseLogFile(Configurator& core) { core.CloseLogFile(); }
 };

@@ -1,28 +1,29 @@
-// A core object with both tables built, a scripted host and a scratch folder,
-// not connected; and whole files read and written as bytes.
+// A core object with a new configuration shown, a scripted host and a
+// scratch folder, not connected; and whole files read and written as bytes.
 #pragma once
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "ConfiguratorTestPeer.h"
+#include "config/ConfigFile.h"
 #include "config/Tables.h"
 #include "core/Configurator.h"
 #include "ScratchDir.h"
 #include "ScriptedHost.h"
+#include "TableCells.h"
 
 namespace zuvo::test {
 
 struct CoreFixture {
-    CoreFixture()
-    {
-        BuildDeviceTable(core.DeviceTable());
-        BuildRelayTable(core.RelayTable());
-    }
+    CoreFixture() { Reset(); }
 
+    // Places and outputs as a new configuration has them.
+    void Reset() { ConfiguratorTestPeer::Reset(core); }
     std::string File(const std::string& name) const { return dir.File(name); }
-    CellTable& Devices() { return core.DeviceTable(); }
-    CellTable& Relays() { return core.RelayTable(); }
+    TableCells Devices() { return TableCells(core, Table::Devices); }
+    TableCells Relays() { return TableCells(core, Table::Relays); }
     // Columns 1..9 of a place joined by ",".
     std::string Place(int row)
     {
@@ -31,14 +32,15 @@ struct CoreFixture {
             s += "," + Devices().GetCellText(row, c);
         return s;
     }
+    // As a file's line for the place.
     void SetPlace(int row, const std::string& fields)
     {
-        std::size_t start = 0;
-        for (int c = 1; c < devcol::Count; ++c) {
-            const std::size_t comma = fields.find(',', start);
-            Devices().SetCellText(row, c, fields.substr(start, comma == std::string::npos ? comma : comma - start));
-            start = comma == std::string::npos ? fields.size() : comma + 1;
-        }
+        IniFile file;
+        file.Set(cfgfile::kDevices, PlaceText(row + 1), fields);
+        Configuration& config = ConfiguratorTestPeer::Config(core);
+        const auto descriptions = config.descriptions;
+        ApplyConfigFile(file, config);
+        config.descriptions = descriptions;
     }
 
     ScratchDir dir;

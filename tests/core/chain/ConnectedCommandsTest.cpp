@@ -28,7 +28,7 @@ protected:
         host.Drain(100, 10000);
         ASSERT_TRUE(core->IsConnected());
         ASSERT_TRUE(host.boxes.empty()) << host.boxes.front().text;
-        core->DeviceTable().SetCellText(0, devcol::Id, "00ABCD");
+        test::TableCells(*core, test::Table::Devices).SetCellText(0, devcol::Id, "00ABCD");
         core->SetChanged(true);
         receiver.ResetCounters();
     }
@@ -57,7 +57,7 @@ TEST_F(Connected, NewAsksOnceAndCancelKeepsEverything)
     EXPECT_EQ(host.boxes[0].caption, "Confirmation");
     EXPECT_EQ(host.boxes[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(host.boxes[0].icon, Icon::Question);
-    EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), "00ABCD");
+    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
     EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
     EXPECT_TRUE(core->IsChanged());
     EXPECT_EQ(ListsSent(), 0u);
@@ -68,7 +68,7 @@ TEST_F(Connected, NewAnsweredNoResetsWithoutSending)
     host.answers = {Answer::No};
     core->OnNewConfig();
     EXPECT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), kEmptyId);
+    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
     EXPECT_EQ(core->ConfigurationName(), kNewConfigName);
     EXPECT_TRUE(core->IsChanged());
     host.Drain(100, 10000);
@@ -85,7 +85,7 @@ TEST_F(Connected, NewAnsweredYesSendsFirst)
         core->OnSaveConfigAs();
         core->OnOpenConfig();
         core->OnNewConfig();
-        edit = core->OnDeviceCellChanged(0, devcol::Active);
+        edit = core->OnEdit(edit::ToggleActive{0});
     });
     host.answers = {Answer::Yes};
     core->OnNewConfig();
@@ -95,7 +95,7 @@ TEST_F(Connected, NewAnsweredYesSendsFirst)
     EXPECT_TRUE(host.openOffers.empty());
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_FALSE(core->IsChanged());
-    EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), kEmptyId);
+    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
     EXPECT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendDeviceList] == 3; },
                                  10000));
 }
@@ -108,8 +108,8 @@ TEST_F(Connected, OpenAfterCancelReadsOverTheTablesAsTheyWere)
     host.answers = {Answer::Cancel};
     core->OnOpenConfig();
     EXPECT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), "00ABCD");
-    EXPECT_EQ(core->DeviceTable().GetCellText(1, devcol::Id), "111111");
+    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(1, devcol::Id), "111111");
     EXPECT_EQ(core->ConfigurationName(), path);
     EXPECT_TRUE(core->IsChanged());
 }

@@ -8,6 +8,7 @@
 
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
+#include "TableCells.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -105,8 +106,8 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
         ScriptedHost host{Answer::No};
         auto core = StartedCore(host, dir, receiver.PortPath());
         // What the tables held before connecting must survive a failed read-out.
-        core->DeviceTable().SetCellText(70, devcol::Id, "ABCDEF");
-        core->RelayTable().SetCellText(relayrow::RelayMode, relaycol::Output(2), "Toggle");
+        test::TableCells(*core, test::Table::Devices).SetCellText(70, devcol::Id, "ABCDEF");
+        test::TableCells(*core, test::Table::Relays).SetCellText(relayrow::RelayMode, relaycol::Output(2), "Toggle");
 
         core->OnConnect();
         host.Drain();
@@ -115,18 +116,18 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
         EXPECT_EQ(core->IsReadOutComplete(), c.complete);
         EXPECT_EQ(host.CountBoxes(kCommunicationProblem), c.complete ? 0u : 1u);
         if (c.complete) {
-            EXPECT_EQ(core->DeviceTable().GetCellText(70, devcol::Id), "210001");
-            EXPECT_EQ(core->RelayTable().GetCellText(relayrow::RelayMode, relaycol::Output(2)), "Open/Close");
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(70, devcol::Id), "210001");
+            EXPECT_EQ(test::TableCells(*core, test::Table::Relays).GetCellText(relayrow::RelayMode, relaycol::Output(2)), "Open/Close");
             core->Shutdown();
             continue;
         }
-        EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), "");
-        EXPECT_EQ(core->DeviceTable().GetCellText(70, devcol::Id), "ABCDEF");
-        EXPECT_EQ(core->RelayTable().GetCellText(relayrow::RelayMode, relaycol::Output(2)), "Toggle");
+        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(70, devcol::Id), "ABCDEF");
+        EXPECT_EQ(test::TableCells(*core, test::Table::Relays).GetCellText(relayrow::RelayMode, relaycol::Output(2)), "Toggle");
 
         // Neither a send nor a learn may follow: the tables are not the receiver's.
         const std::size_t boxes = host.boxes.size();
-        core->DeviceTable().SetCurrentCell(3, devcol::Id);
+        test::TableCells(*core, test::Table::Devices).SetCurrentCell(3, devcol::Id);
         core->OnSetConfiguration();
         core->OnLearnDevice();
         core->SendConfiguration();

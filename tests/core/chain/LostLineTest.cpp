@@ -8,6 +8,7 @@
 #include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
+#include "TableCells.h"
 #include "config/Tables.h"
 #include "core/Configurator.h"
 #include "sim/Receiver.h"
@@ -38,8 +39,7 @@ protected:
         ASSERT_TRUE(core->IsConnected());
         ASSERT_TRUE(core->IsReadOutComplete());
         // An edit the user has not sent yet.
-        core->DeviceTable().SetCellText(4, devcol::Id, "31ABCD");
-        core->OnDeviceCellChanged(4, devcol::Id);
+        core->OnEdit(edit::SetDeviceId{4, "31ABCD"});
         ASSERT_TRUE(core->IsChanged());
         host.boxes.clear();
     }
@@ -70,7 +70,7 @@ TEST_F(LostLineTest, TheProgramDisconnectsByItselfKeepsTheTablesAndSaysWhyOnce)
     EXPECT_NE(core->StatusText().find("connection was lost"), std::string::npos);
     EXPECT_EQ(core->StatusText().find("ver."), std::string::npos);
     // Nothing of the user's work is dropped, and nothing was asked.
-    EXPECT_EQ(core->DeviceTable().GetCellText(4, devcol::Id), "31ABCD");
+    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(4, devcol::Id), "31ABCD");
     EXPECT_TRUE(core->IsChanged());
     EXPECT_FALSE(host.waitOpen);
 }

@@ -12,6 +12,7 @@
 #include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
+#include "TableCells.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -39,7 +40,7 @@ std::vector<std::string> RowTexts(std::uint32_t value)
     return texts;
 }
 
-std::vector<std::string> TableRow(const CellTable& devices, int row)
+std::vector<std::string> TableRow(const test::TableCells& devices, int row)
 {
     std::vector<std::string> texts;
     for (int column = devcol::Id; column < devcol::Count; ++column)
@@ -54,7 +55,7 @@ std::vector<std::string> RelayTexts(const std::uint8_t* entry)
             std::to_string(clamp(entry[1])) + " sec", std::to_string(clamp(entry[2])) + " min"};
 }
 
-std::vector<std::string> RelayColumn(const CellTable& relays, int output)
+std::vector<std::string> RelayColumn(const test::TableCells& relays, int output)
 {
     std::vector<std::string> texts;
     for (int row = 0; row < relayrow::Count; ++row)
@@ -110,7 +111,7 @@ TableCheck CheckTables(Configurator& core, const sim::StoredConfig& config)
         bool allBlank = true, allEqual = true;
         for (int k = 0; k < kPlacesPerList; ++k) {
             const int row = list * kPlacesPerList + k;
-            const auto got = TableRow(core.DeviceTable(), row);
+            const auto got = TableRow(test::TableCells(core, test::Table::Devices), row);
             allBlank = allBlank && got == blank;
             if (got != RowTexts(config.devices[static_cast<std::size_t>(row)])) {
                 if (allEqual)
@@ -122,7 +123,7 @@ TableCheck CheckTables(Configurator& core, const sim::StoredConfig& config)
         check.wrong = check.wrong || (!allEqual && !allBlank);
     }
     for (int output = 0; output < kOutputs; ++output) {
-        const auto got = RelayColumn(core.RelayTable(), output);
+        const auto got = RelayColumn(test::TableCells(core, test::Table::Relays), output);
         if (got == RelayTexts(&config.outputs[static_cast<std::size_t>(3 * output)]))
             continue;
         check.exact = false;
@@ -309,11 +310,11 @@ TEST_F(ReadOutTest, DisconnectAsksAboutUnsentChanges)
         receiver.ResetCounters();
 
         // An edit as the relay grid makes it.
-        core->RelayTable().SetCellText(relayrow::MomentaryTime, relaycol::Output(0), "17 sec");
+        test::TableCells(*core, test::Table::Relays).SetCellText(relayrow::MomentaryTime, relaycol::Output(0), "17 sec");
         core->SetChanged(c.changed);
         const std::string status = core->StatusText();
-        const auto relays = RelayColumn(core->RelayTable(), 0);
-        const std::string someId = core->DeviceTable().GetCellText(0, devcol::Id);
+        const auto relays = RelayColumn(test::TableCells(*core, test::Table::Relays), 0);
+        const std::string someId = test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id);
         host->answers = {c.answer};
 
         core->OnConnect();
@@ -328,16 +329,16 @@ TEST_F(ReadOutTest, DisconnectAsksAboutUnsentChanges)
         }
         EXPECT_EQ(core->IsConnected(), c.staysConnected);
         EXPECT_EQ(ConfiguratorTestPeer::HasConnection(*core), c.staysConnected);
-        EXPECT_EQ(RelayColumn(core->RelayTable(), 0), relays);
+        EXPECT_EQ(RelayColumn(test::TableCells(*core, test::Table::Relays), 0), relays);
         if (c.staysConnected) {
             EXPECT_EQ(core->StatusText(), status);
-            EXPECT_EQ(core->DeviceTable().GetCellText(0, devcol::Id), someId);
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), someId);
         } else {
             EXPECT_EQ(core->StatusText(), "\nZUVO not connected...");
             for (int row : {0, 59, 60, 179})
                 for (int column = devcol::Id; column < devcol::Count; ++column)
-                    EXPECT_EQ(core->DeviceTable().GetCellText(row, column), "") << row << "," << column;
-            EXPECT_EQ(core->DeviceTable().GetCellText(179, devcol::Place), "180");
+                    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, column), "") << row << "," << column;
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(179, devcol::Place), "180");
             EXPECT_FALSE(core->Log().IsOpen());
             const auto texts = LogTexts(core->Log());
             ASSERT_FALSE(texts.empty());
@@ -370,27 +371,27 @@ TEST_F(ReadOutTest, DeviceMessageFillsThePlaceBeingLearnedOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int row = 11;
-        core->DeviceTable().SetCellText(row, devcol::Id, "000000");
-        core->DeviceTable().SetCellText(row, devcol::Active, "0");
-        core->DeviceTable().SetCellText(row, devcol::R1, "1");
-        core->DeviceTable().SetCurrentCell(row, devcol::Id);
+        test::TableCells(*core, test::Table::Devices).SetCellText(row, devcol::Id, "000000");
+        test::TableCells(*core, test::Table::Devices).SetCellText(row, devcol::Active, "0");
+        test::TableCells(*core, test::Table::Devices).SetCellText(row, devcol::R1, "1");
+        test::TableCells(*core, test::Table::Devices).SetCurrentCell(row, devcol::Id);
         std::thread radio([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             receiver.SendDeviceMessage(c.serial, c.status);
         });
         core->OnLearnDevice();
         radio.join();
-        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Id), c.id);
-        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Active), "1");
-        EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::R1), "1");
+        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::Id), c.id);
+        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::Active), "1");
+        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::R1), "1");
         EXPECT_EQ(core->LearningPlace(), -1);
 
         // Not learning: a device message changes nothing.
-        const auto before = TableRow(core->DeviceTable(), row);
+        const auto before = TableRow(test::TableCells(*core, test::Table::Devices), row);
         receiver.SendDeviceMessage(0x300001, 0x03);
         ASSERT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.AcksReceived() >= 1; }, 5000));
         host->Drain(200);
-        EXPECT_EQ(TableRow(core->DeviceTable(), row), before);
+        EXPECT_EQ(TableRow(test::TableCells(*core, test::Table::Devices), row), before);
         receiver.ResetCounters();
     }
 }

@@ -7,6 +7,7 @@
 #include "ChainSupport.h"
 #include "ConfiguratorTestPeer.h"
 #include "ScriptedHost.h"
+#include "TableCells.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -153,7 +154,7 @@ TEST_F(ReceiveLoopTest, ShortListAfterARejectedOneChangesNothing)
     for (int row = 0; row <= kPlacesPerList; ++row) {
         SCOPED_TRACE(row);
         for (int column = devcol::Id; column < devcol::Count; ++column)
-            EXPECT_EQ(core->DeviceTable().GetCellText(row, column), "");
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, column), "");
     }
 }
 
@@ -220,13 +221,13 @@ TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
         for (int place : c.places) {
             SCOPED_TRACE(place);
             const int row = place - 1;
-            EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::Active), indication ? "0" : "1");
-            EXPECT_EQ(core->DeviceTable().GetCellText(row, column), indication ? "0" : "1");
-            EXPECT_EQ(core->DeviceTable().GetCellText(row, devcol::None), indication ? "1" : "0");
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::Active), indication ? "0" : "1");
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, column), indication ? "0" : "1");
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::None), indication ? "1" : "0");
         }
         for (int row : {0, 90, 179})
-            EXPECT_EQ(core->DeviceTable().IsCellEditable(row, column), !indication);
-        EXPECT_EQ(core->RelayTable().GetCellText(relayrow::RelayMode, relaycol::Output(c.output)),
+            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).IsCellEditable(row, column), !indication);
+        EXPECT_EQ(test::TableCells(*core, test::Table::Relays).GetCellText(relayrow::RelayMode, relaycol::Output(c.output)),
                   std::string(kRelayModeNames[c.mode]));
         EXPECT_EQ(ConfiguratorTestPeer::QueuedMessages(*core), 0u);
     }

@@ -7,11 +7,12 @@
 
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
+#include "TableCells.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
-#include "protocol/Compaction.h"
+#include "config/ConfigFile.h"
+#include "protocol/ConfigCodec.h"
 #include "protocol/Messages.h"
-#include "protocol/TableCodec.h"
 #include "sim/Receiver.h"
 
 namespace zuvo {
@@ -20,13 +21,13 @@ namespace {
 using test::ScratchDir;
 using test::ScriptedHost;
 
-void SetRow(CellTable& devices, int row, const std::vector<std::string>& cells)
+void SetRow(test::TableCells devices, int row, const std::vector<std::string>& cells)
 {
     for (std::size_t i = 0; i < cells.size(); ++i)
         devices.SetCellText(row, devcol::Id + static_cast<int>(i), cells[i]);
 }
 
-std::vector<std::string> Row(const CellTable& devices, int row)
+std::vector<std::string> Row(const test::TableCells& devices, int row)
 {
     std::vector<std::string> cells;
     for (int column = devcol::Place; column < devcol::Count; ++column)
@@ -34,36 +35,40 @@ std::vector<std::string> Row(const CellTable& devices, int row)
     return cells;
 }
 
-CellTable NewDeviceTable()
+// A place as a file's line gives it.
+Configuration WithPlaces(std::initializer_list<std::pair<int, std::string>> lines)
 {
-    CellTable devices;
-    BuildDeviceTable(devices);
-    for (int row = 0; row < kDeviceRows; ++row)
-        SetRow(devices, row, {kEmptyId, "0", "0", "0", "0", "0", "0", "0", "0"});
-    return devices;
+    IniFile file;
+    for (const auto& [row, line] : lines)
+        file.Set(cfgfile::kDevices, PlaceText(row + 1), line);
+    return ConfigurationFromFile(file);
+}
+
+std::string Line(const Configuration& config, int row)
+{
+    std::string line;
+    for (int c = devcol::Id; c < devcol::Count; ++c)
+        line += (c == devcol::Id ? "" : ",") + PlaceCellText(config.places[static_cast<std::size_t>(row)], c);
+    return line;
 }
 
 TEST(Compaction, DevicesMoveUpInOrderAndEmptyPlacesFollow)
 {
-    CellTable devices = NewDeviceTable();
-    SetRow(devices, 2, {"12A4F0.3", "1", "0", "1", "0", "0", "0", "0", "1"});
-    SetRow(devices, 4, {"000000", "1", "0", "1", "0", "0", "0", "0", "0"});  // active but empty
-    SetRow(devices, 6, {"0.5", "1", "0", "0", "1", "0", "0", "0", "0"});     // zero serial, key 5
-    SetRow(devices, 9, {"3B0042", "0", "1", "0", "0", "0", "0", "0", "0"});  // inactive device stays
-    SetRow(devices, 11, {"", "", "", "", "", "", "", "", ""});
-    SetRow(devices, 179, {"FFFFFFFFF", "1", "0", "0", "0", "0", "0", "1", "0"});  // too long, not empty
-
-    CompactDeviceTable(devices);
-
-    ASSERT_EQ(devices.RowCount(), kDeviceRows);
-    EXPECT_EQ(Row(devices, 0), (std::vector<std::string>{"001", "12A4F0.3", "1", "0", "1", "0", "0", "0", "0", "1"}));
-    EXPECT_EQ(Row(devices, 1), (std::vector<std::string>{"002", "3B0042", "0", "1", "0", "0", "0", "0", "0", "0"}));
-    EXPECT_EQ(Row(devices, 2), (std::vector<std::string>{"003", "FFFFFFFFF", "1", "0", "0", "0", "0", "0", "1", "0"}));
+    const Configuration before = WithPlaces({
+        {2, "12A4F0.3,1,0,1,0,0,0,0,1"},
+        {4, "000000,1,0,1,0,0,0,0,0"},  // active but empty
+        {6, "0.5,1,0,0,1,0,0,0,0"},     // zero serial, key 5
+        {9, "3B0042,0,1,0,0,0,0,0,0"},  // inactive device stays
+        {11, ",,,,,,,,"},
+        {179, "FFFFFFFFF,1,0,0,0,0,0,1,0"},  // too long, not empty: its low 24 bits
+    });
+    const Compacted compacted = Compact(before);
+    EXPECT_EQ(Line(compacted.config, 0), "12A4F0.3,1,0,1,0,0,0,0,1");
+    EXPECT_EQ(Line(compacted.config, 1), "3B0042,0,1,0,0,0,0,0,0");
+    EXPECT_EQ(Line(compacted.config, 2), "FFFFFF,1,0,0,0,0,0,1,0");
     for (int row = 3; row < kDeviceRows; ++row)
-        ASSERT_EQ(Row(devices, row), (std::vector<std::string>{std::string(row < 9 ? "00" : row < 99 ? "0" : "") +
-                                                                   std::to_string(row + 1),
-                                                               "000000", "0", "0", "0", "0", "0", "0", "0", "0"}))
-            << "row " << row;
+        ASSERT_EQ(Line(compacted.config, row), "000000,0,1,0,0,0,0,0,0") << "row " << row;
+    EXPECT_EQ(compacted.moves, (std::vector<Move>{{3, 1}, {10, 2}, {180, 3}}));
 }
 
 TEST(Compaction, EmptyPlaceIds)
@@ -75,7 +80,7 @@ TEST(Compaction, EmptyPlaceIds)
                  {".5", true},      {"000001", false}, {"12A4F0", false}, {"a", false},   {"00000000010", false},
                  {"0G1", true}};
     for (const auto& c : cases)
-        EXPECT_EQ(IsEmptyPlaceId(c.id), c.empty) << c.id;
+        EXPECT_EQ(WithPlaces({{0, std::string(c.id) + ",1"}}).places[0].device.Empty(), c.empty) << c.id;
 }
 
 class SendAndLearnTest : public ::testing::Test {
@@ -103,8 +108,8 @@ protected:
         ASSERT_TRUE(host->boxes.empty()) << host->boxes.front().text;
     }
 
-    CellTable& Devices() { return core->DeviceTable(); }
-    CellTable& Relays() { return core->RelayTable(); }
+    test::TableCells Devices() { return test::TableCells(*core, test::Table::Devices); }
+    test::TableCells Relays() { return test::TableCells(*core, test::Table::Relays); }
 
     ScratchDir dir;
     sim::Receiver receiver;
@@ -140,8 +145,12 @@ TEST_F(SendAndLearnTest, ReceiverStoresExactlyWhatWasSent)
     EXPECT_EQ(host->waitTexts.back(), "\nPlease wait until sending will complete...");
     EXPECT_FALSE(host->waitOpen);
     const sim::StoredConfig stored = receiver.GetConfig();
-    for (int row = 0; row < kDeviceRows; ++row)
-        ASSERT_EQ(stored.devices[static_cast<std::size_t>(row)], DeviceEntryFromRow(Devices(), row)) << "row " << row;
+    for (int row = 0; row < kDeviceRows; ++row) {
+        const RFMSG list = DeviceListMessage(core->CurrentConfiguration(), row / kPlacesPerList);
+        ASSERT_EQ(stored.devices[static_cast<std::size_t>(row)],
+                  ReadDeviceEntryValue(&list.data[1 + 4 * (row % kPlacesPerList)]))
+            << "row " << row;
+    }
     EXPECT_EQ(DecodeDeviceEntry(stored.devices[0]).serial, 0x4A12F0u);
     const DeviceEntry fob = DecodeDeviceEntry(stored.devices[1]);
     EXPECT_EQ(fob.keyNumber, 1u);
@@ -157,18 +166,17 @@ TEST_F(SendAndLearnTest, ReceiverStoresExactlyWhatWasSent)
     EXPECT_EQ(stored.outputs[14], 60);
 }
 
-TEST_F(SendAndLearnTest, UnknownRelayModeIsSentAsNotActiveAndLogged)
+TEST_F(SendAndLearnTest, UnknownRelayModeIsSentAsNotActive)
 {
     ConnectEmpty();
-    Relays().SetCellText(relayrow::RelayMode, relaycol::Output(1), "tamper");
+    IniFile file;
+    file.Set(cfgfile::kRelays, "R2", "0,tamper,250 sec,250 min");
+    host->answers = {Answer::No};
+    core->OpenConfig(dir.File("unknown.zuvo"), file);
     core->SendConfiguration();
     ASSERT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendOutputConfig] == 1; },
                                  10000));
     EXPECT_EQ(receiver.GetConfig().outputs[3] >> 1 & 7, 0);
-    const auto texts = test::LogTexts(core->Log());
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "Relay mode \"tamper\" of output R2 is unknown, sent as \"Not Active\"."),
-              texts.end());
 }
 
 TEST_F(SendAndLearnTest, NoSecondSendOrExchangeStartsInsideASend)

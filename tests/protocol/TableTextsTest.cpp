@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigFile.h"
 #include "config/Tables.h"
+#include "protocol/ConfigCodec.h"
 #include "protocol/Messages.h"
-#include "protocol/TableCodec.h"
 
 namespace zuvo {
 namespace {
@@ -14,39 +15,64 @@ namespace {
 using Texts = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
-// "ID", "Active", "None", "R1".."TRBL", "Supervision" of a row.
-Texts RowTexts(const CellTable& devices, int row)
+// What the tables show of the entries a receiver sends, and what the texts a
+// file holds are sent as: both through the configuration value.
+Texts PlaceTexts(const Place& place)
 {
     Texts texts;
     for (int column = devcol::Id; column < devcol::Count; ++column)
-        texts.push_back(devices.GetCellText(row, column));
+        texts.push_back(PlaceCellText(place, column));
     return texts;
 }
 
-void SetRowTexts(CellTable& devices, int row, const Texts& texts)
+Place PlaceFromEntry(std::uint32_t value)
 {
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        devices.SetCellText(row, devcol::Id + static_cast<int>(i), texts[i]);
+    RFMSG msg{};
+    msg.id = msgid::DeviceList;
+    msg.dataLen = kDeviceListDataLen;
+    msg.data[0] = 1;
+    WriteDeviceEntryValue(value, &msg.data[1 + 4 * 1]);
+    Configuration config;
+    EXPECT_TRUE(ReadDeviceListMessage(msg, config));
+    return config.places[61];
 }
 
-Texts ColumnTexts(const CellTable& relays, int output)
+std::uint32_t EntryFromTexts(const Texts& texts)
 {
+    std::string line;
+    for (const std::string& text : texts)
+        line += (line.empty() && &text == &texts.front() ? "" : ",") + text;
+    IniFile file;
+    file.Set(cfgfile::kDevices, "180", line);
+    const RFMSG msg = DeviceListMessage(ConfigurationFromFile(file), 2);
+    return ReadDeviceEntryValue(&msg.data[1 + 4 * 59]);
+}
+
+Texts OutputTexts(const Bytes& bytes)
+{
+    RFMSG msg{};
+    msg.id = msgid::OutputConfig;
+    msg.dataLen = kOutputListDataLen;
+    std::copy(bytes.begin(), bytes.end(), &msg.data[3 * 3]);
+    Configuration config;
+    EXPECT_TRUE(ReadOutputListMessage(msg, config));
     Texts texts;
     for (int row = 0; row < relayrow::Count; ++row)
-        texts.push_back(relays.GetCellText(row, relaycol::Output(output)));
+        texts.push_back(OutputCellText(config.outputs[3], row));
     return texts;
 }
 
-class TableCodec : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        BuildDeviceTable(devices);
-        BuildRelayTable(relays);
-    }
-    CellTable devices;
-    CellTable relays;
-};
+// The bytes output TRBL is sent as, and whether its mode was one of the eight.
+std::pair<Bytes, bool> BytesFromTexts(const Texts& texts)
+{
+    std::string line;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        line += (i ? "," : "") + texts[i];
+    IniFile file;
+    file.Set(cfgfile::kRelays, "TRBL", line);
+    const RFMSG msg = OutputListMessage(ConfigurationFromFile(file));
+    return {Bytes(&msg.data[3 * 4], &msg.data[3 * 4] + 3), UnknownRelayModes(file).empty()};
+}
 
 struct IdTextCase {
     std::uint32_t serial;
@@ -74,12 +100,8 @@ TEST(RelayTimes, AreReadAsTheEditingRulesReadThem)
         {"-5 sec", 1},    {"abc", 1},   {"", 1},       {"99999999999999999999 sec", 250},
     };
     for (const auto& c : cases) {
-        CellTable relays;
-        BuildRelayTable(relays);
-        relays.SetCellText(relayrow::MomentaryTime, relaycol::Output(0), c.text);
-        std::uint8_t entry[3] = {};
-        OutputEntryFromColumn(relays, 0, entry);
-        EXPECT_EQ(DecodeOutputEntry(entry).momentaryTime, c.sent) << '"' << c.text << '"';
+        const Bytes bytes = BytesFromTexts({"0", "Toggle", c.text, "250 min"}).first;
+        EXPECT_EQ(DecodeOutputEntry(bytes.data()).momentaryTime, c.sent) << '"' << c.text << '"';
     }
 }
 
@@ -88,7 +110,7 @@ struct WriteRowCase {
     Texts texts;  // ID, Active, None, R1, R2, R3, R4, TRBL, Supervision
 };
 
-TEST_F(TableCodec, WriteDeviceEntryToRow)
+TEST(TableTexts, OfAReceivedDeviceEntry)
 {
     const WriteRowCase cases[] = {
         {0x00000000, {"000000", "0", "1", "0", "0", "0", "0", "0", "0"}},
@@ -101,14 +123,8 @@ TEST_F(TableCodec, WriteDeviceEntryToRow)
         {0x30300001, {"300001", "0", "0", "0", "0", "0", "0", "0", "0"}},
         {0xB8300001, {"300001", "1", "0", "0", "0", "0", "0", "0", "0"}},
     };
-    for (const auto& c : cases) {
-        SetRowTexts(devices, 61, {"x", "x", "x", "x", "x", "x", "x", "x", "x"});
-        WriteDeviceEntryToRow(c.value, devices, 61);
-        EXPECT_EQ(RowTexts(devices, 61), c.texts) << std::hex << c.value;
-        EXPECT_EQ(devices.GetCellText(61, devcol::Place), "062");
-        EXPECT_EQ(devices.GetCellText(60, devcol::Id), "");
-        EXPECT_EQ(devices.GetCellText(62, devcol::Id), "");
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceTexts(PlaceFromEntry(c.value)), c.texts) << std::hex << c.value;
 }
 
 struct RowEntryCase {
@@ -116,7 +132,7 @@ struct RowEntryCase {
     DeviceEntry entry;
 };
 
-TEST_F(TableCodec, DeviceEntryFromRow)
+TEST(TableTexts, SentAsADeviceEntry)
 {
     const RowEntryCase cases[] = {
         {{"12A4F0.3", "1", "0", "0", "1", "0", "0", "0", "1"}, {0x12A4F0, 3, 2, true, true}},
@@ -142,22 +158,18 @@ TEST_F(TableCodec, DeviceEntryFromRow)
         {{"", "", "", "", "", "", "", "", ""}, {0, 0, 0, false, false}},
         {{"000001", "yes", "0", "01", "0", "0", "0", "0", "1 "}, {1, 0, 0, false, false}},
     };
-    for (const auto& c : cases) {
-        SetRowTexts(devices, 179, c.texts);
-        EXPECT_EQ(DeviceEntryFromRow(devices, 179), EncodeDeviceEntry(c.entry))
-            << ::testing::PrintToString(c.texts);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(EntryFromTexts(c.texts), EncodeDeviceEntry(c.entry)) << ::testing::PrintToString(c.texts);
 }
 
-TEST_F(TableCodec, DeviceRowsRoundTrip)
+TEST(TableTexts, DeviceEntriesRoundTrip)
 {
     for (std::uint32_t output = 0; output <= 5; ++output) {
         for (std::uint32_t flags : {0u, 1u, 2u, 3u}) {
             for (std::uint32_t key : {0u, 1u, 7u}) {
                 const std::uint32_t value =
                     (flags << 30) | (output << 27) | (key << 24) | (0x9A0000u + output * 0x111u + key);
-                WriteDeviceEntryToRow(value, devices, 0);
-                EXPECT_EQ(DeviceEntryFromRow(devices, 0), value) << std::hex << value;
+                EXPECT_EQ(EntryFromTexts(PlaceTexts(PlaceFromEntry(value))), value) << std::hex << value;
             }
         }
     }
@@ -168,7 +180,7 @@ struct WriteColumnCase {
     Texts texts;  // Normally Open, Relay Mode, Momentary Time, Supervision Time
 };
 
-TEST_F(TableCodec, WriteOutputEntryToColumn)
+TEST(TableTexts, OfAReceivedOutputEntry)
 {
     const WriteColumnCase cases[] = {
         {{0x07, 0x05, 0x3C}, {"1", "Momentary", "5 sec", "60 min"}},
@@ -178,15 +190,9 @@ TEST_F(TableCodec, WriteOutputEntryToColumn)
         {{0x0A, 0x80, 0x02}, {"0", "Low Battery", "128 sec", "2 min"}},
         {{0x0E, 0xF9, 0x00}, {"0", "Supervision", "249 sec", "1 min"}},
     };
-    for (const auto& c : cases) {
-        WriteOutputEntryToColumn(c.bytes.data(), relays, 3);
-        EXPECT_EQ(ColumnTexts(relays, 3), c.texts) << ::testing::PrintToString(c.bytes);
-    }
-    // The other outputs and the labels keep their texts.
-    const Texts defaults = {"0", "Not Active", "250 sec", "250 min"};
-    for (int output : {0, 1, 2, 4})
-        EXPECT_EQ(ColumnTexts(relays, output), defaults) << output;
-    EXPECT_EQ(relays.GetCellText(relayrow::RelayMode, relaycol::Parameter), "Relay Mode");
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputTexts(c.bytes), c.texts) << ::testing::PrintToString(c.bytes);
+    EXPECT_STREQ(RelayRowLabel(relayrow::RelayMode), "Relay Mode");
 }
 
 struct ReadColumnCase {
@@ -195,7 +201,7 @@ struct ReadColumnCase {
     bool known;
 };
 
-TEST_F(TableCodec, OutputEntryFromColumn)
+TEST(TableTexts, SentAsAnOutputEntry)
 {
     const ReadColumnCase cases[] = {
         {{"1", "Momentary", "5 sec", "60 min"}, {0x07, 0x05, 0x3C}, true},
@@ -203,7 +209,7 @@ TEST_F(TableCodec, OutputEntryFromColumn)
         {{"0", "Tamper", "1 sec", "1 min"}, {0x0C, 0x01, 0x01}, true},
         {{"1", "Supervision", "17", "3min"}, {0x0F, 17, 3}, true},
         {{"yes", "Open/Close", "5 sec", "60 min"}, {0x02, 0x05, 0x3C}, true},
-        // Unknown mode names are sent as "Not Active" and reported.
+        // Unknown mode names are sent as "Not Active" and named.
         {{"1", "tamper", "5 sec", "60 min"}, {0x01, 0x05, 0x3C}, false},
         {{"0", "", "", ""}, {0x00, 0x01, 0x01}, false},
         // Times out of range are sent clamped, never as their low byte.
@@ -212,23 +218,20 @@ TEST_F(TableCodec, OutputEntryFromColumn)
         {{"0", "Toggle", "99999999999 sec", "-5 min"}, {0x04, 250, 1}, true},
     };
     for (const auto& c : cases) {
-        for (int row = 0; row < relayrow::Count; ++row)
-            relays.SetCellText(row, relaycol::Output(4), c.texts[static_cast<std::size_t>(row)]);
-        Bytes bytes(3, 0xEE);
-        EXPECT_EQ(OutputEntryFromColumn(relays, 4, bytes.data()), c.known) << ::testing::PrintToString(c.texts);
+        const auto [bytes, known] = BytesFromTexts(c.texts);
+        EXPECT_EQ(known, c.known) << ::testing::PrintToString(c.texts);
         EXPECT_EQ(bytes, c.bytes) << ::testing::PrintToString(c.texts);
     }
 }
 
-TEST_F(TableCodec, OutputColumnsRoundTrip)
+TEST(TableTexts, OutputEntriesRoundTrip)
 {
     for (unsigned mode = 0; mode < 8; ++mode) {
         for (unsigned time : {1u, 2u, 60u, 249u, 250u}) {
             const Bytes bytes = {static_cast<std::uint8_t>((mode << 1) | (mode & 1)),
                                  static_cast<std::uint8_t>(time), static_cast<std::uint8_t>(251 - time)};
-            WriteOutputEntryToColumn(bytes.data(), relays, 0);
-            Bytes back(3);
-            EXPECT_TRUE(OutputEntryFromColumn(relays, 0, back.data()));
+            const auto [back, known] = BytesFromTexts(OutputTexts(bytes));
+            EXPECT_TRUE(known);
             EXPECT_EQ(back, bytes);
         }
     }
