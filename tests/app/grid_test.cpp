@@ -186,6 +186,36 @@ TEST_F(GridTest, EscapeClosesOnlyAnOpenEditor)
     EXPECT_FALSE(window_->isVisible());
 }
 
+// Delete and Backspace are no typed characters: no editor opens, nothing
+// changes (an editor holding one, committed by Enter, emptied the place).
+TEST_F(GridTest, DeleteOnACellDoesNothing)
+{
+    DeviceCells().SetCellText(3, 1, "00ABCD");
+    DeviceCells().SetCellText(3, 2, "1");
+    Devices()->Sync();
+    // The keys as an X server reports them, with their control characters.
+    for (const auto& [key, text] : {std::pair{Qt::Key_Delete, QChar(0x7F)}, std::pair{Qt::Key_Backspace, QChar(0x08)}}) {
+        ClickCell(Devices(), 3, 1);
+        for (const int column : {1, 2, 3}) {
+            if (column > 1)
+                QTest::keyClick(Devices(), Qt::Key_Right);
+            ASSERT_EQ(Devices()->CurrentColumn(), column);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(text));
+            QApplication::sendEvent(Devices(), &press);
+            Settle();
+            EXPECT_FALSE(Devices()->IsEditing()) << key << " " << column;
+            EXPECT_EQ(Cell(Devices(), 3, 1), "00ABCD") << key << " " << column;
+            EXPECT_EQ(Cell(Devices(), 3, 2), "1");
+        }
+    }
+    ClickCell(Relays(), 2, 1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QApplication::sendEvent(Relays(), &press);
+    Settle();
+    EXPECT_FALSE(Relays()->IsEditing());
+    EXPECT_EQ(Cell(Relays(), 2, 1), "250 sec");
+}
+
 TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
 {
     window_->Core().SetDescription(1, "hall door");

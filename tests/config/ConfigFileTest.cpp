@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"short_keys_read_as_missing", "[Devices]\r\n1=ABC,1\r\n[Device Descriptions]\r\n1=d\r\n", kNewPlace, "old"},
         DeviceCase{"missing_key_keeps_description", "[Device Descriptions]\r\n001=new\r\n", kNewPlace, "old"},
         DeviceCase{"description_read_with_place", "[Devices]\r\n001=A\r\n[Device Descriptions]\r\n001=new\r\n",
-                   "A,0,0,0,0,0,0,0,0", "new"},
+                   "00000A,0,0,0,0,0,0,0,0", "new"},
         DeviceCase{"no_configuration_file", "\x01\x02garbage", kNewPlace, "old"}),
     [](const auto& info) { return std::string(info.param.name); });
 
