@@ -73,8 +73,6 @@ public:
     void SetDescription(int row, const std::string& text);
     // The version the connected receiver reported at the last read-out.
     const std::optional<ReceiverVersion>& Version() const { return config_.version; }
-    // The place the user selected in the device table, -1 for none.
-    int SelectedPlace() const { return selectedPlace_; }
     const std::string& DescriptionText() const { return descriptionText_; }
     const std::string& ConfigurationName() const { return configName_; }
     void SetConfigurationName(std::string name);
@@ -236,7 +234,7 @@ private:
 
     Configuration config_;
     bool blank_ = true;
-    int selectedPlace_ = -1;
+    int selectedPlace_ = -1;  // the place the user selected in the device table, -1 for none
     std::string descriptionText_;
     std::string configName_ = kNewConfigName;
     std::string statusText_;

@@ -192,7 +192,7 @@ TEST(TableTexts, OfAReceivedOutputEntry)
     };
     for (const auto& c : cases)
         EXPECT_EQ(OutputTexts(c.bytes), c.texts) << ::testing::PrintToString(c.bytes);
-    EXPECT_STREQ(RelayRowLabel(relayrow::RelayMode), "Relay Mode");
+    EXPECT_STREQ(RelaySettingName(relayrow::RelayMode), "Relay Mode");
 }
 
 struct ReadColumnCase {

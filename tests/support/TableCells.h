@@ -29,7 +29,7 @@ public:
             return {};
         const Configuration& config = core_.CurrentConfiguration();
         if (table_ == Table::Relays)
-            return column == relaycol::Parameter ? RelayRowLabel(row)
+            return column == relaycol::Parameter ? RelaySettingName(row)
                                                  : OutputCellText(config.outputs[static_cast<std::size_t>(column - 1)], row);
         if (column == devcol::Place)
             return PlaceText(row + 1);
