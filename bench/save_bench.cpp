@@ -91,10 +91,10 @@ double ReadThenSave(benchmark::State& state, const std::string& path, const std:
         // memory they need already handed out once.
         zuvo::ReadConfigFile(path, devices, relays, descriptions);
         auto t0 = Clock::now();
-        if (!zuvo::ReadConfigFile(path, devices, relays, descriptions))
+        if (!zuvo::ReadConfigFile(path, devices, relays, descriptions).Ok())
             state.SkipWithError("read failed");
         auto t1 = Clock::now();
-        if (!zuvo::WriteConfigFile(path, tables.devices, tables.relays, tables.descriptions))
+        if (!zuvo::WriteConfigFile(path, tables.devices, tables.relays, tables.descriptions).Ok())
             state.SkipWithError("save failed");
         auto t2 = Clock::now();
         reads.push_back(std::chrono::duration<double>(t1 - t0).count());

@@ -26,12 +26,18 @@ bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error
     for (int row = 0; row < kDeviceRows; ++row)
         descriptions[static_cast<std::size_t>(row)] = core.Description(row);
     IniFile ini;
-    if (!WriteConfigFile(file, core.DeviceTable(), core.RelayTable(), descriptions, error) ||
-        !ini.Load(file, error))
+    Status written = WriteConfigFile(file, core.DeviceTable(), core.RelayTable(), descriptions);
+    if (written.Ok())
+        written = ini.Load(file);
+    if (written.Ok()) {
+        ini.Set("Recovery", "Configuration", core.ConfigurationName());
+        written = ini.Save(file);
+    }
+    if (!written.Ok()) {
+        if (error)
+            *error = written.text;
         return false;
-    ini.Set("Recovery", "Configuration", core.ConfigurationName());
-    if (!ini.Save(file, error))
-        return false;
+    }
     if (path)
         *path = file;
     return true;

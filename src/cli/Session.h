@@ -107,9 +107,8 @@ public:
         core_->SetPort(port);
         core_->Initialise();
         // A log that cannot be written stops the run before the receiver is touched.
-        std::string error;
-        if (!core_->Log().OpenNow(&error))
-            throw FileError{"cannot write the communication log " + error};
+        if (const Status opened = core_->Log().OpenNow(); !opened.Ok())
+            throw FileError{"cannot write the communication log " + opened.text};
         const std::string& named = core_->Options().logPath;
         const std::string requested = named.empty() ? CommLog::DefaultPath(core_->Options().programName) : named;
         if (core_->Log().Path() != requested)

@@ -34,14 +34,13 @@ void ResetConfiguration(CellTable& devices, CellTable& relays)
             relays.SetCellText(r, relaycol::Output(i), RelayRowDefault(r));
 }
 
-bool ReadConfigFile(const std::string& path, CellTable& devices, CellTable& relays,
-                    PlaceDescriptions& descriptions, std::string* error)
+Status ReadConfigFile(const std::string& path, CellTable& devices, CellTable& relays, PlaceDescriptions& descriptions)
 {
     IniFile file;
-    if (!file.Load(path, error))
-        return false;
-    ApplyConfigFile(file, devices, relays, descriptions);
-    return true;
+    Status loaded = file.Load(path);
+    if (loaded.Ok())
+        ApplyConfigFile(file, devices, relays, descriptions);
+    return loaded;
 }
 
 void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays, PlaceDescriptions& descriptions)
@@ -98,55 +97,153 @@ bool HoldsConfiguration(const IniFile& file)
     return false;
 }
 
-bool WriteConfigFile(const std::string& path, const CellTable& devices, const CellTable& relays,
-                     const PlaceDescriptions& descriptions, std::string* error)
+ConfigurationTexts TextsOf(const CellTable& devices, const CellTable& relays, const PlaceDescriptions& descriptions)
 {
-    IniFile file;
-    switch (ClassifyWriteTarget(path, error)) {
-    case WriteTarget::Missing:
-        break;
-    case WriteTarget::Regular:
-        // One that exists but cannot be read would lose its other lines.
-        if (!file.Load(path, error))
-            return false;
-        // Something else lives there: replaced when the user agreed, never merged.
-        if (KindOf(file) == FileKind::NotConfiguration) {
-            if (!ReplacingAllowed(path)) {
-                if (error)
-                    *error = NotConfigurationText(path) + "; it is not replaced without being asked";
-                return false;
-            }
-            file = IniFile();
-        }
-        break;
-    case WriteTarget::Stream:
-        if (error)
-            *error = path + ": not a regular file";
-        return false;
-    case WriteTarget::Refused:
-        return false;
-    }
+    ConfigurationTexts texts;
+    for (int r = 0; r < kDeviceRows; ++r)
+        for (int c = 0; c < devcol::Count; ++c)
+            texts.places[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = devices.GetCellText(r, c);
+    for (int i = 0; i < kOutputs; ++i)
+        for (int r = 0; r < relayrow::Count; ++r)
+            texts.outputs[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] =
+                relays.GetCellText(r, relaycol::Output(i));
+    texts.descriptions = descriptions;
+    return texts;
+}
 
-    file.ClearSection(cfgfile::kDescriptions);
-    const int rows = std::min(devices.RowCount(), kDeviceRows);
-    for (int r = 0; r < rows; ++r) {
-        const std::string key = devices.GetCellText(r, devcol::Place);
-        std::string value = devices.GetCellText(r, devcol::Id);
-        for (int c = devcol::Active; c < devices.ColumnCount(); ++c)
-            value += "," + devices.GetCellText(r, c);
-        file.Set(cfgfile::kDevices, key, value);
-        const std::string& description = descriptions[static_cast<std::size_t>(r)];
-        if (!description.empty())
-            file.Set(cfgfile::kDescriptions, key, description);
+ConfigurationTexts TextsOf(const Configuration& config)
+{
+    ConfigurationTexts texts;
+    for (int p = 0; p < kDeviceRows; ++p) {
+        texts.places[static_cast<std::size_t>(p)] = PlaceTexts(config, p);
+        texts.descriptions[static_cast<std::size_t>(p)] = config.DescriptionAt(p);
+    }
+    for (int o = 0; o < kOutputs; ++o)
+        texts.outputs[static_cast<std::size_t>(o)] = OutputTexts(config, o);
+    return texts;
+}
+
+namespace {
+
+// The fields of a stored value as Open reads them over a new configuration:
+// split at ",", missing fields as the new configuration has them, fields
+// beyond the last ignored; an empty value changes nothing.
+template <std::size_t N>
+std::array<std::string, N> ReadBack(const std::string& value, const std::array<std::string, N>& absent)
+{
+    std::array<std::string, N> fields = absent;
+    if (value.empty())
+        return fields;
+    std::size_t start = 0;
+    for (std::size_t f = 0; f < N; ++f) {
+        const std::size_t comma = value.find(',', start);
+        fields[f] = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+std::string Join(const std::string* fields, std::size_t count)
+{
+    std::string value;
+    for (std::size_t f = 0; f < count; ++f)
+        value += (f ? "," : "") + fields[f];
+    return value;
+}
+
+}  // namespace
+
+void StoreTexts(IniFile& file, const ConfigurationTexts& texts)
+{
+    // A new configuration's fields: what Open leaves where a value has fewer.
+    std::array<std::string, devcol::Count - 1> newPlace;
+    newPlace.fill("0");
+    newPlace[0] = kEmptyId;
+    std::array<std::string, relayrow::Count> newOutput;
+    for (int r = 0; r < relayrow::Count; ++r)
+        newOutput[static_cast<std::size_t>(r)] = RelayRowDefault(r);
+    // Relay rows a value leaves out read as empty.
+    const std::array<std::string, relayrow::Count> noOutput{};
+
+    bool descriptionsSame = true;
+    for (int r = 0; r < kDeviceRows; ++r) {
+        const auto& row = texts.places[static_cast<std::size_t>(r)];
+        const std::string& key = row[devcol::Place];
+        std::array<std::string, devcol::Count - 1> fields;
+        std::copy(row.begin() + devcol::Id, row.end(), fields.begin());
+        const bool has = file.Has(cfgfile::kDevices, key);
+        if (!has || ReadBack(file.Get(cfgfile::kDevices, key), newPlace) != fields)
+            file.Set(cfgfile::kDevices, key, Join(fields.data(), fields.size()));
+        if (file.Get(cfgfile::kDescriptions, key) != texts.descriptions[static_cast<std::size_t>(r)])
+            descriptionsSame = false;
+    }
+    if (!descriptionsSame) {
+        file.ClearSection(cfgfile::kDescriptions);
+        for (int r = 0; r < kDeviceRows; ++r) {
+            const std::string& description = texts.descriptions[static_cast<std::size_t>(r)];
+            if (!description.empty())
+                file.Set(cfgfile::kDescriptions, texts.places[static_cast<std::size_t>(r)][devcol::Place], description);
+        }
     }
     for (int i = 0; i < kOutputs; ++i) {
-        const int column = relaycol::Output(i);
-        std::string value;
-        for (int r = 0; r < relayrow::Count; ++r)
-            value += (r ? "," : "") + relays.GetCellText(r, column);
-        file.Set(cfgfile::kRelays, OutputName(i), value);
+        const auto& rows = texts.outputs[static_cast<std::size_t>(i)];
+        const std::string value = file.Get(cfgfile::kRelays, OutputName(i));
+        const bool same = file.Has(cfgfile::kRelays, OutputName(i)) &&
+                          (value.empty() ? newOutput == rows : ReadBack(value, noOutput) == rows);
+        if (!same)
+            file.Set(cfgfile::kRelays, OutputName(i), Join(rows.data(), rows.size()));
     }
-    return file.Save(path, error);
+}
+
+Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base)
+{
+    IniFile file;
+    const TargetCheck target = ClassifyWriteTarget(path);
+    switch (target.target) {
+    case WriteTarget::Missing:
+        if (base)
+            file = *base;
+        break;
+    case WriteTarget::Regular: {
+        // One that exists but cannot be read would lose its other lines.
+        Status loaded = file.Load(path);
+        if (!loaded.Ok())
+            return loaded;
+        // Something else lives there: replaced when the user agreed, never merged.
+        if (KindOf(file) == FileKind::NotConfiguration) {
+            if (!ReplacingAllowed(path))
+                return Status::Failed(NotConfigurationText(path) + "; it is not replaced without being asked");
+            file = base ? *base : IniFile();
+        }
+        break;
+    }
+    case WriteTarget::Stream:
+        return Status::Failed(path + ": not a regular file");
+    case WriteTarget::Refused:
+        return target;
+    }
+    StoreTexts(file, texts);
+    return file.Save(path);
+}
+
+Status WriteConfigFile(const std::string& path, const CellTable& devices, const CellTable& relays,
+                       const PlaceDescriptions& descriptions)
+{
+    return WriteConfigFile(path, TextsOf(devices, relays, descriptions));
+}
+
+Status WriteConfigFile(const std::string& path, const Configuration& config)
+{
+    return WriteConfigFile(path, TextsOf(config), config.file.lines.get());
+}
+
+std::string ConfigurationFileText(const Configuration& config)
+{
+    IniFile file = config.file.lines ? *config.file.lines : IniFile();
+    StoreTexts(file, TextsOf(config));
+    return file.Serialize();
 }
 
 }  // namespace zuvo

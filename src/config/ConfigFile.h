@@ -7,8 +7,10 @@
 #include <string>
 
 #include "config/CellTable.h"
+#include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
+#include "text/Status.h"
 
 namespace zuvo {
 
@@ -28,10 +30,10 @@ void ResetConfiguration(CellTable& devices, CellTable& relays);
 // Reads the file over the tables: places and outputs the file names replace
 // their cells (values taken as they stand), the others keep theirs; output
 // columns are unlocked, then locked again for outputs read in an indication
-// mode. A file that cannot be read changes nothing and gives false with
-// "<path>: <reason>" in error.
-bool ReadConfigFile(const std::string& path, CellTable& devices, CellTable& relays,
-                    PlaceDescriptions& descriptions, std::string* error = nullptr);
+// mode. A file that cannot be read changes nothing: Failed with
+// "<path>: <reason>".
+Status ReadConfigFile(const std::string& path, CellTable& devices, CellTable& relays,
+                      PlaceDescriptions& descriptions);
 // The same from a file already read, so that what is checked is what is used.
 void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays,
                      PlaceDescriptions& descriptions);
@@ -41,10 +43,33 @@ void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays,
 // configuration, which sent to a receiver would erase it.
 bool HoldsConfiguration(const IniFile& file);
 
-// Writes both tables and the non-empty descriptions into the file, keeping
-// its other sections and lines. Only a regular file (or a link to one) is
-// written, or created where nothing is. False with "<path>: <reason>" in error.
-bool WriteConfigFile(const std::string& path, const CellTable& devices, const CellTable& relays,
-                     const PlaceDescriptions& descriptions, std::string* error = nullptr);
+// The texts a file keeps of a configuration: each place's row (column 0 the
+// key "001".."180"), each output's four rows, the descriptions shown.
+struct ConfigurationTexts {
+    std::array<std::array<std::string, devcol::Count>, kDeviceRows> places;
+    std::array<std::array<std::string, relayrow::Count>, kOutputs> outputs;
+    PlaceDescriptions descriptions;
+};
+ConfigurationTexts TextsOf(const CellTable& devices, const CellTable& relays, const PlaceDescriptions& descriptions);
+ConfigurationTexts TextsOf(const Configuration& config);
+
+// Puts the texts into the file as a save does. A line that reads back as
+// what it would be replaced by stays as it stands, byte for byte; the
+// descriptions section is emptied and written again only when a
+// description differs. Other sections and lines are left alone.
+void StoreTexts(IniFile& file, const ConfigurationTexts& texts);
+
+// Writes the texts into the file at path, keeping its other sections and
+// lines; where nothing is there yet (or a file that holds no configuration
+// is replaced), the new file starts from base's lines when given. Only a
+// regular file (or a link to one) is written, or created where nothing is.
+// Failed with "<path>: <reason>".
+Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base = nullptr);
+Status WriteConfigFile(const std::string& path, const CellTable& devices, const CellTable& relays,
+                       const PlaceDescriptions& descriptions);
+// The value into path; the file's own lines it carries start a new file.
+Status WriteConfigFile(const std::string& path, const Configuration& config);
+// The bytes a save of the value into a new file writes.
+std::string ConfigurationFileText(const Configuration& config);
 
 }  // namespace zuvo

@@ -117,4 +117,9 @@ const char* OutputName(int output)
     return output >= 0 && output < kOutputs ? kOutputNames[output] : "";
 }
 
+const char* DeviceColumnHeading(int column)
+{
+    return column >= 0 && column < devcol::Count ? kDeviceColumns[column].heading : "";
+}
+
 }  // namespace zuvo

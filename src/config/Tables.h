@@ -51,6 +51,8 @@ void BuildRelayTable(CellTable& table);
 
 // Default text of a relay-table row ("0", "Not Active", "250 sec", "250 min").
 std::string RelayRowDefault(int row);
+// A device table column's heading ("ID", "Active", "None", "R1".., "Supervision").
+const char* DeviceColumnHeading(int column);
 // "R1".."R4", "TRBL".
 const char* OutputName(int output);
 

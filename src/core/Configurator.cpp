@@ -97,6 +97,7 @@ Configuration Configurator::CurrentConfiguration() const
 {
     Configuration config = ConfigurationFromTables(devices_, relays_, descriptions_);
     config.version = version_;
+    config.file.lines = fileLines_;
     return config;
 }
 
@@ -161,8 +162,9 @@ void Configurator::OnSetDescription()
 bool Configurator::Connect()
 {
     BusyCursor busy(host_);
-    std::string error;
-    switch (link_.Connect(port_, &error)) {
+    const Link::Connection connection = link_.Connect(port_);
+    const std::string& error = connection.text;
+    switch (connection.result) {
     case Link::ConnectResult::Connected:
         return true;
     case Link::ConnectResult::ModuleMissing:

@@ -63,7 +63,8 @@ public:
     // Written for the device the place holds now.
     void SetDescription(int row, const std::string& text);
     // The configuration the window shows, as a value: its tables, the
-    // descriptions and the receiver's version when one was reported.
+    // descriptions, the receiver's version when one was reported and what the
+    // file it was opened from held beyond them.
     Configuration CurrentConfiguration() const;
     // The version the connected receiver reported at the last read-out.
     const std::optional<ReceiverVersion>& Version() const { return version_; }
@@ -202,6 +203,8 @@ private:
     // A device came into a place by learning or typing: a description
     // written for the empty place now belongs to it.
     void AdoptDescription(int row);
+    // The tables as New leaves them, named so; no file's lines go with them.
+    void ResetTables();
     // An edit: unsent to the receiver and unsaved to a file.
     void MarkChanged();
     void SetUnsaved(bool unsaved);
@@ -224,6 +227,8 @@ private:
     CellTable devices_;
     CellTable relays_;
     BoundDescriptions descriptions_{};
+    // The lines of the file the tables were opened from (FileContent::lines).
+    std::shared_ptr<const IniFile> fileLines_;
     std::optional<ReceiverVersion> version_;
     std::string descriptionText_;
     std::string configName_ = kNewConfigName;

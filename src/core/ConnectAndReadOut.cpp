@@ -121,8 +121,11 @@ CommandResult Configurator::OnConnect()
             PumpPause();
 
             readOutComplete_ = ReadOut();
-            if (readOutComplete_)
+            if (readOutComplete_) {
                 SetUnsaved(false);
+                // The receiver's configuration: no file's lines belong to it.
+                fileLines_.reset();
+            }
 
             SetConfigurationName(kReadConfigName);
             changed_ = false;

@@ -30,21 +30,22 @@ Replace AskBeforeReplacing(Configurator& core)
     return Replace::Go;
 }
 
-void ResetTables(Configurator& core)
-{
-    ResetConfiguration(core.DeviceTable(), core.RelayTable());
-    core.SetConfigurationName(kNewConfigName);
-    core.GetHost().Refresh(refresh::DeviceTable | refresh::RelayTable);
-}
-
 }  // namespace
+
+void Configurator::ResetTables()
+{
+    ResetConfiguration(devices_, relays_);
+    fileLines_.reset();
+    SetConfigurationName(kNewConfigName);
+    host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
+}
 
 void Configurator::OnNewConfig()
 {
     if (RefusedWhileSending())
         return;
     if (AskBeforeReplacing(*this) == Replace::Go) {
-        ResetTables(*this);
+        ResetTables();
         SetUnsaved(false);
         OnPlaceSelected(devices_.CurrentRow());
     }
@@ -60,12 +61,11 @@ CommandResult Configurator::OnOpenConfig()
         Note(Outcome::Refused, kCancelled);
         return scope.Result();
     }
-    std::string error;
     // A file that cannot be read leaves the tables alone: clearing them first
     // would lose the current configuration for nothing.
     IniFile file;
-    if (!file.Load(*path, &error)) {
-        Tell("The configuration could not be opened.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);
+    if (const Status loaded = file.Load(*path); !loaded.Ok()) {
+        Tell("The configuration could not be opened.\n" + loaded.text, kErrorCaption, Icon::Error, Outcome::Failed);
         return scope.Result();
     }
     return OpenConfig(*path, file);
@@ -84,7 +84,7 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
         return scope.Result();
     }
     if (answer == Replace::Go)
-        ResetTables(*this);
+        ResetTables();
     PlaceDescriptions texts{};
     ApplyConfigFile(file, devices_, relays_, texts);
     // A place the file names takes its description, written for the device the
@@ -94,6 +94,9 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
             !file.Get(cfgfile::kDevices, PlaceText(row + 1)).empty())
             descriptions_[static_cast<std::size_t>(row)] = {texts[static_cast<std::size_t>(row)],
                                                             DeviceAtRow(devices_, row)};
+    // What the file holds beyond the tables goes with them, so that a save
+    // into a new file gives it back.
+    fileLines_ = std::make_shared<const IniFile>(file);
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     SetConfigurationName(path);
     SetUnsaved(false);
@@ -111,14 +114,10 @@ CommandResult Configurator::OnSaveConfig()
         configName_.clear();
         return OnSaveConfigAs();
     }
-    std::string error;
-    PlaceDescriptions shown{};
-    for (int row = 0; row < kDeviceRows; ++row)
-        shown[static_cast<std::size_t>(row)] = Description(row);
-    if (WriteConfigFile(configName_, devices_, relays_, shown, &error))
+    if (const Status saved = WriteConfigFile(configName_, CurrentConfiguration()); saved.Ok())
         SetUnsaved(false);
     else
-        Tell("The configuration could not be saved.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);
+        Tell("The configuration could not be saved.\n" + saved.text, kErrorCaption, Icon::Error, Outcome::Failed);
     return scope.Result();
 }
 

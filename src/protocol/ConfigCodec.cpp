@@ -113,12 +113,22 @@ Configuration ConfigurationFromTables(const CellTable& devices, const CellTable&
                                       const BoundDescriptions& descriptions)
 {
     Configuration config;
-    for (int row = 0; row < kDeviceRows; ++row)
-        config.places[static_cast<std::size_t>(row)] = PlaceFromEntry(DeviceEntryFromRow(devices, row));
+    for (int row = 0; row < kDeviceRows; ++row) {
+        const Place& place = config.places[static_cast<std::size_t>(row)] = PlaceFromEntry(DeviceEntryFromRow(devices, row));
+        const auto formatted = PlaceFieldTexts(place);
+        for (int column = devcol::Id; column < devcol::Count; ++column)
+            if (std::string text = devices.GetCellText(row, column); text != formatted[static_cast<std::size_t>(column)])
+                config.file.placeTexts[{row, column}] = std::move(text);
+    }
     for (int output = 0; output < kOutputs; ++output) {
         std::uint8_t entry[3] = {};
         OutputEntryFromColumn(relays, output, entry);
-        config.outputs[static_cast<std::size_t>(output)] = OutputFromEntry(entry);
+        const Output& out = config.outputs[static_cast<std::size_t>(output)] = OutputFromEntry(entry);
+        const auto formatted = OutputFieldTexts(out);
+        for (int row = 0; row < relayrow::Count; ++row)
+            if (std::string text = relays.GetCellText(row, relaycol::Output(output));
+                text != formatted[static_cast<std::size_t>(row)])
+                config.file.outputTexts[{output, row}] = std::move(text);
     }
     config.descriptions = descriptions;
     return config;
@@ -139,10 +149,16 @@ void ShowOutput(const Output& output, CellTable& relays, int index)
 
 void ShowConfiguration(const Configuration& config, CellTable& devices, CellTable& relays)
 {
-    for (int row = 0; row < kDeviceRows; ++row)
-        ShowPlace(config.places[static_cast<std::size_t>(row)], devices, row);
-    for (int output = 0; output < kOutputs; ++output)
-        ShowOutput(config.outputs[static_cast<std::size_t>(output)], relays, output);
+    for (int row = 0; row < kDeviceRows; ++row) {
+        const auto texts = PlaceTexts(config, row);
+        for (int column = devcol::Id; column < devcol::Count; ++column)
+            devices.SetCellText(row, column, texts[static_cast<std::size_t>(column)]);
+    }
+    for (int output = 0; output < kOutputs; ++output) {
+        const auto texts = OutputTexts(config, output);
+        for (int row = 0; row < relayrow::Count; ++row)
+            relays.SetCellText(row, relaycol::Output(output), texts[static_cast<std::size_t>(row)]);
+    }
 }
 
 Configuration ConfigurationFromFile(const IniFile& file)
@@ -156,7 +172,9 @@ Configuration ConfigurationFromFile(const IniFile& file)
     BoundDescriptions descriptions{};
     for (int row = 0; row < kDeviceRows; ++row)
         descriptions[static_cast<std::size_t>(row)] = {texts[static_cast<std::size_t>(row)], DeviceAtRow(devices, row)};
-    return ConfigurationFromTables(devices, relays, descriptions);
+    Configuration config = ConfigurationFromTables(devices, relays, descriptions);
+    config.file.lines = std::make_shared<const IniFile>(file);
+    return config;
 }
 
 }  // namespace zuvo

@@ -28,20 +28,23 @@ std::optional<ReceiverVersion> ReadVersionMessage(const RFMSG& msg);
 
 // --- Tables ----------------------------------------------------------------
 // What the tables stand for, each cell read by the one parser of its field;
-// the descriptions are taken as given.
+// a cell whose text its field's value does not give back is kept as the
+// file's text of that field. The descriptions are taken as given.
 Configuration ConfigurationFromTables(const CellTable& devices, const CellTable& relays,
                                       const BoundDescriptions& descriptions);
 // The cell texts of a place and of an output.
 void ShowPlace(const Place& place, CellTable& devices, int row);
 void ShowOutput(const Output& output, CellTable& relays, int index);
-// Every place and output into the cells; the descriptions are not cells.
+// Every place and output into the cells, the file's texts where it kept
+// them; the descriptions are not cells.
 void ShowConfiguration(const Configuration& config, CellTable& devices, CellTable& relays);
 // The device a row's ID cell names.
 DeviceId DeviceAtRow(const CellTable& devices, int row);
 
 // --- Files -----------------------------------------------------------------
 // A file as "Open config" reads it over a new configuration; each description
-// belongs to the device the file has at its place.
+// belongs to the device the file has at its place. The value keeps the
+// file's lines and the texts its fields cannot say (see FileContent).
 Configuration ConfigurationFromFile(const IniFile& file);
 
 }  // namespace zuvo

@@ -27,23 +27,21 @@ StoredConfig StoredConfigFromTables(const CellTable& devices, const CellTable& r
     return config;
 }
 
-bool LoadStoredConfig(const std::string& path, StoredConfig& config, PlaceDescriptions& descriptions,
-                      std::string* error)
+Status LoadStoredConfig(const std::string& path, StoredConfig& config, PlaceDescriptions& descriptions)
 {
     CellTable devices, relays;
     StoredConfigToTables(config, devices, relays);
-    if (!ReadConfigFile(path, devices, relays, descriptions, error))
-        return false;
-    config = StoredConfigFromTables(devices, relays);
-    return true;
+    Status read = ReadConfigFile(path, devices, relays, descriptions);
+    if (read.Ok())
+        config = StoredConfigFromTables(devices, relays);
+    return read;
 }
 
-bool SaveStoredConfig(const std::string& path, const StoredConfig& config, const PlaceDescriptions& descriptions,
-                      std::string* error)
+Status SaveStoredConfig(const std::string& path, const StoredConfig& config, const PlaceDescriptions& descriptions)
 {
     CellTable devices, relays;
     StoredConfigToTables(config, devices, relays);
-    return WriteConfigFile(path, devices, relays, descriptions, error);
+    return WriteConfigFile(path, devices, relays, descriptions);
 }
 
 }  // namespace zuvo::sim

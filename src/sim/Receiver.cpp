@@ -212,22 +212,22 @@ void Receiver::SetConfig(const StoredConfig& config)
     ConfigChanged();
 }
 
-bool Receiver::LoadConfigFile(const std::string& path, std::string* error)
+Status Receiver::LoadConfigFile(const std::string& path)
 {
     StoredConfig config = DefaultStoredConfig();
     PlaceDescriptions descriptions{};
-    if (!LoadStoredConfig(path, config, descriptions, error))
-        return false;
+    if (Status loaded = LoadStoredConfig(path, config, descriptions); !loaded.Ok())
+        return loaded;
     {
         std::lock_guard<std::mutex> lock(lock_);
         config_ = config;
         descriptions_ = std::move(descriptions);
     }
     ConfigChanged();
-    return true;
+    return Status::Done();
 }
 
-bool Receiver::SaveConfigFile(const std::string& path, std::string* error) const
+Status Receiver::SaveConfigFile(const std::string& path) const
 {
     StoredConfig config;
     PlaceDescriptions descriptions{};
@@ -236,7 +236,7 @@ bool Receiver::SaveConfigFile(const std::string& path, std::string* error) const
         config = config_;
         descriptions = descriptions_;
     }
-    return SaveStoredConfig(path, config, descriptions, error);
+    return SaveStoredConfig(path, config, descriptions);
 }
 
 void Receiver::SetStatePath(const std::string& path)
@@ -505,12 +505,11 @@ void Receiver::ConfigChanged()
         config = config_;
         descriptions = descriptions_;
     }
-    std::string error;
-    const bool saved = path.empty() || SaveStoredConfig(path, config, descriptions, &error);
+    const Status saved = path.empty() ? Status::Done() : SaveStoredConfig(path, config, descriptions);
     // Counted once the file is written, so a waiter finds it there.
     std::lock_guard<std::mutex> lock(lock_);
     if (!path.empty())
-        stateError_ = saved ? std::string() : error;
+        stateError_ = saved.text;
     ++counters_.configChanges;
     changed_.notify_all();
 }

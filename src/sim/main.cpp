@@ -217,21 +217,25 @@ int main(int argc, char** argv)
     const std::string statePath = args.options.statePath;
     zuvo::sim::Receiver receiver(args.options);
     std::string error;
-    if (!args.configPath.empty() && !receiver.LoadConfigFile(args.configPath, &error)) {
-        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
-        return 1;
+    if (!args.configPath.empty()) {
+        if (const zuvo::Status loaded = receiver.LoadConfigFile(args.configPath); !loaded.Ok()) {
+            std::fprintf(stderr, "zuvo-sim: %s\n", loaded.text.c_str());
+            return 1;
+        }
     }
     // A state file that cannot be written is a failed start, not a warning.
-    if (!statePath.empty() && args.configPath.empty() && !receiver.SaveConfigFile(statePath, &error)) {
-        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
-        return 1;
+    if (!statePath.empty() && args.configPath.empty()) {
+        if (const zuvo::Status saved = receiver.SaveConfigFile(statePath); !saved.Ok()) {
+            std::fprintf(stderr, "zuvo-sim: %s\n", saved.text.c_str());
+            return 1;
+        }
     }
     if (!statePath.empty()) {
-        const zuvo::WriteTarget target = zuvo::ClassifyWriteTarget(statePath, &error);
-        if (target == zuvo::WriteTarget::Refused || target == zuvo::WriteTarget::Stream) {
+        const zuvo::TargetCheck target = zuvo::ClassifyWriteTarget(statePath);
+        if (target.target == zuvo::WriteTarget::Refused || target.target == zuvo::WriteTarget::Stream) {
             std::fprintf(stderr, "zuvo-sim: cannot write the state file %s\n",
-                         target == zuvo::WriteTarget::Stream ? (statePath + ": not a regular file").c_str()
-                                                             : error.c_str());
+                         target.target == zuvo::WriteTarget::Stream ? (statePath + ": not a regular file").c_str()
+                                                                    : target.text.c_str());
             return 1;
         }
     }

@@ -40,7 +40,7 @@ struct Tables {
     bool Read(const std::string& text)
     {
         WriteBytes(File("in.zuvo"), text);
-        return ReadConfigFile(File("in.zuvo"), devices, relays, descriptions);
+        return ReadConfigFile(File("in.zuvo"), devices, relays, descriptions).Ok();
     }
 
     CellTable devices;
@@ -55,10 +55,9 @@ TEST_P(Fixtures, ReadInEveryEncoding)
 {
     Tables t;
     t.devices.SetColumnEditable(devcol::Output(2), false);
-    std::string error;
-    ASSERT_TRUE(ReadConfigFile(std::string(ZUVO_CONFIG_FIXTURES "/") + GetParam(), t.devices, t.relays,
-                               t.descriptions, &error))
-        << error;
+    const Status read =
+        ReadConfigFile(std::string(ZUVO_CONFIG_FIXTURES "/") + GetParam(), t.devices, t.relays, t.descriptions);
+    ASSERT_TRUE(read.Ok()) << read.text;
     EXPECT_EQ(t.Place(0), "12A4F0.3,1,0,1,0,0,0,0,1");
     EXPECT_EQ(t.Place(1), "00ABCD,1,0,0,1,0,0,0,0");
     EXPECT_EQ(t.Place(2), kNewPlace);
@@ -79,14 +78,14 @@ TEST(ConfigFile, Utf16FixtureKeepsTextOutsideTheCodePage)
     Tables t;
     const std::string path = t.File("copy.zuvo");
     WriteBytes(path, ReadBytes(ZUVO_CONFIG_FIXTURES "/utf16le.zuvo"));
-    ASSERT_TRUE(ReadConfigFile(path, t.devices, t.relays, t.descriptions));
+    ASSERT_TRUE(ReadConfigFile(path, t.devices, t.relays, t.descriptions).Ok());
     EXPECT_EQ(t.descriptions[2], "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
     t.descriptions[3] = "x";
-    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions));
+    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions).Ok());
     const std::string bytes = ReadBytes(path);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     Tables back;
-    ASSERT_TRUE(ReadConfigFile(path, back.devices, back.relays, back.descriptions));
+    ASSERT_TRUE(ReadConfigFile(path, back.devices, back.relays, back.descriptions).Ok());
     EXPECT_EQ(back.descriptions, t.descriptions);
 }
 
@@ -159,9 +158,9 @@ TEST(ConfigFile, NewConfigurationIsWrittenInFull)
 {
     Tables t;
     const std::string path = t.File("new.zuvo");
-    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions));
+    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions).Ok());
     IniFile ini;
-    ASSERT_TRUE(ini.Load(path));
+    ASSERT_TRUE(ini.Load(path).Ok());
     for (int r = 0; r < 180; ++r) {
         const std::string key = t.devices.GetCellText(r, 0);
         EXPECT_EQ(ini.Get("Devices", key), kNewPlace) << key;
@@ -189,10 +188,10 @@ TEST(ConfigFile, RoundTripKeepsEveryCellAndDescription)
     t.relays.SetCellText(2, 3, "17 sec");
     t.relays.SetCellText(0, 1, "1");
     const std::string path = t.File("trip.zuvo");
-    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions));
+    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions).Ok());
 
     Tables back;
-    ASSERT_TRUE(ReadConfigFile(path, back.devices, back.relays, back.descriptions));
+    ASSERT_TRUE(ReadConfigFile(path, back.devices, back.relays, back.descriptions).Ok());
     for (int r = 0; r < 180; ++r)
         ASSERT_EQ(back.Place(r), t.Place(r)) << r;
     for (int i = 0; i < 5; ++i)
@@ -209,9 +208,9 @@ TEST(ConfigFile, SavingOverAFileKeepsForeignLinesAndDropsEmptiedDescriptions)
                "; site notes\r\n[Installer]\r\nName=A. N. Other\r\n[Device Descriptions]\r\n004=gone\r\n"
                "; hall\r\n005=kept\r\n");
     t.descriptions[4] = "kept";
-    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions));
+    ASSERT_TRUE(WriteConfigFile(path, t.devices, t.relays, t.descriptions).Ok());
     IniFile ini;
-    ASSERT_TRUE(ini.Load(path));
+    ASSERT_TRUE(ini.Load(path).Ok());
     EXPECT_EQ(ini.Get("Installer", "name"), "A. N. Other");
     EXPECT_FALSE(ini.Has("Device Descriptions", "004"));
     EXPECT_EQ(ini.Get("Device Descriptions", "005"), "kept");
@@ -225,13 +224,14 @@ TEST(ConfigFile, UnreadableFileChangesNothing)
     Tables t;
     t.devices.SetCellText(0, devcol::Id, "ABCDEF");
     t.devices.SetColumnEditable(devcol::Output(0), false);
-    std::string error;
-    EXPECT_FALSE(ReadConfigFile(t.File("missing.zuvo"), t.devices, t.relays, t.descriptions, &error));
-    EXPECT_NE(error.find("missing.zuvo"), std::string::npos);
+    const Status read = ReadConfigFile(t.File("missing.zuvo"), t.devices, t.relays, t.descriptions);
+    EXPECT_EQ(read.outcome, Outcome::Failed);
+    EXPECT_NE(read.text.find("missing.zuvo"), std::string::npos);
     EXPECT_EQ(t.devices.GetCellText(0, devcol::Id), "ABCDEF");
     EXPECT_TRUE(t.Locked(0));
-    EXPECT_FALSE(WriteConfigFile(t.File("no/dir.zuvo"), t.devices, t.relays, t.descriptions, &error));
-    EXPECT_NE(error.find("no/dir.zuvo"), std::string::npos);
+    const Status written = WriteConfigFile(t.File("no/dir.zuvo"), t.devices, t.relays, t.descriptions);
+    EXPECT_EQ(written.outcome, Outcome::Failed);
+    EXPECT_NE(written.text.find("no/dir.zuvo"), std::string::npos);
 }
 
 }  // namespace

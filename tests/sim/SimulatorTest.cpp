@@ -265,10 +265,10 @@ TEST_F(SimulatorTest, StateFileFollowsTheConfigurationAndKeepsDescriptions)
         sim::StoredConfigToTables(SampleConfig(), devices, relays);
         zuvo::PlaceDescriptions descriptions{};
         descriptions[6] = "Kitchen, back door";
-        ASSERT_TRUE(zuvo::WriteConfigFile(start, devices, relays, descriptions));
+        ASSERT_TRUE(zuvo::WriteConfigFile(start, devices, relays, descriptions).Ok());
     }
-    std::string error;
-    ASSERT_TRUE(receiver->LoadConfigFile(start, &error)) << error;
+    const zuvo::Status loaded = receiver->LoadConfigFile(start);
+    ASSERT_TRUE(loaded.Ok()) << loaded.text;
     EXPECT_EQ(receiver->GetConfig(), SampleConfig());
     receiver->SetStatePath(state);
 
@@ -279,12 +279,14 @@ TEST_F(SimulatorTest, StateFileFollowsTheConfigurationAndKeepsDescriptions)
 
     sim::StoredConfig fromFile = sim::DefaultStoredConfig();
     zuvo::PlaceDescriptions descriptions{};
-    ASSERT_TRUE(sim::LoadStoredConfig(state, fromFile, descriptions, &error)) << error;
+    const zuvo::Status stored = sim::LoadStoredConfig(state, fromFile, descriptions);
+    ASSERT_TRUE(stored.Ok()) << stored.text;
     EXPECT_EQ(fromFile, receiver->GetConfig());
     EXPECT_EQ(descriptions[6], "Kitchen, back door");
 
-    EXPECT_FALSE(receiver->LoadConfigFile(::testing::TempDir() + "h3_no_such_dir/x.zuvo", &error));
-    EXPECT_THAT(error, HasSubstr("h3_no_such_dir"));
+    const zuvo::Status missing = receiver->LoadConfigFile(::testing::TempDir() + "h3_no_such_dir/x.zuvo");
+    EXPECT_FALSE(missing.Ok());
+    EXPECT_THAT(missing.text, HasSubstr("h3_no_such_dir"));
     receiver->SetStatePath(::testing::TempDir() + "h3_no_such_dir/state.zuvo");
     receiver->SetConfig(SampleConfig());
     EXPECT_THAT(receiver->StateError(), HasSubstr("h3_no_such_dir"));
