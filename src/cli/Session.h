@@ -89,10 +89,11 @@ public:
         if (args.simulate && it != args.values.end())
             throw UsageError{"give either --port or --simulate, not both"};
         if (args.simulate) {
-            std::string error;
-            simulator_ = sim::InProcess::Start(true, &error);  // with demo devices, so a first read-out shows something
-            if (!simulator_)
-                throw std::runtime_error("cannot start the simulated receiver: " + error);
+            // With demo devices, so a first read-out shows something.
+            auto started = sim::InProcess::Start(true);
+            if (!started.Ok())
+                throw std::runtime_error("cannot start the simulated receiver: " + started.text);
+            simulator_ = std::move(started.value);
             return simulator_->Port();
         }
         if (it == args.values.end() || it->second.empty())

@@ -99,20 +99,16 @@ Receiver::~Receiver()
     Stop();
 }
 
-bool Receiver::Start(std::string* error)
+Status Receiver::Start()
 {
     auto fail = [&](const std::string& what) {
-        if (error)
-            *error = what + ": " + std::strerror(errno);
+        Status failed = Status::Failed(what + ": " + std::strerror(errno));
         CloseFds();
-        return false;
+        return failed;
     };
     std::lock_guard<std::mutex> lock(lock_);
-    if (running_ || thread_.joinable()) {
-        if (error)
-            *error = "the simulated receiver is already running";
-        return false;
-    }
+    if (running_ || thread_.joinable())
+        return Status::Refused("the simulated receiver is already running");
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0)
         return fail("cannot open a pseudo-terminal");
@@ -143,12 +139,10 @@ bool Receiver::Start(std::string* error)
     } catch (const std::system_error& e) {
         running_ = false;
         portPath_.clear();
-        if (error)
-            *error = std::string("cannot start the receiver's thread: ") + e.what();
         CloseFds();
-        return false;
+        return Status::Failed(std::string("cannot start the receiver's thread: ") + e.what());
     }
-    return true;
+    return Status::Done();
 }
 
 void Receiver::Stop()

@@ -76,8 +76,8 @@ public:
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
 
-    // Opens the pseudo-terminal and starts the thread. False (error set) on failure.
-    bool Start(std::string* error = nullptr);
+    // Opens the pseudo-terminal and starts the thread; Failed, with the reason, when it cannot.
+    Status Start();
     // Stops the thread and closes the terminal; safe to call twice.
     void Stop();
     bool Running() const;

@@ -22,4 +22,10 @@ struct Status {
     static Status Failed(std::string text) { return {Outcome::Failed, std::move(text)}; }
 };
 
+// A call that gives a value when it is done.
+template <class T>
+struct Result : Status {
+    T value{};
+};
+
 }  // namespace zuvo

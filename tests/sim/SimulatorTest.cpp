@@ -50,8 +50,8 @@ protected:
         sim::ReceiverOptions options;
         options.paceLine = true;
         receiver = std::make_unique<sim::Receiver>(options);
-        std::string error;
-        ASSERT_TRUE(receiver->Start(&error)) << error;
+        const zuvo::Status started = receiver->Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         ASSERT_NE(module.handle, nullptr) << dlerror();
         host = std::make_unique<HostEnd>(module, receiver->PortPath());
         ASSERT_NE(host->handle, 0) << module.Error();
@@ -321,14 +321,15 @@ TEST(SimulatorParts, StartStopAndRestart)
     sim::Receiver receiver;
     EXPECT_FALSE(receiver.Running());
     EXPECT_FALSE(receiver.SendDeviceMessage(1, 1));
-    std::string error;
-    ASSERT_TRUE(receiver.Start(&error)) << error;
-    EXPECT_FALSE(receiver.Start(&error));
+    zuvo::Status started = receiver.Start();
+    ASSERT_TRUE(started.Ok()) << started.text;
+    EXPECT_EQ(receiver.Start().outcome, zuvo::Outcome::Refused);
     EXPECT_THAT(receiver.PortPath(), HasSubstr("/dev/pts/"));
     receiver.Stop();
     receiver.Stop();
     EXPECT_EQ(receiver.PortPath(), "");
-    ASSERT_TRUE(receiver.Start(&error)) << error;
+    started = receiver.Start();
+    ASSERT_TRUE(started.Ok()) << started.text;
     EXPECT_TRUE(receiver.Running());
 }
 

@@ -68,7 +68,7 @@ inline std::vector<KeptFile> KeptFiles()
         {"an unknown relay mode", KeptPlaces() + descriptions + KeptRelays("0,Pulse,10 sec,20 min"), false},
         {"times out of range", KeptPlaces() + KeptRelays("0,Not Active,250 sec,250 min", "1,Momentary,300 sec,0 min"),
          false},
-        {"places as a new configuration leaves them",
+        {"a place written twice, first as a new configuration leaves it",
          KeptPlaces("003=000000,0,0,0,0,0,0,0,0\r\n") + KeptRelays(), false},
         {"a place of three fields and one of eleven",
          "[Devices]\r\n001=4A12F0,1,0\r\n002=612A4F.2,1,0,0,0,1,0,0,1,7,x\r\n" +

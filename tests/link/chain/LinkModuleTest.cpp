@@ -79,9 +79,8 @@ protected:
     }
     bool StartReceiver()
     {
-        std::string error;
-        if (!receiver.Start(&error)) {
-            ADD_FAILURE() << error;
+        if (const Status started = receiver.Start(); !started.Ok()) {
+            ADD_FAILURE() << started.text;
             return false;
         }
         core->SetPort(receiver.PortPath());
