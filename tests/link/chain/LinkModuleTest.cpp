@@ -188,7 +188,7 @@ TEST_F(ConnectionTest, ModulesLackingAnOperation)
         // No ReadBuffer: connected, but the receive thread ends at once.
         {"without ReadBuffer", "libLinkPortNoRead.so", true, false, 3},
     };
-    ASSERT_TRUE(receiver.Start());
+    ASSERT_TRUE(receiver.Start().Ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.boxes.clear();
