@@ -12,6 +12,26 @@ namespace zuvo {
 
 namespace {
 
+// The fields of a stored value as Open reads them over the texts absent:
+// split at ",", fields the value lacks keep absent's, fields beyond the last
+// ignored; an empty value changes nothing.
+template <std::size_t N>
+std::array<std::string, N> SplitValue(const std::string& value, const std::array<std::string, N>& absent)
+{
+    std::array<std::string, N> fields = absent;
+    if (value.empty())
+        return fields;
+    std::size_t start = 0;
+    for (std::size_t f = 0; f < N; ++f) {
+        const std::size_t comma = value.find(',', start);
+        fields[f] = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
 void SetOutputColumnsEditable(CellTable& devices, bool editable)
 {
     for (int i = 0; i < kOutputs; ++i)
@@ -51,16 +71,12 @@ void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays,
         const std::string value = file.Get(cfgfile::kDevices, key);
         if (value.empty())
             continue;
-        std::size_t start = 0;
-        for (int c = devcol::Id; c < devices.ColumnCount(); ++c) {
-            const std::size_t comma = value.find(',', start);
-            if (comma == std::string::npos) {
-                devices.SetCellText(r, c, value.substr(start));
-                break;
-            }
-            devices.SetCellText(r, c, value.substr(start, comma - start));
-            start = comma + 1;
-        }
+        std::array<std::string, devcol::Count - 1> cells;
+        for (int c = devcol::Id; c < devcol::Count; ++c)
+            cells[static_cast<std::size_t>(c - 1)] = devices.GetCellText(r, c);
+        cells = SplitValue(value, cells);
+        for (int c = devcol::Id; c < devcol::Count; ++c)
+            devices.SetCellText(r, c, cells[static_cast<std::size_t>(c - 1)]);
         descriptions[static_cast<std::size_t>(r)] = file.Get(cfgfile::kDescriptions, key);
     }
 
@@ -70,16 +86,10 @@ void ApplyConfigFile(const IniFile& file, CellTable& devices, CellTable& relays,
         const std::string value = file.Get(cfgfile::kRelays, OutputName(i));
         if (value.empty())
             continue;
-        std::size_t start = 0;
-        for (int r = 0; r < relayrow::Count; ++r) {
-            std::string field;
-            if (start != std::string::npos) {
-                const std::size_t comma = value.find(',', start);
-                field = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                start = comma == std::string::npos ? std::string::npos : comma + 1;
-            }
-            relays.SetCellText(r, column, field);
-        }
+        // Rows the value lacks are emptied.
+        const auto fields = SplitValue(value, std::array<std::string, relayrow::Count>{});
+        for (int r = 0; r < relayrow::Count; ++r)
+            relays.SetCellText(r, column, fields[static_cast<std::size_t>(r)]);
         const int mode = RelayModeCode(relays.GetCellText(relayrow::RelayMode, column));
         if (mode >= 0 && IsIndicationMode(static_cast<unsigned>(mode)))
             devices.SetColumnEditable(devcol::Output(i), false);
@@ -125,26 +135,6 @@ ConfigurationTexts TextsOf(const Configuration& config)
 
 namespace {
 
-// The fields of a stored value as Open reads them over a new configuration:
-// split at ",", missing fields as the new configuration has them, fields
-// beyond the last ignored; an empty value changes nothing.
-template <std::size_t N>
-std::array<std::string, N> ReadBack(const std::string& value, const std::array<std::string, N>& absent)
-{
-    std::array<std::string, N> fields = absent;
-    if (value.empty())
-        return fields;
-    std::size_t start = 0;
-    for (std::size_t f = 0; f < N; ++f) {
-        const std::size_t comma = value.find(',', start);
-        fields[f] = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return fields;
-}
-
 std::string Join(const std::string* fields, std::size_t count)
 {
     std::string value;
@@ -174,7 +164,7 @@ void StoreTexts(IniFile& file, const ConfigurationTexts& texts)
         std::array<std::string, devcol::Count - 1> fields;
         std::copy(row.begin() + devcol::Id, row.end(), fields.begin());
         const bool has = file.Has(cfgfile::kDevices, key);
-        if (!has || ReadBack(file.Get(cfgfile::kDevices, key), newPlace) != fields)
+        if (!has || SplitValue(file.Get(cfgfile::kDevices, key), newPlace) != fields)
             file.Set(cfgfile::kDevices, key, Join(fields.data(), fields.size()));
         if (file.Get(cfgfile::kDescriptions, key) != texts.descriptions[static_cast<std::size_t>(r)])
             descriptionsSame = false;
@@ -191,7 +181,7 @@ void StoreTexts(IniFile& file, const ConfigurationTexts& texts)
         const auto& rows = texts.outputs[static_cast<std::size_t>(i)];
         const std::string value = file.Get(cfgfile::kRelays, OutputName(i));
         const bool same = file.Has(cfgfile::kRelays, OutputName(i)) &&
-                          (value.empty() ? newOutput == rows : ReadBack(value, noOutput) == rows);
+                          (value.empty() ? newOutput == rows : SplitValue(value, noOutput) == rows);
         if (!same)
             file.Set(cfgfile::kRelays, OutputName(i), Join(rows.data(), rows.size()));
     }
