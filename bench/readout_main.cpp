@@ -191,9 +191,8 @@ int main(int argc, char** argv)
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 
     sim::Receiver receiver;
-    std::string error;
-    if (!receiver.Start(&error)) {
-        std::fprintf(stderr, "cannot start the simulated receiver: %s\n", error.c_str());
+    if (const zuvo::Status started = receiver.Start(); !started.Ok()) {
+        std::fprintf(stderr, "cannot start the simulated receiver: %s\n", started.text.c_str());
         return 1;
     }
     receiver.SetConfig(FullConfig());

@@ -86,10 +86,10 @@ double ReadThenSave(benchmark::State& state, const std::string& path, const std:
         // memory they need already handed out once.
         zuvo::ReadConfigFile(path, read);
         auto t0 = Clock::now();
-        if (!zuvo::ReadConfigFile(path, read))
+        if (!zuvo::ReadConfigFile(path, read).Ok())
             state.SkipWithError("read failed");
         auto t1 = Clock::now();
-        if (!zuvo::WriteConfigFile(path, tables.config))
+        if (!zuvo::WriteConfigFile(path, tables.config).Ok())
             state.SkipWithError("save failed");
         auto t2 = Clock::now();
         reads.push_back(std::chrono::duration<double>(t1 - t0).count());

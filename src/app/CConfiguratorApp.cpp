@@ -31,7 +31,7 @@ constexpr int kModalRetryMs = 250;
 // there is none.
 QString RuntimeDir()
 {
-    return QFile::decodeName(zuvo::os::PrivateRuntimeFolder("zuvo-config").c_str());
+    return QFile::decodeName(zuvo::os::PrivateRuntimeFolder("zuvo-config").value.c_str());
 }
 
 QString InFolder(const QString& dir, const QString& name)

@@ -145,8 +145,9 @@ void InstallerTools::CompareWithFile()
     if (!path || path->empty())
         return;
     IniFile file;
-    std::string error;
-    if (!file.Load(*path, &error) || !HoldsConfiguration(file)) {
+    const Status loaded = file.Load(*path);
+    const std::string& error = loaded.text;
+    if (!loaded.Ok() || !HoldsConfiguration(file)) {
         window_.ShowMessage("The configuration could not be compared.\n" +
                                 (error.empty() ? *path + " is not a configuration file." : error),
                             "Error!", Buttons::Ok, Icon::Error);

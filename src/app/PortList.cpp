@@ -182,12 +182,12 @@ void CConfiguratorDlg::StorePort(const QString& port)
 
 void CConfiguratorDlg::StartSimulator()
 {
-    std::string error;
-    simulator_ = zuvo::app::SimulatedReceiver::Start(options_.simulateDemo, &error);
-    if (!simulator_) {
-        ShowMessage("The simulated receiver could not start.\n" + error, "Error!", Buttons::Ok, Icon::Error);
+    auto started = zuvo::app::SimulatedReceiver::Start(options_.simulateDemo);
+    if (!started.Ok()) {
+        ShowMessage("The simulated receiver could not start.\n" + started.text, "Error!", Buttons::Ok, Icon::Error);
         return;
     }
+    simulator_ = std::move(started.value);
     RefreshPortList();
     const QString port = SimulatorPort();
     QSignalBlocker block(portList_);

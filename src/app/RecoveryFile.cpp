@@ -23,12 +23,18 @@ bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error
     // A fresh file: nothing of an older recovery may mix into this one.
     std::remove(file.c_str());
     IniFile ini;
-    if (!WriteConfigFile(file, core.CurrentConfiguration(), error) ||
-        !ini.Load(file, error))
+    Status written = WriteConfigFile(file, core.CurrentConfiguration());
+    if (written.Ok())
+        written = ini.Load(file);
+    if (written.Ok()) {
+        ini.Set("Recovery", "Configuration", core.ConfigurationName());
+        written = ini.Save(file);
+    }
+    if (!written.Ok()) {
+        if (error)
+            *error = written.text;
         return false;
-    ini.Set("Recovery", "Configuration", core.ConfigurationName());
-    if (!ini.Save(file, error))
-        return false;
+    }
     if (path)
         *path = file;
     return true;

@@ -68,8 +68,8 @@ void SetUpReportPage(QPagedPaintDevice& device)
 bool ExportReport(const ReportContent& content, const QString& path, CsvTables tables, QString* error)
 {
     // Only a file: opening a FIFO nobody reads would hold the window forever.
-    std::string refusal;
-    switch (ClassifyWriteTarget(QFile::encodeName(path).toStdString(), &refusal)) {
+    const TargetCheck target = ClassifyWriteTarget(QFile::encodeName(path).toStdString());
+    switch (target.target) {
     case WriteTarget::Missing:
     case WriteTarget::Regular:
         break;
@@ -79,7 +79,7 @@ bool ExportReport(const ReportContent& content, const QString& path, CsvTables t
         return false;
     case WriteTarget::Refused:
         if (error)
-            *error = QString::fromLocal8Bit(refusal.c_str());
+            *error = QString::fromLocal8Bit(target.text.c_str());
         return false;
     }
     if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {

@@ -11,10 +11,14 @@ namespace zuvo::app {
 // Only forwards; the dialog declares this name ahead, so it stays a class.
 class SimulatedReceiver {
 public:
-    static std::unique_ptr<SimulatedReceiver> Start(bool demo, std::string* error)
+    static Result<std::unique_ptr<SimulatedReceiver>> Start(bool demo)
     {
-        auto receiver = sim::InProcess::Start(demo, error);
-        return receiver ? std::unique_ptr<SimulatedReceiver>(new SimulatedReceiver(std::move(receiver))) : nullptr;
+        auto receiver = sim::InProcess::Start(demo);
+        Result<std::unique_ptr<SimulatedReceiver>> started;
+        static_cast<Status&>(started) = receiver;
+        if (receiver.Ok())
+            started.value.reset(new SimulatedReceiver(std::move(receiver.value)));
+        return started;
     }
     std::string Port() const { return receiver_->Port(); }
 

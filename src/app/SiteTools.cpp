@@ -132,39 +132,16 @@ void SiteTools::AfterSend()
         StoreSnapshot(kind);
 }
 
-std::optional<std::string> SiteTools::TablesFileText(std::string& error) const
-{
-    // The file a save writes, made by the same writer, so a snapshot opens
-    // wherever a saved file does.
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        error = "no temporary folder: " + dir.errorString().toStdString();
-        return std::nullopt;
-    }
-    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("snapshot.zuvo"))).toStdString();
-    std::string bytes;
-    if (!WriteConfigFile(path, window_.Core().CurrentConfiguration(), &error) ||
-        !ReadWholeFile(path, bytes, &error))
-        return std::nullopt;
-    return bytes;
-}
-
 bool SiteTools::StoreSnapshot(sites::SnapshotKind kind)
 {
     if (!chosen_)
         return false;
     const std::string name = chosen_->name;
-    std::string error;
-    std::optional<std::string> text = TablesFileText(error);
-    sites::Result<int> stored;
-    if (text) {
-        sites::NewSnapshot snapshot{kind, sites::VersionText(window_.Core().Version()), std::move(*text)};
-        stored = WithBook<int>(sites::Missing::Refuse, [name, snapshot](sites::SiteBook& book) {
-            return book.AddSnapshot(name, snapshot);
-        });
-    } else {
-        stored.status = {sites::Outcome::Failed, error};
-    }
+    // The file a save into a new file writes, so a snapshot opens wherever a saved file does.
+    const sites::NewSnapshot snapshot{kind, sites::VersionText(window_.Core().Version()),
+                                      ConfigurationFileText(window_.Core().CurrentConfiguration())};
+    const sites::Result<int> stored = WithBook<int>(
+        sites::Missing::Refuse, [name, snapshot](sites::SiteBook& book) { return book.AddSnapshot(name, snapshot); });
     if (!stored.Ok()) {
         window_.ShowMessage("The configuration was not stored in site \"" + name + "\":\n" + stored.status.text +
                                 "\n\nThe tables are as they were; save them to a file to keep them.",

@@ -98,10 +98,6 @@ signals:
     void BookChanged();
 
 private:
-    // The bytes a save of the tables writes; nothing (error says why) when
-    // they cannot be made.
-    std::optional<std::string> TablesFileText(std::string& error) const;
-
     CConfiguratorDlg& window_;
     std::string bookName_;
     std::optional<sites::Site> chosen_;

@@ -29,26 +29,13 @@ bool SaveTo(Session& session, const std::string& path)
     return session.Core().OnSaveConfigAs().outcome == Outcome::Done;
 }
 
-std::string TempFileName()
-{
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/zuvo-cli-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0)
-        return {};
-    close(fd);
-    return buffer.data();
-}
-
 // A configuration read from the receiver saved over an existing file keeps
 // the file's descriptions of the devices the receiver still holds, wherever
 // they stand now (a send closes up empty places).
 void KeepDescriptions(Configurator& core, const std::string& path)
 {
     IniFile file;
-    if (!file.Load(path) || !HoldsConfiguration(file))
+    if (!file.Load(path).Ok() || !HoldsConfiguration(file))
         return;
     const Configuration stored = ConfigurationFromFile(file);
     const Configuration now = core.CurrentConfiguration();
@@ -114,8 +101,8 @@ void CheckOutPath(const Args& args)
     const auto out = args.values.find("--out");
     if (out == args.values.end() || out->second == "-")
         return;
-    std::string error;
-    switch (ClassifyWriteTarget(out->second, &error)) {
+    const TargetCheck target = ClassifyWriteTarget(out->second);
+    switch (target.target) {
     case WriteTarget::Missing:
         return;
     case WriteTarget::Regular: {
@@ -131,7 +118,7 @@ void CheckOutPath(const Args& args)
     case WriteTarget::Stream:
         throw FileError{"cannot save to " + out->second + ": not a regular file (--out - writes to standard output)"};
     case WriteTarget::Refused:
-        throw FileError{"cannot save to " + error};
+        throw FileError{"cannot save to " + target.text};
     }
 }
 
@@ -146,28 +133,14 @@ int WriteConfigurationOut(Session& session, const Args& args)
             consent.emplace(out->second);
         return SaveTo(session, out->second) ? kExitOk : kExitUsage;
     }
-    const std::optional<std::string> text = ConfigurationFileText(session);
-    if (!text)
-        return kExitUsage;
-    std::cout << *text;
+    std::cout << ConfigurationFileText(session);
     std::cout.flush();
     return std::cout ? kExitOk : kExitUsage;
 }
 
-std::optional<std::string> ConfigurationFileText(Session& session)
+std::string ConfigurationFileText(Session& session)
 {
-    const std::string temp = TempFileName();
-    if (temp.empty()) {
-        std::cerr << "zuvo-cli: cannot make a temporary file: " << std::strerror(errno) << std::endl;
-        return std::nullopt;
-    }
-    std::string bytes;
-    std::string error;
-    const bool ok = SaveTo(session, temp) && ReadWholeFile(temp, bytes, &error);
-    if (!error.empty())
-        std::cerr << "zuvo-cli: cannot read " << error << std::endl;
-    std::remove(temp.c_str());
-    return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+    return ConfigurationFileText(session.Core().CurrentConfiguration());
 }
 
 }  // namespace zuvo::cli

@@ -25,8 +25,7 @@ void CheckOutPath(const Args& args);
 // Saves the tables to --out, or prints them without it (or with "-").
 int WriteConfigurationOut(Session& session, const Args& args);
 
-// The bytes a save of the tables writes; nothing (the reason on standard
-// error) when they cannot be made.
-std::optional<std::string> ConfigurationFileText(Session& session);
+// The bytes a save of the tables into a new file writes.
+std::string ConfigurationFileText(Session& session);
 
 }  // namespace zuvo::cli

@@ -1,6 +1,10 @@
 // zuvo-cli diff: two configurations, each a file or the receiver, compared
 // as the receiver would hold them. Exit status as diff(1): 0 the same,
-// 1 different, 2 trouble (a file or the receiver could not be read).
+// 1 different, 2 trouble (a file or the receiver could not be read). Two
+// files that hold the same configuration but differ in what a receiver
+// cannot store (a relay mode no receiver knows, a time out of range,
+// comments, other sections) are the same; standard error says how they
+// differ.
 #include "cli/Commands.h"
 
 #include <iostream>
@@ -58,6 +62,15 @@ int CmdDiff(const Args& args)
     const std::vector<Difference> differences = CompareConfigurations(
         *sides[0], *sides[1], bothFiles ? CompareDescriptions::Yes : CompareDescriptions::No);
     PrintDifferences(differences, args.json);
+    if (differences.empty() && bothFiles) {
+        // The same configuration; what else the files hold is told, not counted.
+        const std::vector<Difference> fileOnly = FileOnlyDifferences(*sides[0], *sides[1]);
+        if (!fileOnly.empty()) {
+            std::cerr << "zuvo-cli: the same configuration; the files differ only in what a receiver does not store:"
+                      << std::endl;
+            PrintDifferences(fileOnly, false, std::cerr);
+        }
+    }
     return differences.empty() ? kExitOk : kExitDifferent;
 }
 

@@ -27,10 +27,10 @@ int CmdFind(const Args& args)
     std::unique_ptr<sim::InProcess> simulator;
     std::vector<std::string> named = args.ports;
     if (args.simulate) {
-        std::string error;
-        simulator = sim::InProcess::Start(true, &error);
-        if (!simulator)
-            throw std::runtime_error("cannot start the simulated receiver: " + error);
+        auto started = sim::InProcess::Start(true);
+        if (!started.Ok())
+            throw std::runtime_error("cannot start the simulated receiver: " + started.text);
+        simulator = std::move(started.value);
         named.push_back(simulator->Port());
     }
     for (const std::string& port : named)

@@ -4,22 +4,22 @@
 
 namespace zuvo::cli {
 
-void PrintDifferences(const std::vector<Difference>& differences, bool json)
+void PrintDifferences(const std::vector<Difference>& differences, bool json, std::ostream& out)
 {
     if (!json) {
         for (const Difference& d : differences)
-            std::cout << TerminalText(d.where) << '\t' << TerminalText(d.field) << '\t' << TerminalText(d.a) << '\t'
+            out << TerminalText(d.where) << '\t' << TerminalText(d.field) << '\t' << TerminalText(d.a) << '\t'
                       << TerminalText(d.b) << '\n';
         return;
     }
-    std::cout << "[";
+    out << "[";
     for (std::size_t i = 0; i < differences.size(); ++i) {
         const Difference& d = differences[i];
-        std::cout << (i ? ",\n  " : "\n  ") << "{\"where\": " << JsonString(d.where)
+        out << (i ? ",\n  " : "\n  ") << "{\"where\": " << JsonString(d.where)
                   << ", \"field\": " << JsonString(d.field) << ", \"a\": " << JsonString(d.a)
                   << ", \"b\": " << JsonString(d.b) << "}";
     }
-    std::cout << (differences.empty() ? "]\n" : "\n]\n");
+    out << (differences.empty() ? "]\n" : "\n]\n");
 }
 
 }  // namespace zuvo::cli

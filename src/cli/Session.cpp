@@ -39,10 +39,10 @@ int ParseInt(const std::string& text, const char* what, int low, int high)
 
 void CheckLogPath(const std::string& path)
 {
-    std::string error;
-    switch (ClassifyWriteTarget(path, &error)) {
+    const TargetCheck target = ClassifyWriteTarget(path);
+    switch (target.target) {
     case WriteTarget::Refused:
-        throw FileError{"cannot write the log file " + error};
+        throw FileError{"cannot write the log file " + target.text};
     case WriteTarget::Stream:
         // Written in place. Not opened here: a FIFO's reader would take our
         // close for the end; one that nobody reads fails with the first line.

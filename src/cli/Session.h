@@ -89,10 +89,11 @@ public:
         if (args.simulate && it != args.values.end())
             throw UsageError{"give either --port or --simulate, not both"};
         if (args.simulate) {
-            std::string error;
-            simulator_ = sim::InProcess::Start(true, &error);  // with demo devices, so a first read-out shows something
-            if (!simulator_)
-                throw std::runtime_error("cannot start the simulated receiver: " + error);
+            // With demo devices, so a first read-out shows something.
+            auto started = sim::InProcess::Start(true);
+            if (!started.Ok())
+                throw std::runtime_error("cannot start the simulated receiver: " + started.text);
+            simulator_ = std::move(started.value);
             return simulator_->Port();
         }
         if (it == args.values.end() || it->second.empty())
@@ -107,9 +108,8 @@ public:
         core_->SetPort(port);
         core_->Initialise();
         // A log that cannot be written stops the run before the receiver is touched.
-        std::string error;
-        if (!core_->Log().OpenNow(&error))
-            throw FileError{"cannot write the communication log " + error};
+        if (const Status opened = core_->Log().OpenNow(); !opened.Ok())
+            throw FileError{"cannot write the communication log " + opened.text};
         const std::string& named = core_->Options().logPath;
         const std::string requested = named.empty() ? CommLog::DefaultPath(core_->Options().programName) : named;
         if (core_->Log().Path() != requested)

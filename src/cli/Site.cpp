@@ -170,9 +170,9 @@ int Import(const Args& args)
         throw UsageError{"site import needs a NAME and a configuration FILE"};
     const std::string& name = args.positional[1];
     const std::string& path = args.positional[2];
-    std::string bytes, error;
-    if (!ReadWholeFile(path == "-" ? "/dev/stdin" : path, bytes, &error))
-        throw FileError{"cannot read " + error};
+    std::string bytes;
+    if (const zuvo::Status read = ReadWholeFile(path == "-" ? "/dev/stdin" : path, bytes); !read.Ok())
+        throw FileError{"cannot read " + read.text};
     IniFile file;
     file.Parse(bytes);
     if (!HoldsConfiguration(file))
@@ -265,11 +265,9 @@ std::optional<SiteTarget> SiteToStore(const Args& args)
 
 int StoreSnapshot(Session& session, SiteTarget& target, SnapshotKind kind)
 {
-    const std::optional<std::string> text = ConfigurationFileText(session);
-    if (!text)
-        return kExitUsage;
-    const sites::Result<int> stored = target.book->AddSnapshot(
-        target.name, {kind, sites::VersionText(session.Core().CurrentConfiguration().version), *text});
+    const Configuration config = session.Core().CurrentConfiguration();
+    const sites::Result<int> stored =
+        target.book->AddSnapshot(target.name, {kind, sites::VersionText(config.version), ConfigurationFileText(config)});
     if (!stored.Ok()) {
         std::cerr << "zuvo-cli: the configuration was not stored in site \"" << target.name
                   << "\": " << stored.status.text << std::endl;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "config/ConfigurationCheck.h"
@@ -66,6 +67,26 @@ std::vector<std::string> Fields(const std::string& value, std::size_t count)
     return fields;
 }
 
+// The fields of a stored value as Open reads them over the texts absent:
+// split at ",", fields the value lacks keep absent's, fields beyond the last
+// ignored; an empty value changes nothing.
+template <std::size_t N>
+std::array<std::string, N> SplitValue(const std::string& value, const std::array<std::string, N>& absent)
+{
+    std::array<std::string, N> fields = absent;
+    if (value.empty())
+        return fields;
+    std::size_t start = 0;
+    for (std::size_t f = 0; f < N; ++f) {
+        const std::size_t comma = value.find(',', start);
+        fields[f] = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
 // A device line over the place it replaces: the fields it leaves out keep
 // the place's own.
 Place PlaceFromLine(const std::string& value, const Place& before)
@@ -123,13 +144,38 @@ void ApplyConfigFile(const IniFile& file, Configuration& config)
         const std::string value = file.Get(cfgfile::kDevices, key);
         if (value.empty())
             continue;
+        // The fields the line leaves out keep what the place showed.
+        std::array<std::string, devcol::Count - devcol::Id> shown;
+        const auto before = PlaceTexts(config, p);
+        std::copy(before.begin() + devcol::Id, before.end(), shown.begin());
+        const auto texts = SplitValue(value, shown);
         config.places[i] = PlaceFromLine(value, config.places[i]);
         config.descriptions[i] = {file.Get(cfgfile::kDescriptions, key), config.places[i].device};
+        // A field keeps the file's text wherever the value would not give it back.
+        const auto formatted = PlaceFieldTexts(config.places[i]);
+        for (int c = devcol::Id; c < devcol::Count; ++c) {
+            const std::string& text = texts[static_cast<std::size_t>(c - devcol::Id)];
+            if (text != formatted[static_cast<std::size_t>(c)])
+                config.file.placeTexts[{p, c}] = text;
+            else
+                config.file.placeTexts.erase({p, c});
+        }
     }
     for (int o = 0; o < kOutputs; ++o) {
+        const auto i = static_cast<std::size_t>(o);
         const std::string value = file.Get(cfgfile::kRelays, OutputName(o));
-        if (!value.empty())
-            config.outputs[static_cast<std::size_t>(o)] = OutputFromLine(value);
+        if (value.empty())
+            continue;
+        config.outputs[i] = OutputFromLine(value);
+        const auto texts = SplitValue(value, std::array<std::string, relayrow::Count>{});
+        const auto formatted = OutputFieldTexts(config.outputs[i]);
+        for (int r = 0; r < relayrow::Count; ++r) {
+            const auto f = static_cast<std::size_t>(r);
+            if (texts[f] != formatted[f])
+                config.file.outputTexts[{o, r}] = texts[f];
+            else
+                config.file.outputTexts.erase({o, r});
+        }
     }
 }
 
@@ -137,16 +183,17 @@ Configuration ConfigurationFromFile(const IniFile& file)
 {
     Configuration config = NewConfiguration();
     ApplyConfigFile(file, config);
+    config.file.lines = std::make_shared<const IniFile>(file);
     return config;
 }
 
-bool ReadConfigFile(const std::string& path, Configuration& config, std::string* error)
+Status ReadConfigFile(const std::string& path, Configuration& config)
 {
     IniFile file;
-    if (!file.Load(path, error))
-        return false;
-    ApplyConfigFile(file, config);
-    return true;
+    Status loaded = file.Load(path);
+    if (loaded.Ok())
+        ApplyConfigFile(file, config);
+    return loaded;
 }
 
 std::vector<std::pair<int, std::string>> UnknownRelayModes(const IniFile& file)
@@ -175,53 +222,113 @@ bool HoldsConfiguration(const IniFile& file)
     return false;
 }
 
-bool WriteConfigFile(const std::string& path, const Configuration& config, std::string* error)
+ConfigurationTexts TextsOf(const Configuration& config)
+{
+    ConfigurationTexts texts;
+    for (int p = 0; p < kDeviceRows; ++p) {
+        texts.places[static_cast<std::size_t>(p)] = PlaceTexts(config, p);
+        texts.descriptions[static_cast<std::size_t>(p)] = config.DescriptionAt(p);
+    }
+    for (int o = 0; o < kOutputs; ++o)
+        texts.outputs[static_cast<std::size_t>(o)] = OutputTexts(config, o);
+    return texts;
+}
+
+namespace {
+
+std::string Join(const std::string* fields, std::size_t count)
+{
+    std::string value;
+    for (std::size_t f = 0; f < count; ++f)
+        value += (f ? "," : "") + fields[f];
+    return value;
+}
+
+}  // namespace
+
+void StoreTexts(IniFile& file, const ConfigurationTexts& texts)
+{
+    // A new configuration's fields: what Open leaves where a value has fewer.
+    std::array<std::string, devcol::Count - 1> newPlace;
+    newPlace.fill("0");
+    newPlace[0] = kEmptyId;
+    std::array<std::string, relayrow::Count> newOutput;
+    for (int r = 0; r < relayrow::Count; ++r)
+        newOutput[static_cast<std::size_t>(r)] = RelayRowDefault(r);
+    // Relay rows a value leaves out read as empty.
+    const std::array<std::string, relayrow::Count> noOutput{};
+
+    bool descriptionsSame = true;
+    for (int r = 0; r < kDeviceRows; ++r) {
+        const auto& row = texts.places[static_cast<std::size_t>(r)];
+        const std::string& key = row[devcol::Place];
+        std::array<std::string, devcol::Count - 1> fields;
+        std::copy(row.begin() + devcol::Id, row.end(), fields.begin());
+        const bool has = file.Has(cfgfile::kDevices, key);
+        if (!has || SplitValue(file.Get(cfgfile::kDevices, key), newPlace) != fields)
+            file.Set(cfgfile::kDevices, key, Join(fields.data(), fields.size()));
+        if (file.Get(cfgfile::kDescriptions, key) != texts.descriptions[static_cast<std::size_t>(r)])
+            descriptionsSame = false;
+    }
+    if (!descriptionsSame) {
+        file.ClearSection(cfgfile::kDescriptions);
+        for (int r = 0; r < kDeviceRows; ++r) {
+            const std::string& description = texts.descriptions[static_cast<std::size_t>(r)];
+            if (!description.empty())
+                file.Set(cfgfile::kDescriptions, texts.places[static_cast<std::size_t>(r)][devcol::Place], description);
+        }
+    }
+    for (int i = 0; i < kOutputs; ++i) {
+        const auto& rows = texts.outputs[static_cast<std::size_t>(i)];
+        const std::string value = file.Get(cfgfile::kRelays, OutputName(i));
+        const bool same = file.Has(cfgfile::kRelays, OutputName(i)) &&
+                          (value.empty() ? newOutput == rows : SplitValue(value, noOutput) == rows);
+        if (!same)
+            file.Set(cfgfile::kRelays, OutputName(i), Join(rows.data(), rows.size()));
+    }
+}
+
+Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base)
 {
     IniFile file;
-    switch (ClassifyWriteTarget(path, error)) {
+    const TargetCheck target = ClassifyWriteTarget(path);
+    switch (target.target) {
     case WriteTarget::Missing:
+        if (base)
+            file = *base;
         break;
-    case WriteTarget::Regular:
+    case WriteTarget::Regular: {
         // One that exists but cannot be read would lose its other lines.
-        if (!file.Load(path, error))
-            return false;
+        Status loaded = file.Load(path);
+        if (!loaded.Ok())
+            return loaded;
         // Something else lives there: replaced when the user agreed, never merged.
         if (KindOf(file) == FileKind::NotConfiguration) {
-            if (!ReplacingAllowed(path)) {
-                if (error)
-                    *error = NotConfigurationText(path) + "; it is not replaced without being asked";
-                return false;
-            }
-            file = IniFile();
+            if (!ReplacingAllowed(path))
+                return Status::Failed(NotConfigurationText(path) + "; it is not replaced without being asked");
+            file = base ? *base : IniFile();
         }
         break;
+    }
     case WriteTarget::Stream:
-        if (error)
-            *error = path + ": not a regular file";
-        return false;
+        return Status::Failed(path + ": not a regular file");
     case WriteTarget::Refused:
-        return false;
+        return target;
     }
+    StoreTexts(file, texts);
+    return file.Save(path);
+}
 
-    file.ClearSection(cfgfile::kDescriptions);
-    for (int p = 0; p < kDeviceRows; ++p) {
-        const std::string key = PlaceText(p + 1);
-        const Place& place = config.places[static_cast<std::size_t>(p)];
-        std::string value = PlaceCellText(place, devcol::Id);
-        for (int c = devcol::Active; c < devcol::Count; ++c)
-            value += "," + PlaceCellText(place, c);
-        file.Set(cfgfile::kDevices, key, value);
-        const std::string& description = config.DescriptionAt(p);
-        if (!description.empty())
-            file.Set(cfgfile::kDescriptions, key, description);
-    }
-    for (int o = 0; o < kOutputs; ++o) {
-        std::string value;
-        for (int r = 0; r < relayrow::Count; ++r)
-            value += (r ? "," : "") + OutputCellText(config.outputs[static_cast<std::size_t>(o)], r);
-        file.Set(cfgfile::kRelays, OutputName(o), value);
-    }
-    return file.Save(path, error);
+Status WriteConfigFile(const std::string& path, const Configuration& config)
+{
+    return WriteConfigFile(path, TextsOf(config), config.file.lines.get());
+}
+
+std::string ConfigurationFileText(const Configuration& config)
+{
+    IniFile file = config.file.lines ? *config.file.lines : IniFile();
+    StoreTexts(file, TextsOf(config));
+    return file.Serialize();
 }
 
 }  // namespace zuvo

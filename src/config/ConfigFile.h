@@ -11,6 +11,7 @@
 #include "config/Configuration.h"
 #include "config/IniFile.h"
 #include "config/Tables.h"
+#include "text/Status.h"
 
 namespace zuvo {
 
@@ -32,11 +33,11 @@ Configuration NewConfiguration();
 // the others stay. A place the file names takes the file's description,
 // written for the device the file puts there.
 void ApplyConfigFile(const IniFile& file, Configuration& config);
-// A file as "Open config" reads it over a new configuration.
+// A file as "Open config" reads it over a new configuration, its lines kept.
 Configuration ConfigurationFromFile(const IniFile& file);
 // Loads and applies; a file that cannot be read changes nothing and gives
-// false with "<path>: <reason>" in error.
-bool ReadConfigFile(const std::string& path, Configuration& config, std::string* error = nullptr);
+// Failed with "<path>: <reason>".
+Status ReadConfigFile(const std::string& path, Configuration& config);
 
 // The outputs whose line names a relay mode none of the eight modes has
 // (0..4 with the text as the file holds it).
@@ -47,10 +48,30 @@ std::vector<std::pair<int, std::string>> UnknownRelayModes(const IniFile& file);
 // configuration, which sent to a receiver would erase it.
 bool HoldsConfiguration(const IniFile& file);
 
-// Writes every place and output and the descriptions shown at the places
-// into the file, keeping its other sections and lines. Only a regular file
-// (or a link to one) is written, or created where nothing is. False with
-// "<path>: <reason>" in error.
-bool WriteConfigFile(const std::string& path, const Configuration& config, std::string* error = nullptr);
+// The texts a file keeps of a configuration: each place's row (column 0 the
+// key "001".."180"), each output's four rows, the descriptions shown.
+struct ConfigurationTexts {
+    std::array<std::array<std::string, devcol::Count>, kDeviceRows> places;
+    std::array<std::array<std::string, relayrow::Count>, kOutputs> outputs;
+    PlaceDescriptions descriptions;
+};
+ConfigurationTexts TextsOf(const Configuration& config);
+
+// Puts the texts into the file as a save does. A line that reads back as
+// what it would be replaced by stays as it stands, byte for byte; the
+// descriptions section is emptied and written again only when a
+// description differs. Other sections and lines are left alone.
+void StoreTexts(IniFile& file, const ConfigurationTexts& texts);
+
+// Writes the texts into the file at path, keeping its other sections and
+// lines; where nothing is there yet (or a file that holds no configuration
+// is replaced), the new file starts from base's lines when given. Only a
+// regular file (or a link to one) is written, or created where nothing is.
+// Failed with "<path>: <reason>".
+Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base = nullptr);
+// The value into path; the file's own lines it carries start a new file.
+Status WriteConfigFile(const std::string& path, const Configuration& config);
+// The bytes a save of the value into a new file writes.
+std::string ConfigurationFileText(const Configuration& config);
 
 }  // namespace zuvo

@@ -3,11 +3,82 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "config/ConfigFile.h"
+
 namespace zuvo {
 
 int ClampTime(int value)
 {
     return std::clamp(value, kTimeMin, kTimeMax);
+}
+
+bool FileContent::operator==(const FileContent& other) const
+{
+    if (placeTexts != other.placeTexts || outputTexts != other.outputTexts)
+        return false;
+    if (lines == other.lines)
+        return true;
+    if (!lines || !other.lines)
+        return false;
+    return lines->GetEncoding() == other.lines->GetEncoding() && lines->Text() == other.lines->Text();
+}
+
+namespace {
+
+const char* Flag(bool on)
+{
+    return on ? "1" : "0";
+}
+
+}  // namespace
+
+std::array<std::string, devcol::Count> PlaceFieldTexts(const Place& place)
+{
+    std::array<std::string, devcol::Count> texts;
+    texts[devcol::Id] = DeviceIdText(place.device);
+    texts[devcol::Active] = Flag(place.active);
+    texts[devcol::None] = Flag(place.output == 0);
+    for (int output = 0; output < kOutputs; ++output)
+        texts[static_cast<std::size_t>(devcol::Output(output))] = Flag(place.output == output + 1);
+    texts[devcol::Supervision] = Flag(place.supervised);
+    return texts;
+}
+
+std::array<std::string, relayrow::Count> OutputFieldTexts(const Output& output)
+{
+    std::array<std::string, relayrow::Count> texts;
+    texts[relayrow::NormallyOpen] = Flag(output.normallyOpen);
+    texts[relayrow::RelayMode] = std::string(kRelayModeNames[output.mode & 7u]);
+    texts[relayrow::MomentaryTime] = MomentaryText(ClampTime(output.momentarySeconds));
+    texts[relayrow::SupervisionTime] = SupervisionTimeText(ClampTime(output.supervisionMinutes));
+    return texts;
+}
+
+namespace {
+
+template <std::size_t N>
+void LayKeptTexts(std::array<std::string, N>& texts, const FileContent::Texts& kept, int index)
+{
+    for (auto it = kept.lower_bound({index, 0}); it != kept.end() && it->first.first == index; ++it)
+        if (it->first.second >= 0 && static_cast<std::size_t>(it->first.second) < N)
+            texts[static_cast<std::size_t>(it->first.second)] = it->second;
+}
+
+}  // namespace
+
+std::array<std::string, devcol::Count> PlaceTexts(const Configuration& config, int place)
+{
+    std::array<std::string, devcol::Count> texts = PlaceFieldTexts(config.places.at(static_cast<std::size_t>(place)));
+    texts[devcol::Place] = PlaceText(place + 1);
+    LayKeptTexts(texts, config.file.placeTexts, place);
+    return texts;
+}
+
+std::array<std::string, relayrow::Count> OutputTexts(const Configuration& config, int output)
+{
+    std::array<std::string, relayrow::Count> texts = OutputFieldTexts(config.outputs.at(static_cast<std::size_t>(output)));
+    LayKeptTexts(texts, config.file.outputTexts, output);
+    return texts;
 }
 
 const std::string& Configuration::DescriptionAt(int place) const
@@ -47,6 +118,8 @@ std::array<std::vector<int>, kOutputs> ReleaseIndicationPlaces(Configuration& co
             if (place.output == output + 1) {
                 place.active = false;
                 place.output = 0;
+                for (int column = devcol::Active; column < devcol::Supervision; ++column)
+                    config.file.placeTexts.erase({p, column});
                 released[static_cast<std::size_t>(output)].push_back(p + 1);
             }
         }
@@ -57,6 +130,7 @@ std::array<std::vector<int>, kOutputs> ReleaseIndicationPlaces(Configuration& co
 Compacted Compact(const Configuration& config)
 {
     Compacted out{config, {}};
+    out.config.file.placeTexts.clear();
     int next = 0;
     for (int p = 0; p < kDeviceRows; ++p) {
         const auto from = static_cast<std::size_t>(p);
@@ -65,6 +139,9 @@ Compacted Compact(const Configuration& config)
         const auto to = static_cast<std::size_t>(next++);
         out.config.places[to] = config.places[from];
         out.config.descriptions[to] = config.descriptions[from];
+        for (auto it = config.file.placeTexts.lower_bound({p, 0});
+             it != config.file.placeTexts.end() && it->first.first == p; ++it)
+            out.config.file.placeTexts[{static_cast<int>(to), it->first.second}] = it->second;
         if (to != from)
             out.moves.push_back({p + 1, static_cast<int>(to) + 1});
     }
@@ -203,6 +280,102 @@ std::vector<Difference> Differences(const Configuration& a, const Configuration&
             MomentaryText(ob.momentarySeconds));
         Add(out, where, kRelayRowNames[relayrow::SupervisionTime], SupervisionTimeText(oa.supervisionMinutes),
             SupervisionTimeText(ob.supervisionMinutes));
+    }
+    return out;
+}
+
+namespace {
+
+const char* EncodingName(IniFile::Encoding encoding)
+{
+    switch (encoding) {
+    case IniFile::Encoding::Ansi:
+        return "ANSI";
+    case IniFile::Encoding::Utf8:
+        return "UTF-8";
+    case IniFile::Encoding::Utf8Bom:
+        return "UTF-8 with BOM";
+    case IniFile::Encoding::Utf16LE:
+        return "UTF-16LE";
+    case IniFile::Encoding::Utf16BE:
+        return "UTF-16BE";
+    }
+    return "";
+}
+
+// The lines of a file that no field of a configuration reads: comments,
+// other sections and keys. The configuration's own headers are not among
+// them: where a section stands, or whether an empty one is there, changes
+// nothing a file is read as.
+std::vector<std::string> OtherLines(const std::shared_ptr<const IniFile>& file)
+{
+    std::vector<std::string> other;
+    if (!file)
+        return other;
+    const auto isField = [](const IniFile::Line& line) {
+        const bool configurationSection = IniFile::SameName(line.section, cfgfile::kDevices) ||
+                                          IniFile::SameName(line.section, cfgfile::kDescriptions) ||
+                                          IniFile::SameName(line.section, cfgfile::kRelays);
+        if (!line.key)
+            return configurationSection && line.header;
+        if (IniFile::SameName(line.section, cfgfile::kDevices) || IniFile::SameName(line.section, cfgfile::kDescriptions)) {
+            for (int place = 1; place <= kDeviceRows; ++place)
+                if (IniFile::SameName(*line.key, PlaceText(place)))
+                    return true;
+        } else if (IniFile::SameName(line.section, cfgfile::kRelays)) {
+            for (int output = 0; output < kOutputs; ++output)
+                if (IniFile::SameName(*line.key, OutputName(output)))
+                    return true;
+        }
+        return false;
+    };
+    for (const IniFile::Line& line : file->Lines())
+        if (!isField(line))
+            other.push_back(line.text);
+    return other;
+}
+
+}  // namespace
+
+std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Configuration& b)
+{
+    std::vector<Difference> out;
+    for (int p = 0; p < kDeviceRows; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (a.places[i] != b.places[i])
+            continue;  // a difference of values, told by Differences
+        const auto ta = PlaceTexts(a, p);
+        const auto tb = PlaceTexts(b, p);
+        for (int column = devcol::Id; column < devcol::Count; ++column) {
+            const auto c = static_cast<std::size_t>(column);
+            Add(out, PlaceText(p + 1), DeviceColumnHeading(column), ta[c], tb[c]);
+        }
+    }
+    for (int o = 0; o < kOutputs; ++o) {
+        const auto i = static_cast<std::size_t>(o);
+        const auto ta = OutputTexts(a, o);
+        const auto tb = OutputTexts(b, o);
+        const auto fa = OutputFieldTexts(a.outputs[i]);
+        const auto fb = OutputFieldTexts(b.outputs[i]);
+        for (int row = 0; row < relayrow::Count; ++row) {
+            const auto r = static_cast<std::size_t>(row);
+            if (fa[r] == fb[r])
+                Add(out, OutputName(o), kRelayRowNames[r], ta[r], tb[r]);
+        }
+    }
+    const IniFile::Encoding ea = a.file.lines ? a.file.lines->GetEncoding() : IniFile::Encoding::Ansi;
+    const IniFile::Encoding eb = b.file.lines ? b.file.lines->GetEncoding() : IniFile::Encoding::Ansi;
+    Add(out, "File", "Encoding", EncodingName(ea), EncodingName(eb));
+    const std::vector<std::string> la = OtherLines(a.file.lines);
+    const std::vector<std::string> lb = OtherLines(b.file.lines);
+    // The first line where they part, with its number among the other lines.
+    for (std::size_t n = 0; n < std::max(la.size(), lb.size()); ++n) {
+        const std::string lineA = n < la.size() ? la[n] : std::string();
+        const std::string lineB = n < lb.size() ? lb[n] : std::string();
+        if (lineA != lineB || n >= la.size() || n >= lb.size()) {
+            out.push_back({"File", "Other line " + std::to_string(n + 1), lineA, lineB, std::nullopt});
+            break;
+        }
     }
     return out;
 }

@@ -4,10 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "config/IniFile.h"
 #include "config/Tables.h"
 
 namespace zuvo {
@@ -65,26 +69,63 @@ constexpr int kTimeMax = 250;
 // The one clamp of a relay time to what the receiver stores.
 int ClampTime(int value);
 
+// What a file held that a receiver cannot store, kept so that a file opened
+// and saved without edits gives back what it held. A receiver's read-out
+// has none of it.
+struct FileContent {
+    // A field's text where formatting the field's value would not give it
+    // back: an unknown relay mode, a time outside 1..250, "0" in "None" of an
+    // empty place, any other spelling. Shown and saved as it stood until the
+    // field is edited: an edit erases the entry. Keyed by place (0..179) and
+    // device column (devcol::Id..Supervision), and by output (0..4) and relay
+    // row (relayrow::NormallyOpen..SupervisionTime).
+    using Texts = std::map<std::pair<int, int>, std::string>;
+    Texts placeTexts;
+    Texts outputTexts;
+    // The file as it was read: its other sections and keys, comments,
+    // encoding. A save into a file that holds no configuration yet starts
+    // from these lines. Shared by copies of the value, never changed.
+    std::shared_ptr<const IniFile> lines;
+
+    bool Empty() const { return placeTexts.empty() && outputTexts.empty() && !lines; }
+    // The lines compare by their text.
+    bool operator==(const FileContent& other) const;
+};
+
 struct Configuration {
     std::array<Place, kDeviceRows> places{};
     std::array<Output, kOutputs> outputs{};
     std::optional<ReceiverVersion> version;
     std::array<Description, kDeviceRows> descriptions{};
+    FileContent file;
 
     // The description shown at a place: only the one written for the device
     // the place holds now.
     const std::string& DescriptionAt(int place) const;
+    // Everything, the file's content included: equal values show and save
+    // the same. What a receiver holds is compared with CompareConfigurations
+    // (or StoredForm on both sides), which leaves the file's content out.
     bool operator==(const Configuration&) const = default;
 };
 
+// The texts of a place's fields (devcol::Id..Supervision, indexed by column)
+// and of an output's rows, formatted from the value alone.
+std::array<std::string, devcol::Count> PlaceFieldTexts(const Place& place);
+std::array<std::string, relayrow::Count> OutputFieldTexts(const Output& output);
+// The texts the tables show and a file keeps: the formatted ones, with the
+// file's own text where it kept one.
+std::array<std::string, devcol::Count> PlaceTexts(const Configuration& config, int place);
+std::array<std::string, relayrow::Count> OutputTexts(const Configuration& config, int output);
+
 // What a receiver keeps of a configuration: every place and output exactly as
 // the frames carry them (times clamped, outputs 6 and 7 as none); no
-// descriptions, no version.
+// descriptions, no version, nothing of a file.
 Configuration StoredForm(const Configuration& config);
 
 // The rule a read-out applies to what it receives: a place assigned to an
 // output in an indication mode is released (inactive, no output). Returns the
-// released place numbers (1..180) for each output.
+// released place numbers (1..180) for each output. A released place's
+// flags and outputs lose the texts a file kept for them.
 std::array<std::vector<int>, kOutputs> ReleaseIndicationPlaces(Configuration& config);
 
 // A device moved by the compaction that precedes a send.
@@ -94,8 +135,9 @@ struct Move {
     bool operator==(const Move&) const = default;
 };
 
-// Devices moved up over empty places, in their order; descriptions go with
-// their devices. moves lists only the places whose number changes.
+// Devices moved up over empty places, in their order; descriptions and the
+// texts a file kept go with their devices. moves lists only the places
+// whose number changes.
 struct Compacted {
     Configuration config;
     std::vector<Move> moves;
@@ -115,9 +157,16 @@ struct Difference {
 };
 
 enum class CompareDescriptions { No, Yes };
-// Places first (in place order), then outputs.
+// The fields' values, places first (in place order), then outputs; the
+// file's content never counts (see FileOnlyDifferences).
 std::vector<Difference> Differences(const Configuration& a, const Configuration& b,
                                     CompareDescriptions descriptions = CompareDescriptions::No);
+
+// What only the file's content tells apart: a field whose texts differ
+// although its values are the same (an unknown relay mode against "Not
+// Active", "300 sec" against "250 sec"), then, where "where" is "File",
+// the file's other lines (sections, keys, comments, encoding).
+std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Configuration& b);
 
 // Texts of a value's fields, as the tables, files and reports show them.
 std::string DeviceIdText(const DeviceId& id);

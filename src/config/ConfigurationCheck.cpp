@@ -45,8 +45,9 @@ FileCheck CheckConfigurationFile(const std::string& path, IniFile* file)
     }
     IniFile own;
     IniFile& ini = file ? *file : own;
-    if (!ini.Load(path, &check.reason)) {
+    if (const Status loaded = ini.Load(path); !loaded.Ok()) {
         check.kind = FileKind::Unreadable;
+        check.reason = loaded.text;
         return check;
     }
     check.kind = KindOf(ini);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "config/Tables.h"
 
@@ -255,6 +256,57 @@ bool InRange(const Edit& edit)
         edit);
 }
 
+// A field the user edited, or one an edit changed, no longer shows the
+// text a file held for it.
+void DropKeptTexts(const Configuration& before, const Edit& edit, Configuration& after)
+{
+    FileContent& file = after.file;
+    if (file.placeTexts.empty() && file.outputTexts.empty())
+        return;
+    std::visit(
+        [&file](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, edit::SetDeviceId>)
+                file.placeTexts.erase({e.place, devcol::Id});
+            else if constexpr (std::is_same_v<E, edit::ToggleActive>)
+                file.placeTexts.erase({e.place, devcol::Active});
+            else if constexpr (std::is_same_v<E, edit::PickOutput>) {
+                for (int column = devcol::None; column < devcol::Supervision; ++column)
+                    file.placeTexts.erase({e.place, column});
+            } else if constexpr (std::is_same_v<E, edit::ToggleSupervised>)
+                file.placeTexts.erase({e.place, devcol::Supervision});
+            else if constexpr (std::is_same_v<E, edit::ToggleNormallyOpen>)
+                file.outputTexts.erase({e.output, relayrow::NormallyOpen});
+            else if constexpr (std::is_same_v<E, edit::SetMode>)
+                file.outputTexts.erase({e.output, relayrow::RelayMode});
+            else if constexpr (std::is_same_v<E, edit::SetMomentaryTime>)
+                file.outputTexts.erase({e.output, relayrow::MomentaryTime});
+            else if constexpr (std::is_same_v<E, edit::SetSupervisionTime>)
+                file.outputTexts.erase({e.output, relayrow::SupervisionTime});
+        },
+        edit);
+    for (int p = 0; p < kDeviceRows; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (before.places[i] == after.places[i])
+            continue;
+        const auto was = PlaceFieldTexts(before.places[i]);
+        const auto now = PlaceFieldTexts(after.places[i]);
+        for (int column = devcol::Id; column < devcol::Count; ++column)
+            if (was[static_cast<std::size_t>(column)] != now[static_cast<std::size_t>(column)])
+                file.placeTexts.erase({p, column});
+    }
+    for (int o = 0; o < kOutputs; ++o) {
+        const auto i = static_cast<std::size_t>(o);
+        if (before.outputs[i] == after.outputs[i])
+            continue;
+        const auto was = OutputFieldTexts(before.outputs[i]);
+        const auto now = OutputFieldTexts(after.outputs[i]);
+        for (int row = 0; row < relayrow::Count; ++row)
+            if (was[static_cast<std::size_t>(row)] != now[static_cast<std::size_t>(row)])
+                file.outputTexts.erase({o, row});
+    }
+}
+
 }  // namespace
 
 EditOutcome ApplyEdit(const Configuration& config, const Edit& edit)
@@ -265,6 +317,8 @@ EditOutcome ApplyEdit(const Configuration& config, const Edit& edit)
         return out;
     }
     std::visit(Rules{out}, edit);
+    if (!out.refused)
+        DropKeptTexts(config, edit, out.config);
     return out;
 }
 

@@ -12,37 +12,35 @@ namespace zuvo {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& path, const std::string& reason)
+Status Fail(const std::string& path, const std::string& reason)
 {
-    if (error)
-        *error = path + ": " + reason;
-    return false;
+    return Status::Failed(path + ": " + reason);
 }
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error, std::size_t maxBytes)
+Status ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes)
 {
     bytes.clear();
     // Non-blocking open: a FIFO without a writer would otherwise hold the
     // open for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return Fail(error, path, std::strerror(errno));
+        return Fail(path, std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return Fail(error, path, std::strerror(err));
+        return Fail(path, std::strerror(err));
     }
     const bool regular = S_ISREG(st.st_mode);
     if (!regular && !S_ISFIFO(st.st_mode)) {
         ::close(fd);
-        return Fail(error, path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a file or a pipe");
+        return Fail(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a file or a pipe");
     }
     if (regular && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
-        return Fail(error, path, "larger than " + std::to_string(maxBytes >> 20) + " MiB");
+        return Fail(path, "larger than " + std::to_string(maxBytes >> 20) + " MiB");
     }
     // A pipe with a writer is read to its end like any program would;
     // blocking reads from here on (a FIFO without writers reads as ended).
@@ -58,32 +56,41 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
             const int err = errno;
             ::close(fd);
             bytes.clear();
-            return Fail(error, path, std::strerror(err));
+            return Fail(path, std::strerror(err));
         }
         if (n == 0)
             break;
         if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
             ::close(fd);
             bytes.clear();
-            return Fail(error, path, "larger than " + std::to_string(maxBytes >> 20) + " MiB");
+            return Fail(path, "larger than " + std::to_string(maxBytes >> 20) + " MiB");
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return true;
+    return Status::Done();
 }
 
-WriteTarget ClassifyWriteTarget(const std::string& path, std::string* error)
+TargetCheck ClassifyWriteTarget(const std::string& path)
 {
+    const auto refused = [&path](const std::string& reason) {
+        TargetCheck check;
+        static_cast<Status&>(check) = Fail(path, reason);
+        check.target = WriteTarget::Refused;
+        return check;
+    };
+    const auto found = [](WriteTarget target) {
+        TargetCheck check;
+        check.target = target;
+        return check;
+    };
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISREG(st.st_mode))
-            return WriteTarget::Regular;
-        if (S_ISDIR(st.st_mode)) {
-            Fail(error, path, std::strerror(EISDIR));
-            return WriteTarget::Refused;
-        }
-        return WriteTarget::Stream;
+            return found(WriteTarget::Regular);
+        if (S_ISDIR(st.st_mode))
+            return refused(std::strerror(EISDIR));
+        return found(WriteTarget::Stream);
     }
     const int err = errno;
     if (err == ENOENT) {
@@ -91,13 +98,11 @@ WriteTarget ClassifyWriteTarget(const std::string& path, std::string* error)
         if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             // Creating the file a dangling link names would write somewhere
             // the user never named.
-            Fail(error, path, "a symbolic link to nothing");
-            return WriteTarget::Refused;
+            return refused("a symbolic link to nothing");
         }
-        return WriteTarget::Missing;
+        return found(WriteTarget::Missing);
     }
-    Fail(error, path, std::strerror(err));
-    return WriteTarget::Refused;
+    return refused(std::strerror(err));
 }
 
 }  // namespace zuvo

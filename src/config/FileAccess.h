@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "text/Status.h"
+
 namespace zuvo {
 
 // No configuration file comes near this; anything larger is not one.
@@ -13,9 +15,8 @@ constexpr std::size_t kMaxConfigFileBytes = 16u << 20;
 // Reads the whole of path into bytes, once: a regular file, or a pipe or FIFO
 // (read to its end; one with no writer reads as empty instead of blocking).
 // Directories, devices, sockets and anything over maxBytes are refused.
-// False with "<path>: <reason>" in error.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr,
-                   std::size_t maxBytes = kMaxConfigFileBytes);
+// Failed with "<path>: <reason>".
+Status ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes = kMaxConfigFileBytes);
 
 // What a path that a file is to be written to leads to.
 enum class WriteTarget {
@@ -25,8 +26,11 @@ enum class WriteTarget {
     Refused,  // a folder, a dangling link or a loop of links
 };
 
-// Classifies path, following symbolic links. For Refused, "<path>: <reason>"
-// in error.
-WriteTarget ClassifyWriteTarget(const std::string& path, std::string* error = nullptr);
+struct TargetCheck : Status {
+    WriteTarget target = WriteTarget::Missing;
+};
+// Classifies path, following symbolic links: Failed with "<path>: <reason>"
+// for WriteTarget::Refused, Done otherwise.
+TargetCheck ClassifyWriteTarget(const std::string& path);
 
 }  // namespace zuvo

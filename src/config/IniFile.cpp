@@ -283,18 +283,19 @@ std::string Decode(std::string&& bytes, IniFile::Encoding& encoding)
 
 }  // namespace
 
-bool IniFile::Load(const std::string& path, std::string* error)
+Status IniFile::Load(const std::string& path)
 {
     Reset();
     text_.clear();
     encoding_ = Encoding::Ansi;
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, error)) {
+    Status read = ReadWholeFile(path, bytes);
+    if (!read.Ok()) {
         Index();
-        return false;
+        return read;
     }
     ParseText(Decode(std::move(bytes), encoding_));
-    return true;
+    return read;
 }
 
 void IniFile::Parse(std::string_view bytes)
@@ -576,6 +577,31 @@ std::string IniFile::Compose(std::string_view lineEnd) const
     return out;
 }
 
+bool IniFile::SameName(std::string_view a, std::string_view b)
+{
+    return zuvo::SameName(Trim(a), Trim(b));
+}
+
+std::vector<IniFile::Line> IniFile::Lines() const
+{
+    const std::string text = Text();
+    std::vector<Line> lines;
+    std::string section;
+    for (std::size_t o = 0; o < text.size(); o = NextLineIn(text, o)) {
+        const std::string_view line = LineIn(text, o);
+        const LineInfo info = Classify(line);
+        if (info.kind == LineKind::Header)
+            section = std::string(info.name);
+        Line& out = lines.emplace_back();
+        out.section = section;
+        out.header = info.kind == LineKind::Header;
+        if (info.kind == LineKind::Key)
+            out.key = std::string(info.name);
+        out.text = std::string(line);
+    }
+    return lines;
+}
+
 void IniFile::SetByLines(const std::string& section, const std::string& key, const std::string& line)
 {
     std::string text = Compose("\n");
@@ -657,7 +683,7 @@ std::string IniFile::Serialize()
     return text;
 }
 
-bool IniFile::Save(const std::string& path, std::string* error)
+Status IniFile::Save(const std::string& path)
 {
     const std::string data = Serialize();
 
@@ -670,9 +696,7 @@ bool IniFile::Save(const std::string& path, std::string* error)
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-        if (error)
-            *error = Reason(path, S_ISDIR(old.st_mode) ? EISDIR : errno);
-        return false;
+        return Status::Failed(Reason(path, S_ISDIR(old.st_mode) ? EISDIR : errno));
     }
 
     const std::size_t slash = target.rfind('/');
@@ -693,11 +717,9 @@ bool IniFile::Save(const std::string& path, std::string* error)
         const int err = errno;
         // The new file is made beside the old one: a folder that takes no new
         // file is the folder's fault, not the file's.
-        if (error && (err == EACCES || err == EPERM || err == EROFS))
-            *error = path + ": the folder " + dir + " cannot be written: " + std::strerror(err);
-        else if (error)
-            *error = Reason(path, err);
-        return false;
+        if (err == EACCES || err == EPERM || err == EROFS)
+            return Status::Failed(path + ": the folder " + dir + " cannot be written: " + std::strerror(err));
+        return Status::Failed(Reason(path, err));
     }
     if (exists) {
         // Best effort: keep who owns the file and who may read it.
@@ -717,16 +739,14 @@ bool IniFile::Save(const std::string& path, std::string* error)
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        if (error)
-            *error = Reason(path, err);
-        return false;
+        return Status::Failed(Reason(path, err));
     }
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return Status::Done();
 }
 
 }  // namespace zuvo

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Status.h"
+
 namespace zuvo {
 
 class IniFile {
@@ -18,8 +20,8 @@ public:
     enum class Encoding { Ansi, Utf8, Utf8Bom, Utf16LE, Utf16BE };
     static constexpr std::size_t kMaxValue = 1023;
 
-    // A missing or unreadable file loads as empty (error set); a new file is ANSI.
-    bool Load(const std::string& path, std::string* error = nullptr);
+    // A missing or unreadable file loads as empty (and Failed); a new file is ANSI.
+    Status Load(const std::string& path);
     void Parse(std::string_view bytes);
 
     // "" when the section or key is missing.
@@ -31,8 +33,25 @@ public:
     void ClearSection(std::string_view section);
 
     // Writes atomically (temporary file in the same folder, then rename).
-    bool Save(const std::string& path, std::string* error = nullptr);
+    Status Save(const std::string& path);
     std::string Serialize();  // bytes as Save writes them
+
+    // The text with every edit applied, UTF-8, each line ended by "\n":
+    // two files with the same text and encoding save the same bytes.
+    std::string Text() const { return Compose("\n"); }
+    // The lines of Text(), each with the section it stands in ("" before the
+    // first header; a header stands in its own) and, for a key line, its key
+    // name (trimmed).
+    struct Line {
+        std::string section;
+        std::optional<std::string> key;
+        bool header = false;
+        std::string text;
+    };
+    std::vector<Line> Lines() const;
+
+    // Section and key names match as the profile functions match them.
+    static bool SameName(std::string_view a, std::string_view b);
 
     Encoding GetEncoding() const { return encoding_; }
     // Nothing but blanks and line ends: nothing to lose by replacing it.

@@ -68,4 +68,11 @@ const char* OutputName(int output)
     return output >= 0 && output < kOutputs ? kOutputNames[output] : "";
 }
 
+const char* DeviceColumnHeading(int column)
+{
+    static constexpr const char* kHeadings[devcol::Count] = {"##", "ID", "Active", "None", "R1",
+                                                             "R2", "R3", "R4", "TRBL", "Supervision"};
+    return column >= 0 && column < devcol::Count ? kHeadings[column] : "";
+}
+
 }  // namespace zuvo

@@ -45,6 +45,8 @@ std::string PlaceText(int place);
 
 // Default text of a relay-table row ("0", "Not Active", "250 sec", "250 min").
 std::string RelayRowDefault(int row);
+// A device table column's heading ("ID", "Active", "None", "R1".., "Supervision").
+const char* DeviceColumnHeading(int column);
 // "R1".."R4", "TRBL".
 const char* OutputName(int output);
 

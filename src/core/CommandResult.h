@@ -7,21 +7,17 @@
 #include <vector>
 
 #include "config/Configuration.h"
+#include "text/Status.h"
 
 namespace zuvo {
 
-// Ordered: a command's outcome is the worst thing it told the user.
-enum class Outcome { Done, Refused, Warning, Failed };
-
-struct CommandResult {
-    Outcome outcome = Outcome::Done;
-    std::string text;        // what the user was told about the worst outcome
+// A command's outcome is the worst thing it told the user, and text what
+// it told about that.
+struct CommandResult : Status {
     int place = -1;          // OnLearnDevice: the place (1-180) that took the device
     std::vector<int> moved;  // SendConfiguration: new row of each old row, -1 for an emptied one
     std::vector<Move> moves;  // SendConfiguration: the devices that changed place
     std::optional<Configuration> sent;  // SendConfiguration: the copy that went out, when it went whole
-
-    bool Ok() const { return outcome == Outcome::Done || outcome == Outcome::Warning; }
 };
 
 }  // namespace zuvo

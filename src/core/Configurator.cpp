@@ -149,8 +149,9 @@ void Configurator::OnSetDescription()
 bool Configurator::Connect()
 {
     BusyCursor busy(host_);
-    std::string error;
-    switch (link_.Connect(port_, &error)) {
+    const Link::Connection connection = link_.Connect(port_);
+    const std::string& error = connection.text;
+    switch (connection.result) {
     case Link::ConnectResult::Connected:
         return true;
     case Link::ConnectResult::ModuleMissing:

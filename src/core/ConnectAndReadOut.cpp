@@ -151,8 +151,11 @@ CommandResult Configurator::OnConnect()
             PumpPause();
 
             readOutComplete_ = ReadOut();
-            if (readOutComplete_)
+            if (readOutComplete_) {
                 SetUnsaved(false);
+                // The receiver's configuration: no file's texts or lines belong to it.
+                config_.file = {};
+            }
 
             SetConfigurationName(kReadConfigName);
             changed_ = false;

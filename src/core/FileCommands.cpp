@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "config/ConfigFile.h"
@@ -36,6 +37,8 @@ void Configurator::ResetConfiguration()
     const Configuration fresh = NewConfiguration();
     config_.places = fresh.places;
     config_.outputs = fresh.outputs;
+    // No file's texts or lines go with a new configuration.
+    config_.file = {};
     blank_ = false;
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable | refresh::Controls);
 }
@@ -62,12 +65,11 @@ CommandResult Configurator::OnOpenConfig()
         Note(Outcome::Refused, kCancelled);
         return scope.Result();
     }
-    std::string error;
     // A file that cannot be read leaves the tables alone: clearing them first
     // would lose the current configuration for nothing.
     IniFile file;
-    if (!file.Load(*path, &error)) {
-        Tell("The configuration could not be opened.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);
+    if (const Status loaded = file.Load(*path); !loaded.Ok()) {
+        Tell("The configuration could not be opened.\n" + loaded.text, kErrorCaption, Icon::Error, Outcome::Failed);
         return scope.Result();
     }
     return OpenConfig(*path, file);
@@ -90,6 +92,9 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
     // A place the file names takes its description, written for the device the
     // file puts there; the others keep theirs, shown only while their device stays.
     ApplyConfigFile(file, config_);
+    // What the file holds beyond the value goes with it, so that a save
+    // into a new file gives it back.
+    config_.file.lines = std::make_shared<const IniFile>(file);
     host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
     SetConfigurationName(path);
     SetUnsaved(false);
@@ -107,11 +112,10 @@ CommandResult Configurator::OnSaveConfig()
         configName_.clear();
         return OnSaveConfigAs();
     }
-    std::string error;
-    if (WriteConfigFile(configName_, config_, &error))
+    if (const Status saved = WriteConfigFile(configName_, config_); saved.Ok())
         SetUnsaved(false);
     else
-        Tell("The configuration could not be saved.\n" + error, kErrorCaption, Icon::Error, Outcome::Failed);
+        Tell("The configuration could not be saved.\n" + saved.text, kErrorCaption, Icon::Error, Outcome::Failed);
     return scope.Result();
 }
 

@@ -19,9 +19,9 @@ bool LogView::IsOpen() const
     return log_->IsOpen();
 }
 
-bool LogView::CopyTo(const std::string& dest, std::string* error) const
+Status LogView::CopyTo(const std::string& dest) const
 {
-    return log_->CopyTo(dest, error);
+    return log_->CopyTo(dest);
 }
 
 void LogView::Clear() const

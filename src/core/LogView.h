@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Status.h"
+
 namespace zuvo {
 
 class CommLog;
@@ -17,8 +19,8 @@ public:
     // The file the lines go to (beside the path named while another run writes that).
     std::string Path() const;
     bool IsOpen() const;
-    // False with the reason in error when the copy could not be written.
-    bool CopyTo(const std::string& dest, std::string* error = nullptr) const;
+    // Failed, with the reason, when the copy could not be written.
+    Status CopyTo(const std::string& dest) const;
     void Clear() const;
 
 private:

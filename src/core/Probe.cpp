@@ -66,7 +66,9 @@ ProbeResult ProbeOne(const std::string& port, const std::string& modulePath, int
     result.port = port;
     ProbeListener listener;
     Link link(listener, LinkOptions{modulePath, true});
-    switch (link.Connect(port, &result.error)) {
+    const Link::Connection connection = link.Connect(port);
+    result.error = connection.text;
+    switch (connection.result) {
     case Link::ConnectResult::Connected:
         break;
     case Link::ConnectResult::Refused:

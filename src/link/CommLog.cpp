@@ -100,10 +100,10 @@ std::string CommLog::Path() const
     return actual_;
 }
 
-bool CommLog::OpenNow(std::string* error)
+Status CommLog::OpenNow()
 {
     std::lock_guard lock(mutex_);
-    return file_ || Open(error);
+    return file_ ? Status::Done() : Open();
 }
 
 std::string CommLog::MakeLine(const std::string& text, std::time_t now)
@@ -123,7 +123,7 @@ bool CommLog::Append(const std::string& line)
 {
     const std::string bytes = Utf8ToAnsi(line) + "\r\n";
     std::lock_guard lock(mutex_);
-    if (!file_ && !Open()) {
+    if (!file_ && !Open().Ok()) {
         failed_ = true;
         return false;
     }
@@ -135,12 +135,10 @@ bool CommLog::Append(const std::string& line)
     return written;
 }
 
-bool CommLog::Open(std::string* error)
+Status CommLog::Open()
 {
-    const auto fail = [error](const std::string& path, const std::string& reason) {
-        if (error)
-            *error = path + ": " + reason;
-        return false;
+    const auto fail = [](const std::string& path, const std::string& reason) {
+        return Status::Failed(path + ": " + reason);
     };
     if (path_.empty())
         return fail(path_, "no file is named");
@@ -150,7 +148,7 @@ bool CommLog::Open(std::string* error)
             return fail(path_, std::strerror(EISDIR));
         // A stream: written as it is.
         file_ = OpenForWriting(path_, O_NOCTTY, "ab");
-        return file_ != nullptr || fail(path_, errno == ENXIO ? "nobody reads it" : std::strerror(errno));
+        return file_ != nullptr ? Status::Done() : fail(path_, errno == ENXIO ? "nobody reads it" : std::strerror(errno));
     }
     if (IsDanglingLink(path_))
         return fail(path_, "a symbolic link to nothing");
@@ -183,7 +181,7 @@ bool CommLog::Open(std::string* error)
             return fail(candidate, std::strerror(err));
         }
         actual_ = candidate;
-        return true;
+        return Status::Done();
     }
     return fail(path_, "every log file of this name is in use by another run");
 }
@@ -223,14 +221,11 @@ void CommLog::Clear()
         }
 }
 
-bool CommLog::CopyTo(const std::string& dest, std::string* error)
+Status CommLog::CopyTo(const std::string& dest)
 {
     std::FILE* out = OpenForWriting(dest, O_CREAT | O_TRUNC, "wb");
-    if (!out) {
-        if (error)
-            *error = std::error_code(errno, std::generic_category()).message();
-        return false;
-    }
+    if (!out)
+        return Status::Failed(std::error_code(errno, std::generic_category()).message());
     bool ok = true;
     {
         std::lock_guard lock(mutex_);
@@ -257,9 +252,7 @@ bool CommLog::CopyTo(const std::string& dest, std::string* error)
     }
     if (std::fclose(out) != 0)
         ok = false;
-    if (!ok && error)
-        *error = "cannot write " + dest;
-    return ok;
+    return ok ? Status::Done() : Status::Failed("cannot write " + dest);
 }
 
 std::vector<std::string> CommLog::ReadLines() const

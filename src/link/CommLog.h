@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Status.h"
+
 namespace zuvo {
 
 class CommLog {
@@ -24,9 +26,9 @@ public:
     // The file the lines go to: the path given, or, while another run writes
     // that one, the same name with "-2", "-3"... before its extension.
     std::string Path() const;
-    // Opens the file now rather than with the first line; false (reason in
-    // error) when it cannot be written.
-    bool OpenNow(std::string* error = nullptr);
+    // Opens the file now rather than with the first line; Failed, with the
+    // reason, when it cannot be written.
+    Status OpenNow();
 
     // "%H:%M:%S  " + text (+ "." unless it ends with '.' or '!').
     static std::string MakeLine(const std::string& text, std::time_t now);
@@ -43,8 +45,8 @@ public:
     bool IsOpen() const;
     // Closes and deletes the file (when it may be read and written).
     void Clear();
-    // Copies the open file's lines, CR LF ended, to dest. False if dest cannot be written.
-    bool CopyTo(const std::string& dest, std::string* error = nullptr);
+    // Copies the open file's lines, CR LF ended, to dest. Failed if dest cannot be written.
+    Status CopyTo(const std::string& dest);
     // Lines of the file at the path, UTF-8, without line ends.
     std::vector<std::string> ReadLines() const;
 
@@ -58,7 +60,7 @@ private:
     std::FILE* file_ = nullptr;
     std::atomic<bool> failed_{false};
 
-    bool Open(std::string* error = nullptr);  // with mutex_ held
+    Status Open();  // with mutex_ held
 };
 
 }  // namespace zuvo

@@ -37,16 +37,23 @@ Link::~Link()
     log_.Close();
 }
 
-Link::ConnectResult Link::Connect(const std::string& port, std::string* error)
+Link::Connection Link::Connect(const std::string& port)
 {
+    const auto failed = [](ConnectResult result, std::string text) {
+        Connection connection;
+        connection.outcome = Outcome::Failed;
+        connection.text = std::move(text);
+        connection.result = result;
+        return connection;
+    };
     Disconnect();
     SleepMs(Schedule().moduleSettleMs);
 
     moduleSearch_ = LinkModule::Find(options_.modulePath);
     if (moduleSearch_.found.empty())
-        return ConnectResult::ModuleMissing;
-    if (!module_.Load(moduleSearch_.found, error))
-        return ConnectResult::ModuleUnloadable;
+        return failed(ConnectResult::ModuleMissing, {});
+    if (Status loaded = module_.Load(moduleSearch_.found); !loaded.Ok())
+        return failed(ConnectResult::ModuleUnloadable, std::move(loaded.text));
 
     const LinkModuleOps& ops = module_.Ops();
     const std::string client = Utf8ToAnsi(kClientName);
@@ -55,23 +62,20 @@ Link::ConnectResult Link::Connect(const std::string& port, std::string* error)
         ops.ConfigParams(client.c_str(), settings.c_str());
     }
     if (!ops.WaitForConnect)
-        return ConnectResult::Refused;
+        return failed(ConnectResult::Refused, {});
 
     connection_.store(ops.WaitForConnect(client.c_str()));
-    if (connection_.load() == 0) {
-        if (error)
-            *error = ModuleErrorText();
-        return ConnectResult::Refused;
-    }
+    if (connection_.load() == 0)
+        return failed(ConnectResult::Refused, ModuleErrorText());
 
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     try {
         receiveThread_ = std::thread(&Link::ReceiveThread, this);
     } catch (const std::system_error&) {
-        return ConnectResult::Refused;
+        return failed(ConnectResult::Refused, {});
     }
     AddLogLine("Communication connected...");
-    return ConnectResult::Connected;
+    return {};
 }
 
 void Link::SignalStop()

@@ -45,6 +45,11 @@ struct LinkOptions {
 class Link {
 public:
     enum class ConnectResult { Connected, ModuleMissing, ModuleUnloadable, Refused };
+    // Done when connected; otherwise Failed, why, and the module's text or the
+    // loader's (empty when there is none).
+    struct Connection : Status {
+        ConnectResult result = ConnectResult::Connected;
+    };
 
     Link(LinkListener& listener, LinkOptions options);
     ~Link();
@@ -52,9 +57,8 @@ public:
     Link& operator=(const Link&) = delete;
 
     // Closes what is open, loads the module, opens port ("ttyUSB0" or a path)
-    // at 115200 8N1 and starts the receive thread. On Refused, error holds the
-    // module's text (empty when it has none).
-    ConnectResult Connect(const std::string& port, std::string* error);
+    // at 115200 8N1 and starts the receive thread.
+    Connection Connect(const std::string& port);
     // Stops the receive thread, closes the connection, unloads the module.
     void Disconnect();
 

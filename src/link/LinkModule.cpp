@@ -53,47 +53,37 @@ bool GroupIsOwnersOwn(const struct stat& st)
            (!grp->gr_mem || !grp->gr_mem[0] || (!grp->gr_mem[1] && std::strcmp(grp->gr_mem[0], user->pw_name) == 0));
 }
 
-bool CheckOwnerAndRights(const std::string& path, bool folder, std::string* reason)
+Status CheckOwnerAndRights(const std::string& path, bool folder)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (reason)
-            *reason = path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return Status::Failed(path + ": " + std::strerror(errno));
     const char* what = folder ? "folder " : "file ";
-    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-        if (reason)
-            *reason = std::string("the module's ") + what + path + " belongs to another user (uid " +
-                      std::to_string(st.st_uid) + "): its code is not loaded";
-        return false;
-    }
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return Status::Refused(std::string("the module's ") + what + path + " belongs to another user (uid " +
+                               std::to_string(st.st_uid) + "): its code is not loaded");
     const bool sticky = folder && (st.st_mode & S_ISVTX);
     const bool othersWrite = (st.st_mode & S_IWOTH) && !sticky;
     const bool groupWrite = (st.st_mode & S_IWGRP) && !sticky && !GroupIsOwnersOwn(st);
-    if (othersWrite || groupWrite) {
-        if (reason)
-            *reason = std::string("the module's ") + what + path + " may be changed by other users: its code is not loaded";
-        return false;
-    }
-    return true;
+    if (othersWrite || groupWrite)
+        return Status::Refused(std::string("the module's ") + what + path +
+                               " may be changed by other users: its code is not loaded");
+    return Status::Done();
 }
 
 }  // namespace
 
-bool TrustedModuleFile(const std::string& path, std::string* reason)
+Status TrustedModuleFile(const std::string& path)
 {
     char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) {
-        if (reason)
-            *reason = path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!resolved)
+        return Status::Failed(path + ": " + std::strerror(errno));
     const std::string file = resolved;
     std::free(resolved);
     const std::size_t slash = file.rfind('/');
     const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
-    return CheckOwnerAndRights(file, false, reason) && CheckOwnerAndRights(folder, true, reason);
+    Status checked = CheckOwnerAndRights(file, false);
+    return checked.Ok() ? CheckOwnerAndRights(folder, true) : checked;
 }
 
 std::string ModuleSearch::LookedText() const
@@ -143,21 +133,18 @@ ModuleSearch LinkModule::Find(const std::string& namedPath, const std::vector<st
     return search;
 }
 
-bool LinkModule::Load(const std::string& path, std::string* error)
+Status LinkModule::Load(const std::string& path)
 {
     Unload();
-    if (!TrustedModuleFile(path, error))
-        return false;
+    if (Status trusted = TrustedModuleFile(path); !trusted.Ok())
+        return trusted;
     dlerror();
     // Always with a slash, so that only this file can be the one loaded.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        if (error) {
-            const char* text = dlerror();
-            *error = text ? text : "cannot load " + path;
-        }
-        return false;
+        const char* text = dlerror();
+        return Status::Failed(text ? text : "cannot load " + path);
     }
     handle_ = handle;
     Bind(handle_, "ConfigParams", ops_.ConfigParams);
@@ -170,7 +157,7 @@ bool LinkModule::Load(const std::string& path, std::string* error)
     Bind(handle_, "Disconnection", ops_.Disconnection);
     Bind(handle_, "WaitForData", ops_.WaitForData);
     Bind(handle_, "WaitForDataOrWake", ops_.WaitForDataOrWake);
-    return true;
+    return Status::Done();
 }
 
 void LinkModule::Unload()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "linkport/LinkPort.h"
+#include "text/Status.h"
 
 namespace zuvo {
 
@@ -37,8 +38,9 @@ struct LinkModuleOps {
 
 // A module file whose code may run here: it and its folder are writable by
 // no one but their owner (a folder with the sticky bit excepted), and that
-// owner is root or the user running the program. False with the reason.
-bool TrustedModuleFile(const std::string& path, std::string* reason = nullptr);
+// owner is root or the user running the program. Refused (or Failed when
+// the file cannot be looked at) with the reason.
+Status TrustedModuleFile(const std::string& path);
 
 class LinkModule {
 public:
@@ -49,9 +51,9 @@ public:
     LinkModule(const LinkModule&) = delete;
     LinkModule& operator=(const LinkModule&) = delete;
 
-    // False when the file may not be trusted (TrustedModuleFile) or dlopen
-    // fails; error holds the reason or dlerror's text.
-    bool Load(const std::string& path, std::string* error = nullptr);
+    // Not Ok when the file may not be trusted (TrustedModuleFile) or dlopen
+    // fails, with the reason or dlerror's text.
+    Status Load(const std::string& path);
     void Unload();
     bool Loaded() const { return handle_ != nullptr; }
     const LinkModuleOps& Ops() const { return ops_; }

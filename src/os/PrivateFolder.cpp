@@ -12,57 +12,56 @@ namespace zuvo::os {
 
 namespace {
 
-bool Fail(std::string* reason, const std::string& text)
+Result<std::string> NoFolder(Status why)
 {
-    if (reason)
-        *reason = text;
-    return false;
+    Result<std::string> none;
+    static_cast<Status&>(none) = std::move(why);
+    return none;
 }
 
 }  // namespace
 
-bool IsPrivateFolder(const std::string& path, std::string* reason)
+Status IsPrivateFolder(const std::string& path)
 {
     struct stat st {};
     if (path.empty() || path[0] != '/')
-        return Fail(reason, "\"" + path + "\" is not an absolute path");
+        return Status::Refused("\"" + path + "\" is not an absolute path");
     if (::lstat(path.c_str(), &st) != 0)
-        return Fail(reason, path + ": " + std::strerror(errno));
+        return Status::Failed(path + ": " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode))
-        return Fail(reason, path + " is not a folder");
+        return Status::Refused(path + " is not a folder");
     if (st.st_uid != ::geteuid())
-        return Fail(reason, path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")");
+        return Status::Refused(path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")");
     if ((st.st_mode & 077) != 0)
-        return Fail(reason, path + " may be used by other users (mode " + std::to_string((st.st_mode >> 6) & 7) +
-                                std::to_string((st.st_mode >> 3) & 7) + std::to_string(st.st_mode & 7) + ")");
-    return true;
+        return Status::Refused(path + " may be used by other users (mode " + std::to_string((st.st_mode >> 6) & 7) +
+                               std::to_string((st.st_mode >> 3) & 7) + std::to_string(st.st_mode & 7) + ")");
+    return Status::Done();
 }
 
-std::string PrivateRuntimeFolder(const std::string& name, std::string* reason)
+Result<std::string> PrivateRuntimeFolder(const std::string& name)
 {
-    std::string why;
+    Result<std::string> found;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         std::string dir = runtime;
         while (dir.size() > 1 && dir.back() == '/')
             dir.pop_back();
-        if (IsPrivateFolder(dir, &why))
-            return dir;
+        if (IsPrivateFolder(dir).Ok()) {
+            found.value = dir;
+            return found;
+        }
     }
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     const std::string dir = base + "/" + name + "-" + std::to_string(::geteuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        Fail(reason, dir + ": " + std::strerror(errno));
-        return {};
-    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return NoFolder(Status::Failed(dir + ": " + std::strerror(errno)));
     // Whoever made it (we, or someone before us) it must be ours alone now.
-    if (!IsPrivateFolder(dir, &why)) {
-        Fail(reason, why);
-        return {};
-    }
-    return dir;
+    if (Status own = IsPrivateFolder(dir); !own.Ok())
+        return NoFolder(std::move(own));
+    found.value = dir;
+    return found;
 }
 
 long PeerUid(int socketFd)

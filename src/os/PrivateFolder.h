@@ -6,16 +6,19 @@
 #include <string>
 #include <sys/types.h>
 
+#include "text/Status.h"
+
 namespace zuvo::os {
 
 // True when path is a folder (not a link to one) owned by the effective user
-// with no rights for group or others; false with the reason otherwise.
-bool IsPrivateFolder(const std::string& path, std::string* reason = nullptr);
+// with no rights for group or others; Refused (Failed where it cannot be
+// looked at) with the reason otherwise.
+Status IsPrivateFolder(const std::string& path);
 
 // $XDG_RUNTIME_DIR when it is private; otherwise <temporary folder>/<name>-<uid>,
-// made with mode 0700 when missing and then checked. Empty (reason set)
-// where neither is private: the caller then does without.
-std::string PrivateRuntimeFolder(const std::string& name, std::string* reason = nullptr);
+// made with mode 0700 when missing and then checked. Not Ok (and an empty
+// value) where neither is private: the caller then does without.
+Result<std::string> PrivateRuntimeFolder(const std::string& name);
 
 // The user id of the process at the other end of a connected local socket,
 // or -1 when the system does not say.

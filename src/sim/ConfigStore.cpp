@@ -44,27 +44,26 @@ StoredConfig StoredFromConfiguration(const Configuration& config)
     return stored;
 }
 
-bool LoadStoredConfig(const std::string& path, StoredConfig& stored, PlaceDescriptions& descriptions,
-                      std::string* error)
+Status LoadStoredConfig(const std::string& path, StoredConfig& stored, PlaceDescriptions& descriptions)
 {
     Configuration config = ConfigurationFromStored(stored);
-    if (!ReadConfigFile(path, config, error))
-        return false;
+    Status read = ReadConfigFile(path, config);
+    if (!read.Ok())
+        return read;
     stored = StoredFromConfiguration(config);
     for (int place = 0; place < kDeviceRows; ++place)
         descriptions[static_cast<std::size_t>(place)] = config.DescriptionAt(place);
-    return true;
+    return read;
 }
 
-bool SaveStoredConfig(const std::string& path, const StoredConfig& stored, const PlaceDescriptions& descriptions,
-                      std::string* error)
+Status SaveStoredConfig(const std::string& path, const StoredConfig& stored, const PlaceDescriptions& descriptions)
 {
     Configuration config = ConfigurationFromStored(stored);
     for (int place = 0; place < kDeviceRows; ++place) {
         const auto i = static_cast<std::size_t>(place);
         config.descriptions[i] = {descriptions[i], config.places[i].device};
     }
-    return WriteConfigFile(path, config, error);
+    return WriteConfigFile(path, config);
 }
 
 }  // namespace zuvo::sim

@@ -16,9 +16,7 @@ StoredConfig StoredFromConfiguration(const Configuration& config);
 
 // Reads a configuration file over config (places and outputs the file lacks
 // keep their values); descriptions gets the place descriptions.
-bool LoadStoredConfig(const std::string& path, StoredConfig& config, PlaceDescriptions& descriptions,
-                      std::string* error);
-bool SaveStoredConfig(const std::string& path, const StoredConfig& config, const PlaceDescriptions& descriptions,
-                      std::string* error);
+Status LoadStoredConfig(const std::string& path, StoredConfig& config, PlaceDescriptions& descriptions);
+Status SaveStoredConfig(const std::string& path, const StoredConfig& config, const PlaceDescriptions& descriptions);
 
 }  // namespace zuvo::sim

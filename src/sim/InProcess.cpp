@@ -8,11 +8,11 @@ namespace {
 
 class InProcessReceiver : public InProcess {
 public:
-    bool Begin(bool demo, std::string* error)
+    Status Begin(bool demo)
     {
         if (demo)
             receiver_.SetConfig(DemoStoredConfig());
-        return receiver_.Start(error);
+        return receiver_.Start();
     }
     std::string Port() const override { return receiver_.PortPath(); }
 
@@ -22,12 +22,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InProcess> InProcess::Start(bool demo, std::string* error)
+Result<std::unique_ptr<InProcess>> InProcess::Start(bool demo)
 {
     auto receiver = std::make_unique<InProcessReceiver>();
-    if (!receiver->Begin(demo, error))
-        return nullptr;
-    return receiver;
+    Result<std::unique_ptr<InProcess>> started;
+    static_cast<Status&>(started) = receiver->Begin(demo);
+    if (started.Ok())
+        started.value = std::move(receiver);
+    return started;
 }
 
 }  // namespace zuvo::sim

@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "text/Status.h"
+
 namespace zuvo::sim {
 
 class InProcess {
 public:
-    // nullptr (error set) when it cannot start. With demo it holds a few
-    // devices, otherwise an empty configuration.
-    static std::unique_ptr<InProcess> Start(bool demo, std::string* error);
+    // Failed, with the reason, when it cannot start. With demo it holds a
+    // few devices, otherwise an empty configuration.
+    static Result<std::unique_ptr<InProcess>> Start(bool demo);
     virtual ~InProcess() = default;
     // The terminal the program connects to.
     virtual std::string Port() const = 0;

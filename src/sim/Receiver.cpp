@@ -99,20 +99,16 @@ Receiver::~Receiver()
     Stop();
 }
 
-bool Receiver::Start(std::string* error)
+Status Receiver::Start()
 {
     auto fail = [&](const std::string& what) {
-        if (error)
-            *error = what + ": " + std::strerror(errno);
+        Status failed = Status::Failed(what + ": " + std::strerror(errno));
         CloseFds();
-        return false;
+        return failed;
     };
     std::lock_guard<std::mutex> lock(lock_);
-    if (running_ || thread_.joinable()) {
-        if (error)
-            *error = "the simulated receiver is already running";
-        return false;
-    }
+    if (running_ || thread_.joinable())
+        return Status::Refused("the simulated receiver is already running");
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0)
         return fail("cannot open a pseudo-terminal");
@@ -143,12 +139,10 @@ bool Receiver::Start(std::string* error)
     } catch (const std::system_error& e) {
         running_ = false;
         portPath_.clear();
-        if (error)
-            *error = std::string("cannot start the receiver's thread: ") + e.what();
         CloseFds();
-        return false;
+        return Status::Failed(std::string("cannot start the receiver's thread: ") + e.what());
     }
-    return true;
+    return Status::Done();
 }
 
 void Receiver::Stop()
@@ -212,22 +206,22 @@ void Receiver::SetConfig(const StoredConfig& config)
     ConfigChanged();
 }
 
-bool Receiver::LoadConfigFile(const std::string& path, std::string* error)
+Status Receiver::LoadConfigFile(const std::string& path)
 {
     StoredConfig config = DefaultStoredConfig();
     PlaceDescriptions descriptions{};
-    if (!LoadStoredConfig(path, config, descriptions, error))
-        return false;
+    if (Status loaded = LoadStoredConfig(path, config, descriptions); !loaded.Ok())
+        return loaded;
     {
         std::lock_guard<std::mutex> lock(lock_);
         config_ = config;
         descriptions_ = std::move(descriptions);
     }
     ConfigChanged();
-    return true;
+    return Status::Done();
 }
 
-bool Receiver::SaveConfigFile(const std::string& path, std::string* error) const
+Status Receiver::SaveConfigFile(const std::string& path) const
 {
     StoredConfig config;
     PlaceDescriptions descriptions{};
@@ -236,7 +230,7 @@ bool Receiver::SaveConfigFile(const std::string& path, std::string* error) const
         config = config_;
         descriptions = descriptions_;
     }
-    return SaveStoredConfig(path, config, descriptions, error);
+    return SaveStoredConfig(path, config, descriptions);
 }
 
 void Receiver::SetStatePath(const std::string& path)
@@ -505,12 +499,11 @@ void Receiver::ConfigChanged()
         config = config_;
         descriptions = descriptions_;
     }
-    std::string error;
-    const bool saved = path.empty() || SaveStoredConfig(path, config, descriptions, &error);
+    const Status saved = path.empty() ? Status::Done() : SaveStoredConfig(path, config, descriptions);
     // Counted once the file is written, so a waiter finds it there.
     std::lock_guard<std::mutex> lock(lock_);
     if (!path.empty())
-        stateError_ = saved ? std::string() : error;
+        stateError_ = saved.text;
     ++counters_.configChanges;
     changed_.notify_all();
 }

@@ -76,8 +76,8 @@ public:
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
 
-    // Opens the pseudo-terminal and starts the thread. False (error set) on failure.
-    bool Start(std::string* error = nullptr);
+    // Opens the pseudo-terminal and starts the thread; Failed, with the reason, when it cannot.
+    Status Start();
     // Stops the thread and closes the terminal; safe to call twice.
     void Stop();
     bool Running() const;
@@ -89,9 +89,9 @@ public:
     void SetConfig(const StoredConfig& config);
     // Starts from a configuration file; its place descriptions are kept and
     // written back with the state file.
-    bool LoadConfigFile(const std::string& path, std::string* error = nullptr);
-    // Writes the current configuration now; false (error set) on failure.
-    bool SaveConfigFile(const std::string& path, std::string* error = nullptr) const;
+    Status LoadConfigFile(const std::string& path);
+    // Writes the current configuration now; Failed, with the reason, on failure.
+    Status SaveConfigFile(const std::string& path) const;
     void SetStatePath(const std::string& path);
     // The last failure to write the state file, empty when the last write worked.
     std::string StateError() const;

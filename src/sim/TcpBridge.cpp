@@ -67,13 +67,12 @@ std::string UrlOf(const sockaddr_storage& bound)
 
 }  // namespace
 
-std::unique_ptr<TcpBridge> TcpBridge::Start(const std::string& address, const std::string& terminal,
-                                            std::string* error)
+Result<std::unique_ptr<TcpBridge>> TcpBridge::Start(const std::string& address, const std::string& terminal)
 {
-    auto fail = [&](const std::string& why) -> std::unique_ptr<TcpBridge> {
-        if (error)
-            *error = "cannot listen on " + address + ": " + why;
-        return nullptr;
+    auto fail = [&](const std::string& why) {
+        Result<std::unique_ptr<TcpBridge>> failed;
+        static_cast<Status&>(failed) = Status::Failed("cannot listen on " + address + ": " + why);
+        return failed;
     };
     std::string host, port;
     if (const std::string bad = SplitAddress(address, host, port); !bad.empty())
@@ -110,7 +109,9 @@ std::unique_ptr<TcpBridge> TcpBridge::Start(const std::string& address, const st
     }
     std::unique_ptr<TcpBridge> bridge(new TcpBridge(fd, wakeFd, terminal, UrlOf(bound)));
     bridge->thread_ = std::thread(&TcpBridge::Run, bridge.get());
-    return bridge;
+    Result<std::unique_ptr<TcpBridge>> started;
+    started.value = std::move(bridge);
+    return started;
 }
 
 TcpBridge::TcpBridge(int listenFd, int wakeFd, std::string terminal, std::string url)

@@ -8,15 +8,16 @@
 #include <string>
 #include <thread>
 
+#include "text/Status.h"
+
 namespace zuvo::sim {
 
 class TcpBridge {
 public:
     // address is "[HOST:]PORT": HOST a name, an IPv4 address or an IPv6
     // address in brackets, 127.0.0.1 when left out; PORT 0 takes a free one.
-    // nullptr with error set when it cannot listen there.
-    static std::unique_ptr<TcpBridge> Start(const std::string& address, const std::string& terminal,
-                                            std::string* error);
+    // Failed, with the reason, when it cannot listen there.
+    static Result<std::unique_ptr<TcpBridge>> Start(const std::string& address, const std::string& terminal);
     ~TcpBridge();
     TcpBridge(const TcpBridge&) = delete;
     TcpBridge& operator=(const TcpBridge&) = delete;

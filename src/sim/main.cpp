@@ -144,8 +144,8 @@ Args ParseArgs(int argc, char** argv)
     return args;
 }
 
-// "device SERIAL STATUS" or "lists"; false with a reason otherwise.
-bool RunCommand(zuvo::sim::Receiver& receiver, std::string_view line, std::string& error)
+// "device SERIAL STATUS" or "lists"; Refused with a reason otherwise.
+zuvo::Status RunCommand(zuvo::sim::Receiver& receiver, std::string_view line)
 {
     std::vector<std::string_view> words;
     std::size_t pos = 0;
@@ -160,33 +160,23 @@ bool RunCommand(zuvo::sim::Receiver& receiver, std::string_view line, std::strin
         pos = end;
     }
     if (words.empty())
-        return true;
+        return zuvo::Status::Done();
     if (words[0] == "lists" && words.size() == 1) {
-        if (!receiver.SendUnaskedLists()) {
-            error = "the receiver is not running";
-            return false;
-        }
-        return true;
+        if (!receiver.SendUnaskedLists())
+            return zuvo::Status::Failed("the receiver is not running");
+        return zuvo::Status::Done();
     }
     std::uint32_t serial = 0;
     std::uint8_t status = 0;
-    if (words[0] != "device" || words.size() != 3) {
-        error = "expected: device SERIAL STATUS, or lists";
-        return false;
-    }
-    if (words[1].size() > 6 || !ParseUnsigned(words[1], serial, 16)) {
-        error = "SERIAL must be up to 6 hexadecimal digits";
-        return false;
-    }
-    if (words[2].size() > 2 || !ParseUnsigned(words[2], status, 16)) {
-        error = "STATUS must be up to 2 hexadecimal digits";
-        return false;
-    }
-    if (!receiver.SendDeviceMessage(serial, status)) {
-        error = "the receiver is not running";
-        return false;
-    }
-    return true;
+    if (words[0] != "device" || words.size() != 3)
+        return zuvo::Status::Refused("expected: device SERIAL STATUS, or lists");
+    if (words[1].size() > 6 || !ParseUnsigned(words[1], serial, 16))
+        return zuvo::Status::Refused("SERIAL must be up to 6 hexadecimal digits");
+    if (words[2].size() > 2 || !ParseUnsigned(words[2], status, 16))
+        return zuvo::Status::Refused("STATUS must be up to 2 hexadecimal digits");
+    if (!receiver.SendDeviceMessage(serial, status))
+        return zuvo::Status::Failed("the receiver is not running");
+    return zuvo::Status::Done();
 }
 
 }  // namespace
@@ -216,22 +206,25 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     const std::string statePath = args.options.statePath;
     zuvo::sim::Receiver receiver(args.options);
-    std::string error;
-    if (!args.configPath.empty() && !receiver.LoadConfigFile(args.configPath, &error)) {
-        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
-        return 1;
+    if (!args.configPath.empty()) {
+        if (const zuvo::Status loaded = receiver.LoadConfigFile(args.configPath); !loaded.Ok()) {
+            std::fprintf(stderr, "zuvo-sim: %s\n", loaded.text.c_str());
+            return 1;
+        }
     }
     // A state file that cannot be written is a failed start, not a warning.
-    if (!statePath.empty() && args.configPath.empty() && !receiver.SaveConfigFile(statePath, &error)) {
-        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
-        return 1;
+    if (!statePath.empty() && args.configPath.empty()) {
+        if (const zuvo::Status saved = receiver.SaveConfigFile(statePath); !saved.Ok()) {
+            std::fprintf(stderr, "zuvo-sim: %s\n", saved.text.c_str());
+            return 1;
+        }
     }
     if (!statePath.empty()) {
-        const zuvo::WriteTarget target = zuvo::ClassifyWriteTarget(statePath, &error);
-        if (target == zuvo::WriteTarget::Refused || target == zuvo::WriteTarget::Stream) {
+        const zuvo::TargetCheck target = zuvo::ClassifyWriteTarget(statePath);
+        if (target.target == zuvo::WriteTarget::Refused || target.target == zuvo::WriteTarget::Stream) {
             std::fprintf(stderr, "zuvo-sim: cannot write the state file %s\n",
-                         target == zuvo::WriteTarget::Stream ? (statePath + ": not a regular file").c_str()
-                                                             : error.c_str());
+                         target.target == zuvo::WriteTarget::Stream ? (statePath + ": not a regular file").c_str()
+                                                                    : target.text.c_str());
             return 1;
         }
     }
@@ -251,15 +244,19 @@ int main(int argc, char** argv)
     }
     if (args.verbose)
         receiver.SetTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    if (!receiver.Start(&error)) {
-        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
+    if (const zuvo::Status started = receiver.Start(); !started.Ok()) {
+        std::fprintf(stderr, "zuvo-sim: %s\n", started.text.c_str());
         return 1;
     }
     std::printf("%s\n", receiver.PortPath().c_str());
     std::unique_ptr<zuvo::sim::TcpBridge> bridge;
-    if (!args.listen.empty() && !(bridge = zuvo::sim::TcpBridge::Start(args.listen, receiver.PortPath(), &error))) {
-        std::fprintf(stderr, "zuvo-sim: %s\n", error.c_str());
-        return 1;
+    if (!args.listen.empty()) {
+        auto listening = zuvo::sim::TcpBridge::Start(args.listen, receiver.PortPath());
+        if (!listening.Ok()) {
+            std::fprintf(stderr, "zuvo-sim: %s\n", listening.text.c_str());
+            return 1;
+        }
+        bridge = std::move(listening.value);
     }
     if (bridge)
         std::printf("%s\n", bridge->Url().c_str());
@@ -298,8 +295,8 @@ int main(int argc, char** argv)
             while ((end = pending.find('\n')) != std::string::npos) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (!RunCommand(receiver, line, error))
-                    std::fprintf(stderr, "zuvo-sim: ignored \"%s\": %s\n", line.c_str(), error.c_str());
+                if (const zuvo::Status run = RunCommand(receiver, line); !run.Ok())
+                    std::fprintf(stderr, "zuvo-sim: ignored \"%s\": %s\n", line.c_str(), run.text.c_str());
             }
             if (pending.size() > 65536) {
                 std::fprintf(stderr, "zuvo-sim: ignored an overlong input line\n");

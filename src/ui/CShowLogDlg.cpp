@@ -227,7 +227,7 @@ void CShowLogDlg::OnSaveLogAs()
         FocusMainWindow();
         return;
     }
-    if (!log_.CopyTo(QFile::encodeName(*chosen).toStdString())) {
+    if (!log_.CopyTo(QFile::encodeName(*chosen).toStdString()).Ok()) {
         ShowMessage(QString::fromLatin1(kSaveFailed), QStringLiteral("Error!"), true);
         return;
     }

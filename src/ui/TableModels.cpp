@@ -48,7 +48,8 @@ QString DeviceTableModel::TextAt(int row, int column) const
     // No configuration shown: the place numbers alone.
     if (core_.IsBlank())
         return {};
-    return Text(PlaceCellText(core_.CurrentConfiguration().places[static_cast<std::size_t>(row)], column));
+    // The file's own text where it kept one.
+    return Text(PlaceTexts(core_.CurrentConfiguration(), row)[static_cast<std::size_t>(column)]);
 }
 
 CellType DeviceTableModel::TypeAt(int, int column) const
@@ -115,7 +116,7 @@ QString RelayTableModel::TextAt(int row, int column) const
         return {};
     if (column == relaycol::Parameter)
         return Text(RelaySettingName(row));
-    return Text(OutputCellText(core_.CurrentConfiguration().outputs[static_cast<std::size_t>(column - 1)], row));
+    return Text(OutputTexts(core_.CurrentConfiguration(), column - 1)[static_cast<std::size_t>(row)]);
 }
 
 CellType RelayTableModel::TypeAt(int row, int column) const

@@ -102,8 +102,8 @@ TEST_F(InstallerToolsTest, SetConfigurationListsWhatTheReceiverDidNotTake)
     zuvo::sim::ReceiverOptions options;
     options.faults.ignoreList = 0;
     zuvo::sim::Receiver receiver(options);
-    std::string error;
-    ASSERT_TRUE(receiver.Start(&error)) << error;
+    const zuvo::Status started = receiver.Start();
+    ASSERT_TRUE(started.Ok()) << started.text;
     OpenConnectedTo(receiver.PortPath());
 
     DeviceCells().SetCellText(0, 1, "4A12F0");

@@ -136,9 +136,9 @@ TEST_F(MainWindowTest, PortNamedAtStartIsUsedAndStoredOnlyOnceConnected)
     settings->setValue(QStringLiteral("Settings/RS232 port"), QStringLiteral("/dev/ttyKEEP"));
     settings->sync();
     // A receiver on a terminal of its own, named as a user would name it.
-    std::string error;
-    auto receiver = zuvo::app::SimulatedReceiver::Start(false, &error);
-    ASSERT_TRUE(receiver) << error;
+    auto started = zuvo::app::SimulatedReceiver::Start(false);
+    ASSERT_TRUE(started.Ok()) << started.text;
+    auto receiver = std::move(started.value);
     const QString named = QString::fromStdString(receiver->Port());
 
     StartOptions options;

@@ -24,9 +24,9 @@ protected:
 
 TEST_F(NetworkPortWindowTest, TypedUrlConnectsAndIsRememberedAmongRecentPorts)
 {
-    std::string error;
-    auto receiver = zuvo::app::SimulatedReceiver::Start(true, &error);
-    ASSERT_TRUE(receiver) << error;
+    auto started = zuvo::app::SimulatedReceiver::Start(true);
+    ASSERT_TRUE(started.Ok()) << started.text;
+    auto receiver = std::move(started.value);
     zuvo::test::Ser2net server(receiver->Port(), zuvo::test::Ser2net::Mode::Rfc2217);
     ASSERT_TRUE(server.Ok()) << server.Error();
     const QString url = QString::fromStdString(server.Url());

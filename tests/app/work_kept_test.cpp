@@ -16,9 +16,9 @@ protected:
     // A window connected to a receiver the test owns, so the test can pull it.
     void OpenOnOwnReceiver()
     {
-        std::string error;
-        receiver_ = zuvo::app::SimulatedReceiver::Start(false, &error);
-        ASSERT_TRUE(receiver_) << error;
+        auto started = zuvo::app::SimulatedReceiver::Start(false);
+        ASSERT_TRUE(started.Ok()) << started.text;
+        receiver_ = std::move(started.value);
         OpenConnectedTo(receiver_->Port());
     }
 

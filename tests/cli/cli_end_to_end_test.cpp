@@ -24,6 +24,7 @@
 #include <sys/file.h>
 
 #include "CliProcess.h"
+#include "KeptFiles.h"
 #include "ScratchDir.h"
 #include "PseudoTerminal.h"
 
@@ -439,6 +440,40 @@ TEST_F(CliTest, DiffComparesFilesAndTheReceiver)
     const Result json = RunCli({"diff", Path("site.zuvo"), Path("changed.zuvo"), "--json"});
     EXPECT_NE(json.out.find(R"({"where": "002", "field": "Active", "a": "1", "b": "0"})"), std::string::npos)
         << json.out;
+}
+
+// A read-out saved over the file the receiver was given merges into it:
+// whatever else the file holds, and its encoding, stay byte for byte.
+TEST_F(CliTest, ReadOverTheReceiversOwnFileGivesBackItsBytes)
+{
+    for (const KeptFile& kept : KeptFiles()) {
+        if (!kept.receiverHolds)
+            continue;
+        SCOPED_TRACE(kept.name);
+        WriteFile("site.zuvo", kept.bytes);
+        SimProcess sim({"--config", Path("site.zuvo")});
+        const Result read = RunCli({"read", "--port", sim.Port(), "--out", Path("site.zuvo")});
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(ReadFile("site.zuvo"), kept.bytes);
+    }
+}
+
+// Two files that hold the same configuration are the same to diff; what
+// else differs between them is said on standard error.
+TEST_F(CliTest, DiffTellsWhenOnlyWhatAReceiverCannotStoreDiffers)
+{
+    WriteFile("a.zuvo", KeptPlaces() + KeptRelays());
+    WriteFile("b.zuvo", "; by hand\r\n" + KeptPlaces() + KeptRelays("0,Pulse,250 sec,250 min"));
+    const Result diff = RunCli({"diff", Path("a.zuvo"), Path("b.zuvo")});
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "");
+    EXPECT_NE(diff.err.find("the files differ only in what a receiver does not store"), std::string::npos) << diff.err;
+    EXPECT_NE(diff.err.find("R2\tRelay Mode\tNot Active\tPulse\n"), std::string::npos) << diff.err;
+    EXPECT_NE(diff.err.find("File\tOther line 1\t\t; by hand\n"), std::string::npos) << diff.err;
+
+    const Result same = RunCli({"diff", Path("a.zuvo"), Path("a.zuvo")});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
 }
 
 // find asks every port at once: the answering one is printed with its

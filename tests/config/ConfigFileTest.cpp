@@ -48,7 +48,7 @@ struct Tables {
     bool Read(const std::string& text)
     {
         WriteBytes(File("in.zuvo"), text);
-        return ReadConfigFile(File("in.zuvo"), config);
+        return ReadConfigFile(File("in.zuvo"), config).Ok();
     }
 
     Configuration config = NewConfiguration();
@@ -60,8 +60,8 @@ class Fixtures : public ::testing::TestWithParam<const char*> {};
 TEST_P(Fixtures, ReadInEveryEncoding)
 {
     Tables t;
-    std::string error;
-    ASSERT_TRUE(ReadConfigFile(std::string(ZUVO_CONFIG_FIXTURES "/") + GetParam(), t.config, &error)) << error;
+    const Status read = ReadConfigFile(std::string(ZUVO_CONFIG_FIXTURES "/") + GetParam(), t.config);
+    ASSERT_TRUE(read.Ok()) << read.text;
     EXPECT_EQ(t.Place(0), "12A4F0.3,1,0,1,0,0,0,0,1");
     EXPECT_EQ(t.Place(1), "00ABCD,1,0,0,1,0,0,0,0");
     EXPECT_EQ(t.Place(2), kNewPlace);
@@ -82,14 +82,14 @@ TEST(ConfigFile, Utf16FixtureKeepsTextOutsideTheCodePage)
     Tables t;
     const std::string path = t.File("copy.zuvo");
     WriteBytes(path, ReadBytes(ZUVO_CONFIG_FIXTURES "/utf16le.zuvo"));
-    ASSERT_TRUE(ReadConfigFile(path, t.config));
+    ASSERT_TRUE(ReadConfigFile(path, t.config).Ok());
     EXPECT_EQ(t.Description(2), "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
     t.SetDescription(3, "x");
-    ASSERT_TRUE(WriteConfigFile(path, t.config));
+    ASSERT_TRUE(WriteConfigFile(path, t.config).Ok());
     const std::string bytes = ReadBytes(path);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     Tables back;
-    ASSERT_TRUE(ReadConfigFile(path, back.config));
+    ASSERT_TRUE(ReadConfigFile(path, back.config).Ok());
     for (int row = 0; row < 180; ++row)
         EXPECT_EQ(back.config.DescriptionAt(row), t.config.DescriptionAt(row)) << row;
 }
@@ -165,9 +165,9 @@ TEST(ConfigFile, NewConfigurationIsWrittenInFull)
 {
     Tables t;
     const std::string path = t.File("new.zuvo");
-    ASSERT_TRUE(WriteConfigFile(path, t.config));
+    ASSERT_TRUE(WriteConfigFile(path, t.config).Ok());
     IniFile ini;
-    ASSERT_TRUE(ini.Load(path));
+    ASSERT_TRUE(ini.Load(path).Ok());
     for (int r = 0; r < 180; ++r) {
         const std::string key = PlaceText(r + 1);
         EXPECT_EQ(ini.Get("Devices", key), kNewPlace) << key;
@@ -194,10 +194,10 @@ TEST(ConfigFile, RoundTripKeepsEveryFieldAndDescription)
     t.config.outputs[2].momentarySeconds = 17;
     t.config.outputs[0].normallyOpen = true;
     const std::string path = t.File("trip.zuvo");
-    ASSERT_TRUE(WriteConfigFile(path, t.config));
+    ASSERT_TRUE(WriteConfigFile(path, t.config).Ok());
 
     Tables back;
-    ASSERT_TRUE(ReadConfigFile(path, back.config));
+    ASSERT_TRUE(ReadConfigFile(path, back.config).Ok());
     for (int r = 0; r < 180; ++r)
         ASSERT_EQ(back.Place(r), t.Place(r)) << r;
     EXPECT_EQ(back.Place(6), "12A4F0.0,1,0,1,0,0,0,0,0");
@@ -215,9 +215,9 @@ TEST(ConfigFile, SavingOverAFileKeepsForeignLinesAndDropsEmptiedDescriptions)
                "; site notes\r\n[Installer]\r\nName=A. N. Other\r\n[Device Descriptions]\r\n004=gone\r\n"
                "; hall\r\n005=kept\r\n");
     t.SetDescription(4, "kept");
-    ASSERT_TRUE(WriteConfigFile(path, t.config));
+    ASSERT_TRUE(WriteConfigFile(path, t.config).Ok());
     IniFile ini;
-    ASSERT_TRUE(ini.Load(path));
+    ASSERT_TRUE(ini.Load(path).Ok());
     EXPECT_EQ(ini.Get("Installer", "name"), "A. N. Other");
     EXPECT_FALSE(ini.Has("Device Descriptions", "004"));
     EXPECT_EQ(ini.Get("Device Descriptions", "005"), "kept");
@@ -232,12 +232,13 @@ TEST(ConfigFile, UnreadableFileChangesNothing)
     t.SetPlace(0, "ABCDEF");
     t.config.outputs[0].mode = 5;
     const Configuration before = t.config;
-    std::string error;
-    EXPECT_FALSE(ReadConfigFile(t.File("missing.zuvo"), t.config, &error));
-    EXPECT_NE(error.find("missing.zuvo"), std::string::npos);
+    const Status read = ReadConfigFile(t.File("missing.zuvo"), t.config);
+    EXPECT_EQ(read.outcome, Outcome::Failed);
+    EXPECT_NE(read.text.find("missing.zuvo"), std::string::npos);
     EXPECT_EQ(t.config, before);
-    EXPECT_FALSE(WriteConfigFile(t.File("no/dir.zuvo"), t.config, &error));
-    EXPECT_NE(error.find("no/dir.zuvo"), std::string::npos);
+    const Status written = WriteConfigFile(t.File("no/dir.zuvo"), t.config);
+    EXPECT_EQ(written.outcome, Outcome::Failed);
+    EXPECT_NE(written.text.find("no/dir.zuvo"), std::string::npos);
 }
 
 }  // namespace

@@ -63,14 +63,15 @@ TEST(ConfigurationCheck, WritingOverOtherContentNeedsConsent)
     const std::string script = "#!/bin/sh\necho hello\n";
     const std::string path = f.File("notes.sh");
     WriteBytes(path, script);
-    std::string error;
-    EXPECT_FALSE(WriteConfigFile(path, f.core.CurrentConfiguration(), &error));
-    EXPECT_EQ(error, path + " is not a configuration file; it is not replaced without being asked");
+    const Status refused = WriteConfigFile(path, f.core.CurrentConfiguration());
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.text, path + " is not a configuration file; it is not replaced without being asked");
     EXPECT_EQ(ReadBytes(path), script);
     {
         ReplaceConsent consent(path);
         EXPECT_TRUE(ReplacingAllowed(path));
-        ASSERT_TRUE(WriteConfigFile(path, f.core.CurrentConfiguration(), &error)) << error;
+        const Status replaced = WriteConfigFile(path, f.core.CurrentConfiguration());
+        ASSERT_TRUE(replaced.Ok()) << replaced.text;
     }
     EXPECT_FALSE(ReplacingAllowed(path));
     const std::string saved = ReadBytes(path);
@@ -78,7 +79,8 @@ TEST(ConfigurationCheck, WritingOverOtherContentNeedsConsent)
     EXPECT_EQ(saved.rfind("[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n", 0), 0u) << saved;
     // A configuration now: written over like any other, its lines kept.
     WriteBytes(path, "; mine\r\n" + saved);
-    ASSERT_TRUE(WriteConfigFile(path, f.core.CurrentConfiguration(), &error)) << error;
+    const Status merged = WriteConfigFile(path, f.core.CurrentConfiguration());
+    ASSERT_TRUE(merged.Ok()) << merged.text;
     EXPECT_EQ(ReadBytes(path).rfind("; mine\r\n", 0), 0u);
 }
 
@@ -95,11 +97,11 @@ TEST(ConfigurationCheck, SaveIntoAReadOnlyFolderNamesTheFolder)
     const std::string error = test::InChildProcess(
         [&] {
             IniFile ini;
-            std::string why;
-            if (!ini.Load(path, &why))
-                return "cannot read: " + why;
+            if (const Status loaded = ini.Load(path); !loaded.Ok())
+                return "cannot read: " + loaded.text;
             ini.Set("Devices", "001", "4A12F0,1,0,1,0,0,0,0,1");
-            return ini.Save(path, &why) ? std::string("saved") : why;
+            const Status saved = ini.Save(path);
+            return saved.Ok() ? std::string("saved") : saved.text;
         },
         true);
     EXPECT_EQ(error, path + ": the folder " + folder + " cannot be written: Permission denied");

@@ -452,10 +452,10 @@ TEST(IniFileSave, KeepsPermissionsAndWritesThroughLinks)
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     ASSERT_EQ(symlink("a.zuvo", dir.File("link.zuvo").c_str()), 0);
     IniFile ini;
-    ASSERT_TRUE(ini.Load(dir.File("link.zuvo")));
+    ASSERT_TRUE(ini.Load(dir.File("link.zuvo")).Ok());
     ini.Set("S", "k", "2");
-    std::string error;
-    ASSERT_TRUE(ini.Save(dir.File("link.zuvo"), &error)) << error;
+    const Status saved = ini.Save(dir.File("link.zuvo"));
+    ASSERT_TRUE(saved.Ok()) << saved.text;
     EXPECT_EQ(ReadBytes(file), "; mine\r\n[S]\r\nk=2\r\n");
     struct stat st {};
     ASSERT_EQ(lstat(dir.File("link.zuvo").c_str(), &st), 0);
@@ -474,7 +474,7 @@ TEST(IniFileSave, FailedWriteLeavesTheOldFileWhole)
     const std::string old = "[S]\r\nk=1\r\n";
     WriteBytes(file, old);
     IniFile ini;
-    ASSERT_TRUE(ini.Load(file));
+    ASSERT_TRUE(ini.Load(file).Ok());
     ini.Set("S", "big", std::string(100000, 'x'));
 
     rlimit saved{};
@@ -483,13 +483,12 @@ TEST(IniFileSave, FailedWriteLeavesTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string error;
-    const bool saved_ok = ini.Save(file, &error);
+    const Status written = ini.Save(file);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(saved_ok);
-    EXPECT_NE(error.find(file), std::string::npos);
+    EXPECT_EQ(written.outcome, Outcome::Failed);
+    EXPECT_NE(written.text.find(file), std::string::npos);
     EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(dir.Entries(), 1u);
 }
@@ -500,13 +499,14 @@ TEST(IniFileSave, ErrorsNameTheFileAndTheReason)
     const std::string missingDir = dir.File("no/such/dir.zuvo");
     IniFile ini;
     ini.Set("S", "k", "v");
-    std::string error;
-    EXPECT_FALSE(ini.Save(missingDir, &error));
-    EXPECT_NE(error.find(missingDir), std::string::npos);
-    EXPECT_NE(error.find("No such file"), std::string::npos);
-    EXPECT_FALSE(ini.Save(dir.Path(), &error));  // a folder
-    EXPECT_FALSE(IniFile().Load(dir.File("missing"), &error));
-    EXPECT_NE(error.find("missing"), std::string::npos);
+    const Status intoNothing = ini.Save(missingDir);
+    EXPECT_EQ(intoNothing.outcome, Outcome::Failed);
+    EXPECT_NE(intoNothing.text.find(missingDir), std::string::npos);
+    EXPECT_NE(intoNothing.text.find("No such file"), std::string::npos);
+    EXPECT_FALSE(ini.Save(dir.Path()).Ok());  // a folder
+    const Status missing = IniFile().Load(dir.File("missing"));
+    EXPECT_FALSE(missing.Ok());
+    EXPECT_NE(missing.text.find("missing"), std::string::npos);
 }
 
 TEST(IniFileSave, ReadOnlyFileIsNotReplaced)
@@ -519,8 +519,7 @@ TEST(IniFileSave, ReadOnlyFileIsNotReplaced)
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     IniFile ini;
     ini.Set("S", "k", "2");
-    std::string error;
-    EXPECT_FALSE(ini.Save(file, &error));
+    EXPECT_FALSE(ini.Save(file).Ok());
     EXPECT_EQ(ReadBytes(file), "[S]\r\nk=1\r\n");
 }
 

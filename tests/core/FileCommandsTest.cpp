@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CoreFixture.h"
+#include "KeptFiles.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
 
@@ -10,6 +11,7 @@ namespace zuvo {
 namespace {
 
 using test::CoreFixture;
+using test::KeptFile;
 using test::ReadBytes;
 using test::WriteBytes;
 
@@ -65,13 +67,13 @@ TEST_F(FileCommands, SaveAsNamesTheFileAndLaterSavesGoThere)
     EXPECT_EQ(core.ConfigurationName(), path);
     EXPECT_NE(host.refreshed & refresh::Title, 0u);
     IniFile ini;
-    ASSERT_TRUE(ini.Load(path));
+    ASSERT_TRUE(ini.Load(path).Ok());
     EXPECT_EQ(ini.Get("Devices", "180"), "000000,0,0,0,0,0,0,0,0");
 
     Devices().SetCellText(0, devcol::Id, "ABCDEF");
     core.OnSaveConfig();  // no dialog now
     EXPECT_EQ(host.saveOffers.size(), 1u);
-    ASSERT_TRUE(ini.Load(path));
+    ASSERT_TRUE(ini.Load(path).Ok());
     EXPECT_EQ(ini.Get("Devices", "001"), "ABCDEF,0,0,0,0,0,0,0,0");
 
     core.OnSaveConfigAs();  // proposes the file, cancelled: nothing changes
@@ -218,6 +220,60 @@ TEST_F(FileCommands, UnsavedEditsAreOfferedForSavingBeforeNewOrOpen)
             EXPECT_EQ(core.IsUnsaved(), !c.replaced);
             EXPECT_EQ(core.Title().find('*') != std::string::npos, !c.replaced);
         }
+    }
+}
+
+// What a file holds beyond what a receiver stores goes with the
+// configuration: saved over itself, into a new file, or taken as the text a
+// site snapshot keeps, an opened file comes back byte for byte.
+TEST_F(FileCommands, AFileOpenedAndSavedGivesBackItsBytes)
+{
+    for (const KeptFile& kept : test::KeptFiles()) {
+        SCOPED_TRACE(kept.name);
+        const std::string path = File("kept.zuvo");
+        WriteBytes(path, kept.bytes);
+        host.openChoices = {path};
+        ASSERT_EQ(core.OnOpenConfig().outcome, Outcome::Done);
+        ASSERT_EQ(core.OnSaveConfig().outcome, Outcome::Done);
+        EXPECT_EQ(ReadBytes(path), kept.bytes);
+
+        const std::string copy = File("copy.zuvo");
+        std::remove(copy.c_str());
+        host.saveChoices = {copy};
+        ASSERT_EQ(core.OnSaveConfigAs().outcome, Outcome::Done);
+        EXPECT_EQ(ReadBytes(copy), kept.bytes);
+        EXPECT_EQ(ConfigurationFileText(core.CurrentConfiguration()), kept.bytes);
+    }
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+// An edit replaces the text of the field edited, whatever the file held
+// there, and no other: the relay mode no receiver knows stays beside it.
+TEST_F(FileCommands, AnEditChangesOnlyThatFieldsText)
+{
+    const std::string original = test::KeptPlaces() + test::KeptRelays("0,Pulse,10 sec,20 min", "1,Momentary,300 sec,0 min");
+    const std::string path = File("edited.zuvo");
+    WriteBytes(path, original);
+    host.openChoices = {path};
+    core.OnOpenConfig();
+    struct Step {
+        zuvo::Edit edit;
+        std::string line;
+    };
+    const Step steps[] = {
+        {edit::SetMomentaryTime{1, 12}, "R2=0,Pulse,12 sec,20 min"},
+        {edit::SetMode{1, RelayModeCode("Toggle")}, "R2=0,Toggle,12 sec,20 min"},
+        {edit::ToggleNormallyOpen{2}, "R3=0,Momentary,300 sec,0 min"},
+    };
+    std::string text = original;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        core.OnEdit(step.edit);
+        ASSERT_EQ(core.OnSaveConfig().outcome, Outcome::Done);
+        const std::string key = step.line.substr(0, 3);
+        const std::size_t at = text.find(key);
+        text.replace(at, text.find("\r\n", at) - at, step.line);
+        EXPECT_EQ(ReadBytes(path), text);
     }
 }
 

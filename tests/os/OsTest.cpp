@@ -145,9 +145,9 @@ TEST(PrivateFolder, OnlyAFolderOfTheUsersOwnCounts)
             continue;
         const std::string path = dir.File(std::string(c.name));
         c.make(path);
-        std::string reason;
-        EXPECT_EQ(zuvo::os::IsPrivateFolder(path, &reason), c.privateFolder) << reason;
-        EXPECT_EQ(reason.empty(), c.privateFolder) << reason;
+        const zuvo::Status checked = zuvo::os::IsPrivateFolder(path);
+        EXPECT_EQ(checked.Ok(), c.privateFolder) << checked.text;
+        EXPECT_EQ(checked.text.empty(), c.privateFolder) << checked.text;
     }
 }
 
@@ -166,23 +166,24 @@ TEST(PrivateFolder, RuntimeFolderFallsBackOnlyToOneOfItsOwn)
     mkdir(dir.File("shared").c_str(), 0777);
     chmod(dir.File("shared").c_str(), 01777);
     setenv("XDG_RUNTIME_DIR", dir.File("shared").c_str(), 1);
-    EXPECT_EQ(zuvo::os::PrivateRuntimeFolder("zuvo-test"), own);
+    EXPECT_EQ(zuvo::os::PrivateRuntimeFolder("zuvo-test").value, own);
     struct stat st {};
     ASSERT_EQ(lstat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     mkdir(dir.File("runtime").c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
-    EXPECT_EQ(zuvo::os::PrivateRuntimeFolder("zuvo-test"), dir.File("runtime"));
+    EXPECT_EQ(zuvo::os::PrivateRuntimeFolder("zuvo-test").value, dir.File("runtime"));
 
     // Made first by someone else (here: open to all): nowhere safe.
     unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove(own);
     mkdir(own.c_str(), 0700);
     chmod(own.c_str(), 0777);
-    std::string reason;
-    EXPECT_EQ(zuvo::os::PrivateRuntimeFolder("zuvo-test", &reason), "");
-    EXPECT_NE(reason.find(own), std::string::npos) << reason;
+    const zuvo::Result<std::string> refused = zuvo::os::PrivateRuntimeFolder("zuvo-test");
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.value, "");
+    EXPECT_NE(refused.text.find(own), std::string::npos) << refused.text;
 
     savedRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
     savedTmp ? setenv("TMPDIR", savedTmp->c_str(), 1) : unsetenv("TMPDIR");

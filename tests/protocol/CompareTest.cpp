@@ -90,6 +90,37 @@ TEST(Compare, DescriptionsCountOnlyWhenAskedFor)
     EXPECT_EQ(CompareConfigurations(FromText(kBase), receiver, CompareDescriptions::Yes).size(), 2u);
 }
 
+// What a receiver cannot store never makes two configurations differ as a
+// receiver holds them; it makes the values unequal, and FileOnlyDifferences
+// says where.
+TEST(Compare, FileOnlyContentCountsForEqualityAndIsToldApart)
+{
+    const Configuration base = FromText(kBase);
+    EXPECT_EQ(base, FromText(kBase));
+    Configuration copy = base;
+    EXPECT_EQ(copy, base);
+    EXPECT_TRUE(FileOnlyDifferences(base, copy).empty());
+
+    const CompareCase cases[] = {
+        {"a comment and another section", "; by hand\r\n" + kBase + "[Site]\r\nName=Main\r\n",
+         {"File Other line 1 |; by hand"}},
+        {"a relay mode no receiver knows",
+         "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
+         "[Device Descriptions]\r\n001=Kitchen\r\n002=Hall\r\n"
+         "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\nR2=0,Pulse,250 sec,300 min\r\n",
+         {"R2 Relay Mode Not Active|Pulse", "R2 Supervision Time 250 min|300 min"}},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Configuration other = FromText(c.other);
+        EXPECT_NE(other, base);
+        EXPECT_TRUE(CompareConfigurations(base, other, CompareDescriptions::Yes).empty());
+        EXPECT_EQ(Lines(FileOnlyDifferences(base, other)), c.expected);
+        // The receiver's own rule leaves nothing of the file.
+        EXPECT_EQ(StoredForm(other), StoredForm(base));
+    }
+}
+
 TEST(ZoneList, PlacesInUseAsCsv)
 {
     const Configuration config = FromText(

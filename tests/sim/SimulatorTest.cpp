@@ -50,8 +50,8 @@ protected:
         sim::ReceiverOptions options;
         options.paceLine = true;
         receiver = std::make_unique<sim::Receiver>(options);
-        std::string error;
-        ASSERT_TRUE(receiver->Start(&error)) << error;
+        const zuvo::Status started = receiver->Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         ASSERT_NE(module.handle, nullptr) << dlerror();
         host = std::make_unique<HostEnd>(module, receiver->PortPath());
         ASSERT_NE(host->handle, 0) << module.Error();
@@ -263,10 +263,10 @@ TEST_F(SimulatorTest, StateFileFollowsTheConfigurationAndKeepsDescriptions)
     {
         zuvo::PlaceDescriptions descriptions{};
         descriptions[6] = "Kitchen, back door";
-        ASSERT_TRUE(sim::SaveStoredConfig(start, SampleConfig(), descriptions, nullptr));
+        ASSERT_TRUE(sim::SaveStoredConfig(start, SampleConfig(), descriptions).Ok());
     }
-    std::string error;
-    ASSERT_TRUE(receiver->LoadConfigFile(start, &error)) << error;
+    const zuvo::Status loaded = receiver->LoadConfigFile(start);
+    ASSERT_TRUE(loaded.Ok()) << loaded.text;
     EXPECT_EQ(receiver->GetConfig(), SampleConfig());
     receiver->SetStatePath(state);
 
@@ -277,12 +277,14 @@ TEST_F(SimulatorTest, StateFileFollowsTheConfigurationAndKeepsDescriptions)
 
     sim::StoredConfig fromFile = sim::DefaultStoredConfig();
     zuvo::PlaceDescriptions descriptions{};
-    ASSERT_TRUE(sim::LoadStoredConfig(state, fromFile, descriptions, &error)) << error;
+    const zuvo::Status stored = sim::LoadStoredConfig(state, fromFile, descriptions);
+    ASSERT_TRUE(stored.Ok()) << stored.text;
     EXPECT_EQ(fromFile, receiver->GetConfig());
     EXPECT_EQ(descriptions[6], "Kitchen, back door");
 
-    EXPECT_FALSE(receiver->LoadConfigFile(::testing::TempDir() + "h3_no_such_dir/x.zuvo", &error));
-    EXPECT_THAT(error, HasSubstr("h3_no_such_dir"));
+    const zuvo::Status missing = receiver->LoadConfigFile(::testing::TempDir() + "h3_no_such_dir/x.zuvo");
+    EXPECT_FALSE(missing.Ok());
+    EXPECT_THAT(missing.text, HasSubstr("h3_no_such_dir"));
     receiver->SetStatePath(::testing::TempDir() + "h3_no_such_dir/state.zuvo");
     receiver->SetConfig(SampleConfig());
     EXPECT_THAT(receiver->StateError(), HasSubstr("h3_no_such_dir"));
@@ -317,14 +319,15 @@ TEST(SimulatorParts, StartStopAndRestart)
     sim::Receiver receiver;
     EXPECT_FALSE(receiver.Running());
     EXPECT_FALSE(receiver.SendDeviceMessage(1, 1));
-    std::string error;
-    ASSERT_TRUE(receiver.Start(&error)) << error;
-    EXPECT_FALSE(receiver.Start(&error));
+    zuvo::Status started = receiver.Start();
+    ASSERT_TRUE(started.Ok()) << started.text;
+    EXPECT_EQ(receiver.Start().outcome, zuvo::Outcome::Refused);
     EXPECT_THAT(receiver.PortPath(), HasSubstr("/dev/pts/"));
     receiver.Stop();
     receiver.Stop();
     EXPECT_EQ(receiver.PortPath(), "");
-    ASSERT_TRUE(receiver.Start(&error)) << error;
+    started = receiver.Start();
+    ASSERT_TRUE(started.Ok()) << started.text;
     EXPECT_TRUE(receiver.Running());
 }
 

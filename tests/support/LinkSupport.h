@@ -35,7 +35,7 @@ struct Module : zuvo::LinkModuleOps {
     {
         const std::string path = BinDir() + "/" + file;
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle && loaded.Load(path))
+        if (handle && loaded.Load(path).Ok())
             static_cast<zuvo::LinkModuleOps&>(*this) = loaded.Ops();
     }
     ~Module()

@@ -15,8 +15,8 @@ class Connected : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(receiver.Start(&error)) << error;
+        const zuvo::Status started = receiver.Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         fixture = std::make_unique<CoreFixture>();
         CoreOptions options;
         options.logPath = fixture->File("comm.log");

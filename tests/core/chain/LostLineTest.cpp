@@ -31,8 +31,8 @@ class LostLineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(receiver.Start(&error)) << error;
+        const zuvo::Status started = receiver.Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         core = StartedCore(host, dir, receiver.PortPath());
         core->OnConnect();
         host.Drain();

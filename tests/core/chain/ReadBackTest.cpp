@@ -18,8 +18,8 @@ protected:
         sim::StoredConfig stored = sim::DefaultStoredConfig();
         stored.devices[0] = EncodeDeviceEntry({0x4A12F0, 0, 1, true, true});
         receiver.SetConfig(stored);
-        std::string error;
-        ASSERT_TRUE(receiver.Start(&error)) << error;
+        const zuvo::Status started = receiver.Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         core = test::StartedCore(host, dir, receiver.PortPath());
         core->OnConnect();
         ASSERT_TRUE(core->IsConnected());

@@ -142,8 +142,8 @@ class ReadOutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(receiver.Start(&error)) << error;
+        const zuvo::Status started = receiver.Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         MakeCore();
     }
     void TearDown() override { DropCore(); }

@@ -87,8 +87,8 @@ class SendAndLearnTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(receiver.Start(&error)) << error;
+        const zuvo::Status started = receiver.Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         // A question nobody scripted is answered No.
         host = std::make_unique<ScriptedHost>(Answer::No);
         core = StartedCore(*host, dir, receiver.PortPath());

@@ -40,8 +40,8 @@ protected:
         owned = std::make_unique<test::ScriptedHost>(Answer::No);
         receiver.SetConfig(OldReceiverConfig());
         receiver.SetFaults(faults);
-        std::string error;
-        ASSERT_TRUE(receiver.Start(&error)) << error;
+        const zuvo::Status started = receiver.Start();
+        ASSERT_TRUE(started.Ok()) << started.text;
         core = test::StartedCore(host(), dir, receiver.PortPath());
         core->OnConnect();
         ASSERT_TRUE(core->IsConnected());

@@ -35,8 +35,8 @@ TEST(LinkModuleBinding, FindsEveryOperationOfTheModuleBesideTheProgram)
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
     LinkModule module;
-    std::string error;
-    ASSERT_TRUE(module.Load(dir + LinkModule::kFileName, &error)) << error;
+    Status loaded = module.Load(dir + LinkModule::kFileName);
+    ASSERT_TRUE(loaded.Ok()) << loaded.text;
     const auto& ops = module.Ops();
     EXPECT_TRUE(ops.ConfigParams && ops.WaitForConnect && ops.GetErrorString && ops.ClearBuffers &&
                 ops.SendBuffer && ops.IsBufferNotEmpty && ops.ReadBuffer && ops.Disconnection &&
@@ -45,12 +45,14 @@ TEST(LinkModuleBinding, FindsEveryOperationOfTheModuleBesideTheProgram)
     EXPECT_FALSE(module.Loaded());
     EXPECT_EQ(module.Ops().SendBuffer, nullptr);
 
-    ASSERT_TRUE(module.Load(dir + "libLinkPortNoSend.so", &error)) << error;
+    loaded = module.Load(dir + "libLinkPortNoSend.so");
+    ASSERT_TRUE(loaded.Ok()) << loaded.text;
     EXPECT_EQ(module.Ops().SendBuffer, nullptr);
     EXPECT_NE(module.Ops().ReadBuffer, nullptr);
 
-    EXPECT_FALSE(module.Load(dir + "no-such-module.so", &error));
-    EXPECT_FALSE(error.empty());
+    loaded = module.Load(dir + "no-such-module.so");
+    EXPECT_EQ(loaded.outcome, Outcome::Failed);
+    EXPECT_FALSE(loaded.text.empty());
     EXPECT_FALSE(module.Loaded());
 }
 
@@ -77,9 +79,8 @@ protected:
     }
     bool StartReceiver()
     {
-        std::string error;
-        if (!receiver.Start(&error)) {
-            ADD_FAILURE() << error;
+        if (const Status started = receiver.Start(); !started.Ok()) {
+            ADD_FAILURE() << started.text;
             return false;
         }
         core->SetPort(receiver.PortPath());
@@ -187,7 +188,7 @@ TEST_F(ConnectionTest, ModulesLackingAnOperation)
         // No ReadBuffer: connected, but the receive thread ends at once.
         {"without ReadBuffer", "libLinkPortNoRead.so", true, false, 3},
     };
-    ASSERT_TRUE(receiver.Start());
+    ASSERT_TRUE(receiver.Start().Ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.boxes.clear();
@@ -256,7 +257,7 @@ TEST(CommLogFile, LinesEndAndConvertAsTheWindowsToolWrites)
     EXPECT_EQ(log.ReadLines(), (std::vector<std::string>{"caf\xC3\xA9", "two"}));
 
     const std::string copy = dir.File("copy.log");
-    ASSERT_TRUE(log.CopyTo(copy));
+    ASSERT_TRUE(log.CopyTo(copy).Ok());
     ASSERT_TRUE(log.Append("three"));
     EXPECT_EQ(ReadFile(copy), "caf\xE9\r\ntwo\r\n");
     EXPECT_EQ(ReadFile(path), "caf\xE9\r\ntwo\r\nthree\r\n");
@@ -269,11 +270,11 @@ TEST(CommLogFile, LinesEndAndConvertAsTheWindowsToolWrites)
 
     log.Clear();
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(log.CopyTo(dir.File("missing-folder/copy.log")));
+    EXPECT_FALSE(log.CopyTo(dir.File("missing-folder/copy.log")).Ok());
     // A FIFO nobody reads is refused instead of waiting for a reader.
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(log.CopyTo(fifo));
+    EXPECT_FALSE(log.CopyTo(fifo).Ok());
 
     CommLog nowhere;
     nowhere.Init(dir.File("missing-folder/comm.log"));

@@ -92,8 +92,8 @@ TEST_F(ModuleSearchTest, FindsTheFirstPlaceThatHoldsTheModule)
         }
         ASSERT_EQ(search.found, looked.back());
         LinkModule module;
-        std::string error;
-        ASSERT_TRUE(module.Load(search.found, &error)) << error;
+        const Status loaded = module.Load(search.found);
+        ASSERT_TRUE(loaded.Ok()) << loaded.text;
         EXPECT_NE(module.Ops().WaitForConnect, nullptr);
     }
 }
@@ -153,8 +153,9 @@ TEST_F(ModuleSearchTest, ModuleOthersCouldChangeIsNotLoaded)
             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
         }
         LinkModule module;
-        std::string error;
-        EXPECT_EQ(module.Load(path, &error), c.loads) << error;
+        const Status loaded = module.Load(path);
+        const std::string& error = loaded.text;
+        EXPECT_EQ(loaded.Ok(), c.loads) << error;
         EXPECT_EQ(module.Loaded(), c.loads);
         if (!c.loads) {
             EXPECT_NE(error.find(c.folder == usual ? path : folder.substr(0, folder.size() - 1)), std::string::npos)
