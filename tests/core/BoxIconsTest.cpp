@@ -14,7 +14,7 @@ using test::CoreFixture;
 
 class BoxIcons : public ::testing::Test, public CoreFixture {
 protected:
-    void SetUp() override { ResetConfiguration(Devices(), Relays()); }
+    void SetUp() override { Reset(); }
 };
 
 Icon IconOfCaption(const std::string& caption)
@@ -39,34 +39,29 @@ TEST_F(BoxIcons, EachCaptionCarriesTheIconOfItsKind)
         {"an indication mode releases places",
          [&] {
              SetPlace(3, "00ABC3,1,0,0,0,1,0,0,0");
-             Relays().SetCellText(relayrow::RelayMode, 3, "Trouble");
-             core.OnRelayCellChanged(relayrow::RelayMode, 3);
+             core.OnEdit(edit::SetMode{2, RelayModeCode("Trouble")});
          },
          "Warning!"},
         {"supervision with no supervised device",
          [&] {
-             Relays().SetCellText(relayrow::RelayMode, 4, "Supervision");
-             core.OnRelayCellChanged(relayrow::RelayMode, 4);
+             core.OnEdit(edit::SetMode{3, RelayModeCode("Supervision")});
          },
          "Warning!"},
         {"a key number above seven",
          [&] {
-             Devices().SetCellText(4, devcol::Id, "00ABCD.9");
-             core.OnDeviceCellChanged(4, devcol::Id);
+             core.OnEdit(edit::SetDeviceId{4, "00ABCD.9"});
          },
          "Warning!"},
         {"active without a device",
          [&] {
-             Devices().SetCellText(2, devcol::Active, "0");
-             core.OnDeviceCellChanged(2, devcol::Active);
+             core.OnEdit(edit::ToggleActive{2});
          },
          "Warning!"},
         {"one device twice on an output",
          [&] {
              SetPlace(6, "00ABCD,1,0,0,1,0,0,0,0");
              SetPlace(19, "00ABCD,1,1,0,0,0,0,0,0");
-             Devices().SetCellText(19, devcol::Output(1), "1");
-             core.OnDeviceCellChanged(19, devcol::Output(1));
+             core.OnEdit(edit::PickOutput{19, 2});
          },
          "Warning!"},
         {"a file that cannot be opened",
@@ -90,7 +85,7 @@ TEST_F(BoxIcons, EachCaptionCarriesTheIconOfItsKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetConfiguration(Devices(), Relays());
+        Reset();
         host.boxes.clear();
         c.run();
         bool shown = false;
