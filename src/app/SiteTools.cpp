@@ -103,8 +103,12 @@ QString SiteTools::WithSite(const QString& text, Where where) const
         return site;
     if (where == Where::Title)
         return text + QStringLiteral(" - ") + site;
-    // The status has two lines; the core's text leaves the first one empty.
-    return text.startsWith(QLatin1Char('\n')) ? site + text : text + QLatin1Char('\n') + site;
+    // The status has two lines: the site goes first on the first, before a
+    // note of the core's (how the last send ended).
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    if (lineEnd < 0)
+        return text + QLatin1Char('\n') + site;
+    return (lineEnd == 0 ? site : site + QStringLiteral(" - ") + text.left(lineEnd)) + text.mid(lineEnd);
 }
 
 void SiteTools::AfterConnect(bool wasConnected)

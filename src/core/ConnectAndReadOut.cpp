@@ -13,6 +13,10 @@ constexpr int kAttempts = 3;
 constexpr const char* kCommunicationProblem =
     "Communication problem! Please check you connection and try to reconnect...";
 constexpr const char* kConnectionLost = "The connection to the receiver was lost.";
+// The program has disconnected already: only connecting is left to do.
+constexpr const char* kConnectionLostNextStep = "Connect again when the receiver is back.";
+constexpr const char* kNotConnectedStatus = "\nZUVO not connected...";
+constexpr const char* kLostLineStatus = "\nZUVO not connected... (the connection was lost)";
 constexpr const char* kIncompleteReadOut =
     "The configuration was not read completely from the receiver, so nothing is sent to it.\n"
     "Please reconnect to read it again.";
@@ -107,10 +111,15 @@ CommandResult Configurator::OnConnect()
         return scope.Result();
     if (!connected_ && !HasConnection()) {
         // The read-out replaces the tables.
-        if (!AskToSaveUnsaved()) {
+        if (!AskToKeepWork()) {
             Note(Outcome::Refused, "The unsaved configuration was kept.");
             return scope.Result();
         }
+        // A new attempt: why the line went away before, or how the last send
+        // ended, is history now.
+        if (statusText_ == kLostLineStatus)
+            statusText_ = kNotConnectedStatus;
+        statusNote_.clear();
         if (Connect() && HasConnection()) {
             OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
             connected_ = true;
@@ -132,15 +141,10 @@ CommandResult Configurator::OnConnect()
         return scope.Result();
     }
 
-    if (changed_) {
-        const Answer answer =
-            host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
-        if (answer == Answer::Cancel) {
-            Note(Outcome::Refused, "Cancelled.");
-            return scope.Result();
-        }
-        if (answer == Answer::Yes)
-            SendConfiguration();
+    // The device table is emptied below: unsent and unsaved work is asked about first.
+    if (!AskToKeepWork()) {
+        Note(Outcome::Refused, "Cancelled.");
+        return scope.Result();
     }
     if (HasConnection())
         Disconnect();
@@ -148,11 +152,13 @@ CommandResult Configurator::OnConnect()
     for (int row = 0; row < kDeviceRows && row < devices_.RowCount(); ++row)
         for (int column = devcol::Id; column < devcol::Count; ++column)
             devices_.SetCellText(row, column, "");
+    // Saved or let go at the question: what is left is no one's work.
+    SetUnsaved(false);
 
     connected_ = false;
     readOutComplete_ = true;
     version_.reset();
-    statusText_ = "\nZUVO not connected...";
+    statusText_ = kNotConnectedStatus;
     CloseLogFile();
     ApplyCommonEnd();
     return scope.Result();
@@ -168,11 +174,25 @@ void Configurator::OnConnectionLost(const std::string& reason)
     connected_ = false;
     readOutComplete_ = true;
     version_.reset();
-    statusText_ = "\nZUVO not connected... (the connection was lost)";
+    statusText_ = kNotConnectedStatus;
+    statusNote_.clear();
     CloseLogFile();
     ApplyCommonEnd();
-    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason), "Error!", Icon::Error,
-         Outcome::Failed);
+    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason) + "\n\n" + kConnectionLostNextStep,
+         "Error!", Icon::Error, Outcome::Failed);
+    // Set once its own box is answered, so that only a later error replaces it.
+    if (!connected_) {
+        statusText_ = kLostLineStatus;
+        host_.Refresh(refresh::Status);
+    }
+}
+
+void Configurator::OnErrorShown()
+{
+    if (connected_ || statusText_ != kLostLineStatus)
+        return;
+    statusText_ = kNotConnectedStatus;
+    host_.Refresh(refresh::Status);
 }
 
 void Configurator::ApplyCommonEnd()
