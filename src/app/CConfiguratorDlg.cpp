@@ -299,6 +299,7 @@ void CConfiguratorDlg::CloseProgram()
         return;
     closing_ = true;
     // Saved or let go on purpose: nothing is left to offer at the next start.
+    recovery_->Stop();
     recovery_->Remove();
     if (logWindow_)
         delete logWindow_.data();
@@ -313,6 +314,7 @@ std::string CConfiguratorDlg::EndWithoutQuestions()
         return {};
     // From here every question is answered as a closed box would be.
     closing_ = true;
+    recovery_->Stop();
     const std::string recovery = recovery_->Keep();
     if (logWindow_)
         delete logWindow_.data();

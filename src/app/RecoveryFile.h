@@ -52,6 +52,8 @@ public:
     std::string Keep();
     // The work was saved or let go on purpose: no file is left.
     void Remove();
+    // No more looks: the program ends.
+    void Stop() { timer_.stop(); }
 
 private:
     Configurator& core_;

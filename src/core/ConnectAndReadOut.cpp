@@ -159,6 +159,7 @@ CommandResult Configurator::OnConnect()
     readOutComplete_ = true;
     version_.reset();
     statusText_ = kNotConnectedStatus;
+    statusNote_.clear();
     CloseLogFile();
     ApplyCommonEnd();
     return scope.Result();

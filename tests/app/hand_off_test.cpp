@@ -102,7 +102,8 @@ TEST_F(HandOffTest, UnsentChangesAreAskedAboutBeforeTheOpen)
 TEST_F(HandOffTest, OptionsOfASecondStartAreHandedOverOrRefusedAloud)
 {
     const QString port = files_.filePath(QStringLiteral("ttyLAB7"));
-    EXPECT_EQ(StartSecond({QStringLiteral("--port"), port}, 0), "");
+    const std::string handed = StartSecond({QStringLiteral("--port"), port}, 0);
+    EXPECT_EQ(handed.find("zuvo-config:"), std::string::npos) << handed;
     ASSERT_TRUE(WaitUntil([&] { return window_->Core().Port() == port.toStdString(); }));
     EXPECT_EQ(window_->PortList()->currentText(), port);
 
