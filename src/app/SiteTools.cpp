@@ -103,12 +103,11 @@ QString SiteTools::WithSite(const QString& text, Where where) const
         return site;
     if (where == Where::Title)
         return text + QStringLiteral(" - ") + site;
-    // The status has two lines: the site goes first on the first, before a
-    // note of the core's (how the last send ended).
-    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-    if (lineEnd < 0)
-        return text + QLatin1Char('\n') + site;
-    return (lineEnd == 0 ? site : site + QStringLiteral(" - ") + text.left(lineEnd)) + text.mid(lineEnd);
+    // The status has two lines; the site takes the first unless the core has
+    // a note there (how the last send ended): the title names the site then.
+    if (text.startsWith(QLatin1Char('\n')))
+        return site + text;
+    return text.contains(QLatin1Char('\n')) ? text : text + QLatin1Char('\n') + site;
 }
 
 void SiteTools::AfterConnect(bool wasConnected)
