@@ -18,7 +18,11 @@ constexpr const char* kRaiseRequest = "raise\n";
 // Followed by the percent-encoded absolute path and a line end: any file
 // name fits on the one line.
 constexpr const char* kOpenRequest = "open ";
+// Followed by the percent-encoded port name and a line end.
+constexpr const char* kPortRequest = "port ";
 constexpr const char* kRaiseReply = "raised\n";
+// Followed by the percent-encoded reason and a line end.
+constexpr const char* kRefusedReply = "refused ";
 constexpr int kRaiseTimeoutMs = 3000;
 // Longest request: "open ", a path of PATH_MAX bytes, each encoded as three.
 constexpr qint64 kLongestRequest = 16384;
@@ -77,7 +81,37 @@ QString CConfiguratorApp::ServerPath()
     return InFolder(RuntimeDir(), QLatin1String(kInstanceName) + QStringLiteral(".socket"));
 }
 
-CConfiguratorApp::Instance CConfiguratorApp::Claim(const QString& file)
+namespace {
+
+// One request line to the running instance and its answer line; empty when
+// it did not answer in time.
+QByteArray Ask(const QString& server, const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(server);
+    if (!socket.waitForConnected(kRaiseTimeoutMs))
+        return {};
+    // Only a running instance of this user hears which file is opened.
+    if (!zuvo::os::PeerIsSameUser(static_cast<int>(socket.socketDescriptor())))
+        return {};
+    socket.write(request);
+    if (!socket.waitForBytesWritten(kRaiseTimeoutMs))
+        return {};
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(kRaiseTimeoutMs))
+            return {};
+    }
+    return socket.readLine(kLongestRequest);
+}
+
+QByteArray Encoded(const QString& text)
+{
+    return text.toUtf8().toPercentEncoding();
+}
+
+}  // namespace
+
+CConfiguratorApp::Instance CConfiguratorApp::Claim(const Request& request, QStringList* refusals)
 {
     // No folder of the user's own: no hand-off, each start has its window.
     if (LockPath().isEmpty())
@@ -95,24 +129,32 @@ CConfiguratorApp::Instance CConfiguratorApp::Claim(const QString& file)
     }
     lock_.reset();
 
-    QLocalSocket socket;
-    socket.connectToServer(ServerPath());
-    if (!socket.waitForConnected(kRaiseTimeoutMs))
-        return Instance::OtherUnreachable;
-    // Only a running instance of this user hears which file is opened.
-    if (!zuvo::os::PeerIsSameUser(static_cast<int>(socket.socketDescriptor())))
-        return Instance::First;
-    if (file.isEmpty())
-        socket.write(kRaiseRequest);
-    else
-        socket.write(kOpenRequest + QFileInfo(file).absoluteFilePath().toUtf8().toPercentEncoding() + '\n');
-    if (!socket.waitForBytesWritten(kRaiseTimeoutMs))
-        return Instance::OtherUnreachable;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(kRaiseTimeoutMs))
+    {
+        QLocalSocket probe;
+        probe.connectToServer(ServerPath());
+        if (!probe.waitForConnected(kRaiseTimeoutMs))
             return Instance::OtherUnreachable;
+        // Another user's listener hears nothing: this start has its own window.
+        if (!zuvo::os::PeerIsSameUser(static_cast<int>(probe.socketDescriptor())))
+            return Instance::First;
     }
-    return socket.readLine() == kRaiseReply ? Instance::RaisedOther : Instance::OtherUnreachable;
+    // The port first: a file opened next may then be sent through it.
+    QList<QByteArray> requests;
+    if (!request.port.isEmpty())
+        requests << kPortRequest + Encoded(request.port) + '\n';
+    requests << (request.file.isEmpty() ? QByteArray(kRaiseRequest)
+                                        : kOpenRequest + Encoded(QFileInfo(request.file).absoluteFilePath()) + '\n');
+    for (const QByteArray& line : requests) {
+        const QByteArray reply = Ask(ServerPath(), line);
+        if (reply == kRaiseReply)
+            continue;
+        const QByteArray refused(kRefusedReply);
+        if (!reply.startsWith(refused) || !reply.endsWith('\n'))
+            return Instance::OtherUnreachable;
+        if (refusals)
+            refusals->append(QString::fromUtf8(QByteArray::fromPercentEncoding(reply.mid(refused.size()).chopped(1))));
+    }
+    return Instance::RaisedOther;
 }
 
 void CConfiguratorApp::OnNewConnection()
@@ -130,26 +172,43 @@ void CConfiguratorApp::OnNewConnection()
                     socket->disconnectFromServer();
                 return;
             }
-            const QByteArray request = socket->readLine(kLongestRequest + 1);
-            QString file;
-            const QByteArray open(kOpenRequest);
-            if (request.startsWith(open) && request.endsWith('\n'))
-                file = QString::fromUtf8(QByteArray::fromPercentEncoding(request.mid(open.size()).chopped(1)));
-            if ((request == kRaiseRequest || QFileInfo(file).isAbsolute()) && mainWindow_) {
-                mainWindow_->showNormal();
-                mainWindow_->raise();
-                mainWindow_->activateWindow();
-                socket->write(kRaiseReply);
-                // Answered first: the later start ends while the open may
-                // still ask its questions here.
-                if (!file.isEmpty()) {
-                    handedFiles_.append(file);
-                    QTimer::singleShot(0, this, &CConfiguratorApp::HandOver);
-                }
-            }
+            const QByteArray reply = AnswerRequest(socket->readLine(kLongestRequest + 1));
+            if (!reply.isEmpty())
+                socket->write(reply);
             socket->disconnectFromServer();
         });
     }
+}
+
+QByteArray CConfiguratorApp::AnswerRequest(const QByteArray& request)
+{
+    if (!mainWindow_ || !request.endsWith('\n'))
+        return {};
+    auto argument = [&request](const char* prefix) {
+        const QByteArray head(prefix);
+        return request.startsWith(head)
+                   ? QString::fromUtf8(QByteArray::fromPercentEncoding(request.mid(head.size()).chopped(1)))
+                   : QString();
+    };
+    const QString file = argument(kOpenRequest);
+    const QString port = argument(kPortRequest);
+    if (request != kRaiseRequest && !QFileInfo(file).isAbsolute() && port.isEmpty())
+        return {};
+    mainWindow_->showNormal();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+    if (!port.isEmpty()) {
+        const QString refused = portHandler_ ? portHandler_(port) : QStringLiteral("it takes no port");
+        if (!refused.isEmpty())
+            return kRefusedReply + Encoded(refused) + '\n';
+    }
+    // Answered first: the later start ends while the open may still ask its
+    // questions here.
+    if (!file.isEmpty()) {
+        handedFiles_.append(file);
+        QTimer::singleShot(0, this, &CConfiguratorApp::HandOver);
+    }
+    return kRaiseReply;
 }
 
 void CConfiguratorApp::HandOver()

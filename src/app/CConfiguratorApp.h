@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -29,12 +30,20 @@ public:
     static QString GetProgramVersion();
 
     enum class Instance { First, RaisedOther, OtherUnreachable };
+    // What a later start hands over to the running instance.
+    struct Request {
+        QString file;  // to open as Open config would
+        QString port;  // to select in the port list
+    };
     // Takes the instance lock. When another instance holds it, asks that one
-    // to come to the front and, when file is given, to open it; the caller
-    // ends either way.
-    Instance Claim(const QString& file = QString());
+    // to come to the front, to select the port and to open the file; the
+    // caller ends either way. What the running one turned down goes to
+    // refusals, with its reason.
+    Instance Claim(const Request& request = {}, QStringList* refusals = nullptr);
     // The window the running instance brings to the front when asked.
     void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+    // Selects a port a later start named; returns why not (empty: done).
+    void SetPortHandler(std::function<QString(const QString&)> handler) { portHandler_ = std::move(handler); }
 
     // Paths in the user's runtime directory.
     static QString LockPath();
@@ -48,9 +57,12 @@ signals:
 private:
     void OnNewConnection();
     void HandOver();
+    // One request of a later start; the line to answer with.
+    QByteArray AnswerRequest(const QByteArray& request);
 
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     QWidget* mainWindow_ = nullptr;
+    std::function<QString(const QString&)> portHandler_;
     QStringList handedFiles_;  // waiting for an open modal dialog to close
 };

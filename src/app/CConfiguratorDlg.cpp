@@ -13,10 +13,10 @@
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <utility>
 
 #include "app/CConfiguratorApp.h"
@@ -77,14 +77,29 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
         StartSimulator();
     Refresh(zuvo::refresh::All);
     initialised_ = true;
-    if (!options_.openFile.isEmpty())
-        OpenConfigFile(options_.openFile);
+    recovery_ = new zuvo::app::RecoveryKeeper(*core_, options_.recoveryIntervalMs, this);
+    if (options_.offerRecovery) {
+        // Over the window once it shows; the kept work first, so that a file
+        // named on the command line asks about it before replacing it.
+        QTimer::singleShot(0, this, [this] {
+            OfferRecovery();
+            if (!options_.openFile.isEmpty())
+                OpenConfigFile(options_.openFile);
+            recovery_->Start();
+        });
+    } else {
+        if (!options_.openFile.isEmpty())
+            OpenConfigFile(options_.openFile);
+        recovery_->Start();
+    }
     relayGrid_->setFocus(Qt::OtherFocusReason);
 }
 
 CConfiguratorDlg::~CConfiguratorDlg()
 {
     closing_ = true;
+    delete recovery_;
+    recovery_ = nullptr;
     StoreGeometry();
     sites_->CloseWindow();
     if (logWindow_)
@@ -277,22 +292,13 @@ void CConfiguratorDlg::CloseProgram()
     // receiver half written.
     if (closing_ || core_->IsSending())
         return;
-    if (core_->IsConnected() && core_->IsChanged()) {
-        switch (ShowMessage(zuvo::kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question)) {
-        case Answer::Cancel:
-            return;
-        case Answer::Yes:
-            core_->SendConfiguration();
-            break;
-        default:
-            break;
-        }
-        if (closing_)
-            return;
-    } else if (!core_->AskToSaveUnsaved() || closing_) {
-        return;  // edits not saved to a file are not dropped unasked
-    }
+    // Edits not sent or not saved to a file are not dropped unasked.
+    if (!core_->AskToKeepWork() || closing_)
+        return;
     closing_ = true;
+    // Saved or let go on purpose: nothing is left to offer at the next start.
+    recovery_->Stop();
+    recovery_->Remove();
     if (logWindow_)
         delete logWindow_.data();
     // Disconnecting here also ends a wait that the close interrupted.
@@ -306,15 +312,25 @@ std::string CConfiguratorDlg::EndWithoutQuestions()
         return {};
     // From here every question is answered as a closed box would be.
     closing_ = true;
-    std::string recovery;
-    std::string error;
-    if (!zuvo::app::WriteRecoveryFile(*core_, &recovery, &error) && !error.empty())
-        std::fprintf(stderr, "zuvo-config: %s\n", error.c_str());
+    recovery_->Stop();
+    const std::string recovery = recovery_->Keep();
     if (logWindow_)
         delete logWindow_.data();
     core_->Shutdown();
     QDialog::done(QDialog::Rejected);
     return recovery;
+}
+
+void CConfiguratorDlg::OfferRecovery()
+{
+    const std::string program = core_->Options().programName;
+    const std::optional<zuvo::app::KeptWork> kept = zuvo::app::ReadRecoveryFile(program);
+    if (!kept)
+        return;
+    if (dialogs_->AskToRestore(isVisible() ? this : nullptr, zuvo::app::RestoreQuestion(*kept)))
+        core_->RestoreWork(kept->name, kept->file);
+    else
+        recovery_->Remove();
 }
 
 void CConfiguratorDlg::reject()

@@ -24,6 +24,7 @@ class CMyEditGrid;
 
 namespace zuvo::app {
 class InstallerTools;
+class RecoveryKeeper;
 class SiteTools;
 class SimulatedReceiver;
 class ThemeChoice;
@@ -36,6 +37,11 @@ struct StartOptions {
     bool simulateDemo = false;  // ...holding a few demo devices instead of none
     QString openFile;       // a configuration file opened at start
     std::optional<std::string> sites;  // --sites BOOK; none: ZUVO_SITES or the default book
+    // Work an earlier run kept is offered back once the window shows (the
+    // program; tests offer it themselves).
+    bool offerRecovery = false;
+    // How often unsaved work is written to the recovery file.
+    int recoveryIntervalMs = 5000;
     // What asks the user; nullptr: the program's own dialogs. Outlives the window.
     zuvo::app::UserDialogs* dialogs = nullptr;
     zuvo::CoreOptions core;
@@ -92,12 +98,20 @@ public:
     void OnEscapeKey();
     QStringList OnChoiceListRequest() const;
     void RefreshPortList();
+    // Selects a port a later start named (as --port does at start); returns
+    // why not while the window is connected or busy, empty when done.
+    QString SelectHandedPort(const QString& port);
     // Opens a configuration file as "Open config" does, without the dialog.
     void OpenConfigFile(const QString& path);
     // The session ends (SIGTERM, a logout): unsaved edits go to the recovery
     // file, the line is released, the window closes; nothing is asked.
     // Returns the recovery file written, empty when there was nothing to keep.
     std::string EndWithoutQuestions();
+    // Work an earlier run left in the recovery file: Restore puts it in the
+    // tables as unsaved work under its name, Discard removes the file.
+    void OfferRecovery();
+    // Where the unsaved work is kept while the program runs.
+    zuvo::app::RecoveryKeeper& Recovery() const { return *recovery_; }
 
     // Converts dialog units of the window's font to pixels.
     QRect DialogRect(int x, int y, int w, int h) const;
@@ -134,6 +148,7 @@ private:
     zuvo::app::InstallerTools* tools_ = nullptr;  // owned as a child
     zuvo::app::SiteTools* sites_ = nullptr;       // owned as a child
     zuvo::app::ThemeChoice* theme_ = nullptr;     // owned as a child
+    zuvo::app::RecoveryKeeper* recovery_ = nullptr;  // owned as a child
     int unitX_ = 6;
     int unitY_ = 13;
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <utility>
 
 #include "app/ReportDlg.h"
@@ -153,6 +154,21 @@ bool WidgetDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer)
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Print Report"));
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogs::AskToRestore(QWidget* parent, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("restoreBox"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QPushButton* restore = box.addButton(QStringLiteral("&Restore"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    // Closing the box loses nothing: only Discard lets the work go.
+    box.setDefaultButton(restore);
+    box.setEscapeButton(restore);
+    box.exec();
+    return box.clickedButton() == restore;
 }
 
 std::optional<std::string> GivenOpenFile::ChooseOpenFile(QWidget* parent, const std::string& initialName)

@@ -56,6 +56,12 @@ public:
     }
     // The printer chosen and set up; false when cancelled. A script prints nowhere.
     virtual bool SetUpPrinter(QWidget* /*parent*/, QPrinter& /*printer*/) { return false; }
+    // Work an earlier run kept: true for Restore, false for Discard. A script
+    // answers it as a question, Yes for Restore; only No lets the work go.
+    virtual bool AskToRestore(QWidget* parent, const std::string& text)
+    {
+        return ShowMessage(parent, text, "Confirmation", Buttons::YesNo, Icon::Question) != Answer::No;
+    }
 };
 
 // Message boxes kept on top, the file dialogs and the description dialog.
@@ -71,6 +77,7 @@ public:
     std::optional<ReportDetails> EditReportDetails(QWidget* parent, const QString& title,
                                                    const ReportDetails& proposed) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
+    bool AskToRestore(QWidget* parent, const std::string& text) override;
 };
 
 // A file chosen before the open command runs (named on the command line):
@@ -97,6 +104,7 @@ public:
         return next_.EditReportDetails(parent, title, proposed);
     }
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override { return next_.SetUpPrinter(parent, printer); }
+    bool AskToRestore(QWidget* parent, const std::string& text) override { return next_.AskToRestore(parent, text); }
 
 private:
     UserDialogs& next_;

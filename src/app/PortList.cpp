@@ -1,5 +1,6 @@
 #include "app/PortList.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSerialPortInfo>
 #include <QStyle>
@@ -154,6 +155,26 @@ void CConfiguratorDlg::SelectStoredPort()
     portList_->ShowPort(stored);
     selectedPort_ = stored;
     core_->SetPort(stored.toStdString());
+}
+
+QString CConfiguratorDlg::SelectHandedPort(const QString& port)
+{
+    const QString name = port.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("the port name is empty");
+    if (core_->IsConnected() || core_->IsSending())
+        return QStringLiteral("it is connected through %1; disconnect there first").arg(selectedPort_);
+    // A question or a wait may belong to a Connect that is about to use the port.
+    if (QApplication::activeModalWidget() || core_->IsWaitDialogOpen())
+        return QStringLiteral("it is waiting for an answer or the receiver; select the port there");
+    if (!options_.ports.contains(name))
+        options_.ports.append(name);
+    RefreshPortList();
+    QSignalBlocker block(portList_);
+    portList_->ShowPort(name);
+    selectedPort_ = name;
+    core_->SetPort(name.toStdString());
+    return {};
 }
 
 void CConfiguratorDlg::OnSelectPort()

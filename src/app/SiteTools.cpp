@@ -103,8 +103,11 @@ QString SiteTools::WithSite(const QString& text, Where where) const
         return site;
     if (where == Where::Title)
         return text + QStringLiteral(" - ") + site;
-    // The status has two lines; the core's text leaves the first one empty.
-    return text.startsWith(QLatin1Char('\n')) ? site + text : text + QLatin1Char('\n') + site;
+    // The status has two lines; the site takes the first unless the core has
+    // a note there (how the last send ended): the title names the site then.
+    if (text.startsWith(QLatin1Char('\n')))
+        return site + text;
+    return text.contains(QLatin1Char('\n')) ? text : text + QLatin1Char('\n') + site;
 }
 
 void SiteTools::AfterConnect(bool wasConnected)

@@ -31,6 +31,9 @@ Answer CConfiguratorDlg::ShowMessage(const std::string& text, const std::string&
     if (stepBack)
         wait->hide();
     const Answer answer = dialogs_->ShowMessage(isVisible() ? this : nullptr, text, caption, buttons, icon, details);
+    // A later error is what the status should no longer contradict.
+    if (icon == Icon::Error && core_)
+        core_->OnErrorShown();
     // Unless the exchange it belonged to ended while the box was open.
     if (stepBack && wait && wait == waitDialog_ && !closing_) {
         wait->show();

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -86,11 +87,35 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tormelin.ZuvoConfig"));
     const QString startFile = parser.positionalArguments().value(0);
     CConfiguratorApp instance;
-    switch (instance.Claim(startFile)) {
+    const QStringList ports = parser.values(portOption);
+    QStringList refusals;
+    switch (instance.Claim({startFile, ports.isEmpty() ? QString() : ports.constLast()}, &refusals)) {
     case CConfiguratorApp::Instance::First:
         break;
-    case CConfiguratorApp::Instance::RaisedOther:
-        return 0;
+    case CConfiguratorApp::Instance::RaisedOther: {
+        // The file and the port went to the running program; what only a
+        // start can set did not, and the caller hears why.
+        int status = 0;
+        for (const QString& reason : refusals) {
+            std::fprintf(stderr, "zuvo-config: --port %s was not selected in the running program: %s.\n",
+                         qPrintable(ports.constLast()), qPrintable(reason));
+            status = 1;
+        }
+        QStringList ignored;
+        for (const QCommandLineOption* option : {&simulateOption, &logOption, &moduleOption, &sitesOption,
+                                                 &connectOption, &screenshotOption})
+            if (parser.isSet(*option))
+                ignored << QStringLiteral("--") + option->names().constFirst();
+        if (!ignored.isEmpty()) {
+            std::fprintf(stderr,
+                         "zuvo-config: already running, so %s %s ignored: only a file to open and --port are "
+                         "handed over to it. Close it and start again to use %s.\n",
+                         qPrintable(ignored.join(QStringLiteral(", "))), ignored.size() == 1 ? "was" : "were",
+                         ignored.size() == 1 ? "it" : "them");
+            status = 1;
+        }
+        return status;
+    }
     case CConfiguratorApp::Instance::OtherUnreachable:
         QMessageBox::information(nullptr, QApplication::applicationDisplayName(),
                                  QLatin1String(CConfiguratorApp::kAlreadyRunsText));
@@ -104,11 +129,13 @@ int main(int argc, char* argv[])
     options.core.logPath = parser.value(logOption).toStdString();
     options.core.modulePath = parser.value(moduleOption).toStdString();
     options.openFile = startFile;
+    options.offerRecovery = true;
     if (parser.isSet(sitesOption))
         options.sites = parser.value(sitesOption).toStdString();
 
     CConfiguratorDlg window(std::move(options));
     instance.SetMainWindow(&window);
+    instance.SetPortHandler([&window](const QString& port) { return window.SelectHandedPort(port); });
     QObject::connect(&instance, &CConfiguratorApp::OpenFileRequested, &window, &CConfiguratorDlg::OpenConfigFile);
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
     zuvo::app::SessionEnd sessionEnd(signalOwner, window);

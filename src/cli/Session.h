@@ -130,7 +130,9 @@ public:
     void Disconnect()
     {
         if (core_->IsConnected()) {
-            core_->SetChanged(false);  // nothing here is left unsent on purpose
+            // Nothing here is left unsent or unsaved on purpose.
+            core_->SetChanged(false);
+            core_->SetUnsaved(false);
             core_->OnConnect();
         }
     }

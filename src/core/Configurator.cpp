@@ -102,6 +102,21 @@ void Configurator::MarkChanged()
 {
     changed_ = true;
     SetUnsaved(true);
+    // What was sent is no longer what the tables hold.
+    SetStatusNote({});
+}
+
+void Configurator::SetStatusNote(std::string note)
+{
+    if (statusNote_ == note)
+        return;
+    statusNote_ = std::move(note);
+    host_.Refresh(refresh::Status);
+}
+
+void Configurator::NoteVerified(bool same)
+{
+    SetStatusNote(same ? kSentAndVerified : kSentButDifferent);
 }
 
 void Configurator::SetUnsaved(bool unsaved)
@@ -112,16 +127,36 @@ void Configurator::SetUnsaved(bool unsaved)
     host_.Refresh(refresh::Title);
 }
 
+bool NamesAFile(const std::string& name)
+{
+    return !name.empty() && name != kNewConfigName && name != kReadConfigName;
+}
+
 bool Configurator::AskToSaveUnsaved()
 {
     if (!unsaved_)
         return true;
-    const Answer answer = host_.ShowMessage("Save changes to " + configName_ + "?", "Confirmation",
+    const std::string what = NamesAFile(configName_) ? configName_ : "a new configuration";
+    const Answer answer = host_.ShowMessage("Save changes to " + what + "?", "Confirmation",
                                             Buttons::YesNoCancel, Icon::Question);
     if (answer == Answer::Cancel)
         return false;
     // A save that failed or was cancelled would lose the work all the same.
     return answer == Answer::No || OnSaveConfig().outcome == Outcome::Done;
+}
+
+bool Configurator::AskToKeepWork()
+{
+    if (connected_ && changed_) {
+        const Answer answer =
+            host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
+        if (answer == Answer::Cancel)
+            return false;
+        if (answer == Answer::Yes)
+            SendConfiguration();
+    }
+    // Sent or not, the edits are not in a file yet.
+    return AskToSaveUnsaved();
 }
 
 void Configurator::OnPlaceSelected(int item)

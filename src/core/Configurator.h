@@ -29,6 +29,13 @@ constexpr const char* kChangedQuestion =
 constexpr const char* kSelectDeviceText = "Please select device in the list!";
 // The status while a configuration is edited with no receiver connected.
 constexpr const char* kOfflineStatus = "Editing <name> without a receiver";
+// A send that was not read back; a read-back that matched says so instead.
+constexpr const char* kSentNotVerified = "Configuration sent (not verified)";
+constexpr const char* kSentAndVerified = "Configuration sent and verified";
+constexpr const char* kSentButDifferent = "Configuration sent; the receiver holds something else";
+
+// True when name is a file's path, not one of the names that mean "no file".
+bool NamesAFile(const std::string& name);
 
 struct CoreOptions {
     std::string modulePath;  // empty: libLinkPort.so from LinkModule::SearchDirs
@@ -77,16 +84,28 @@ public:
     const std::string& ConfigurationName() const { return configName_; }
     void SetConfigurationName(std::string name);
     std::string Title() const;  // caption + " ver. " + version + " - " + name
-    const std::string& StatusText() const { return statusText_; }
+    // The connection's status; after a send, a first line says how it ended.
+    std::string StatusText() const { return statusNote_ + statusText_; }
+    // An error box was answered: a note of a lost line gives way to it.
+    void OnErrorShown();
+    // After a send's read-back: whether the receiver holds what was sent.
+    void NoteVerified(bool same);
     bool IsConnected() const { return connected_; }
     bool IsChanged() const { return changed_; }
     void SetChanged(bool changed) { changed_ = changed; }
     // Changed since the configuration was last saved to or read from a file
     // or read from the receiver; the title then shows a "*".
     bool IsUnsaved() const { return unsaved_; }
-    // Before unsaved work is replaced or dropped: "Save changes to <name>?"
-    // Yes saves as Save would; false when the user cancels or the save fails.
+    void SetUnsaved(bool unsaved);
+    // Before unsaved work is replaced or dropped: "Save changes to <file>?"
+    // (or "a new configuration" where no file belongs to the tables). Yes
+    // saves as Save would; false when the user cancels or the save fails.
     bool AskToSaveUnsaved();
+    // Before the tables are replaced or emptied (New, Open, Connect,
+    // Disconnect, Exit): while connected with unsent changes the send question
+    // (Yes sends), then the save question for edits not in a file. False when
+    // the user cancelled either; the command then stops.
+    bool AskToKeepWork();
     std::string ConnectText() const { return connected_ ? "&Disconnect" : "&Connect"; }
     std::string LearnText() const { return learningPlace_ >= 0 ? "Stop Learning" : "Learn Device"; }
     // True while SendConfiguration runs: commands that edit or exchange are refused.
@@ -112,6 +131,9 @@ public:
     // The rest of OnOpenConfig for a file already read: the question, then the
     // file over the configuration, then its name.
     CommandResult OpenConfig(const std::string& path, const IniFile& file);
+    // Work kept from an earlier run, back in the tables under its name as
+    // unsaved and unsent changes (asks first, as Open does, over work of this run).
+    CommandResult RestoreWork(const std::string& name, const IniFile& file);
     CommandResult OnSaveConfig();
     CommandResult OnSaveConfigAs();
 
@@ -215,7 +237,8 @@ private:
     void ShowOfflineStatus();
     // An edit: unsent to the receiver and unsaved to a file.
     void MarkChanged();
-    void SetUnsaved(bool unsaved);
+    // The first line of the status: how the last send ended (empty: nothing).
+    void SetStatusNote(std::string note);
     // The line went away: disconnect as Disconnect would, without asking,
     // keeping the tables, and say why.
     void OnConnectionLost(const std::string& reason);
@@ -238,6 +261,7 @@ private:
     std::string descriptionText_;
     std::string configName_ = kNewConfigName;
     std::string statusText_;
+    std::string statusNote_;  // the status's first line (statusText_ starts a second)
     std::string port_ = "ttyS0";
 
     bool connected_ = false;

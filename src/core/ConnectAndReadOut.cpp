@@ -14,6 +14,10 @@ constexpr int kAttempts = 3;
 constexpr const char* kCommunicationProblem =
     "Communication problem! Please check you connection and try to reconnect...";
 constexpr const char* kConnectionLost = "The connection to the receiver was lost.";
+// The program has disconnected already: only connecting is left to do.
+constexpr const char* kConnectionLostNextStep = "Connect again when the receiver is back.";
+constexpr const char* kNotConnectedStatus = "\nZUVO not connected...";
+constexpr const char* kLostLineStatus = "\nZUVO not connected... (the connection was lost)";
 constexpr const char* kIncompleteReadOut =
     "The configuration was not read completely from the receiver, so nothing is sent to it.\n"
     "Please reconnect to read it again.";
@@ -122,6 +126,11 @@ CommandResult Configurator::OnConnect()
             Note(Outcome::Refused, "The unsaved configuration was kept.");
             return scope.Result();
         }
+        // A new attempt: why the line went away before, or how the last send
+        // ended, is history now.
+        if (statusText_ == kLostLineStatus)
+            statusText_ = kNotConnectedStatus;
+        statusNote_.clear();
         if (send == Answer::Yes && Connect() && HasConnection()) {
             OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
             connected_ = true;
@@ -165,28 +174,26 @@ CommandResult Configurator::OnConnect()
         return scope.Result();
     }
 
-    if (changed_) {
-        const Answer answer =
-            host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
-        if (answer == Answer::Cancel) {
-            Note(Outcome::Refused, "Cancelled.");
-            return scope.Result();
-        }
-        if (answer == Answer::Yes)
-            SendConfiguration();
+    // The device table is emptied below: unsent and unsaved work is asked about first.
+    if (!AskToKeepWork()) {
+        Note(Outcome::Refused, "Cancelled.");
+        return scope.Result();
     }
     if (HasConnection())
         Disconnect();
 
     // The device table goes blank; the relay table keeps its outputs. With
-    // the places gone, nothing is left unsent.
+    // the places gone, nothing is left unsent, and what is left is no one's
+    // work: it was saved or let go at the question.
     blank_ = true;
     config_.places = NewConfiguration().places;
     changed_ = false;
+    SetUnsaved(false);
     connected_ = false;
     readOutComplete_ = true;
     config_.version.reset();
-    statusText_ = "\nZUVO not connected...";
+    statusText_ = kNotConnectedStatus;
+    statusNote_.clear();
     CloseLogFile();
     ApplyCommonEnd();
     return scope.Result();
@@ -202,11 +209,25 @@ void Configurator::OnConnectionLost(const std::string& reason)
     connected_ = false;
     readOutComplete_ = true;
     config_.version.reset();
-    statusText_ = "\nZUVO not connected... (the connection was lost)";
+    statusText_ = kNotConnectedStatus;
+    statusNote_.clear();
     CloseLogFile();
     ApplyCommonEnd();
-    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason), "Error!", Icon::Error,
-         Outcome::Failed);
+    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason) + "\n\n" + kConnectionLostNextStep,
+         "Error!", Icon::Error, Outcome::Failed);
+    // Set once its own box is answered, so that only a later error replaces it.
+    if (!connected_) {
+        statusText_ = kLostLineStatus;
+        host_.Refresh(refresh::Status);
+    }
+}
+
+void Configurator::OnErrorShown()
+{
+    if (connected_ || statusText_ != kLostLineStatus)
+        return;
+    statusText_ = kNotConnectedStatus;
+    host_.Refresh(refresh::Status);
 }
 
 void Configurator::ApplyCommonEnd()

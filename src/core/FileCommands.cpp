@@ -13,23 +13,6 @@ namespace {
 constexpr const char* kErrorCaption = "Error!";
 constexpr const char* kCancelled = "No file was chosen.";
 
-enum class Replace { Go, KeepTables, Stop };
-
-// Asks about unsent changes while connected (Cancel keeps the tables, Yes
-// sends first); otherwise about edits not saved to a file (Cancel stops).
-Replace AskBeforeReplacing(Configurator& core)
-{
-    if (!core.IsChanged() || !core.IsConnected())
-        return core.AskToSaveUnsaved() ? Replace::Go : Replace::Stop;
-    const Answer answer = core.GetHost().ShowMessage(kChangedQuestion, "Confirmation",
-                                                     Buttons::YesNoCancel, Icon::Question);
-    if (answer == Answer::Cancel)
-        return Replace::KeepTables;
-    if (answer == Answer::Yes)
-        core.SendConfiguration();
-    return Replace::Go;
-}
-
 }  // namespace
 
 void Configurator::ResetConfiguration()
@@ -47,9 +30,10 @@ void Configurator::OnNewConfig()
 {
     if (RefusedWhileSending())
         return;
-    if (AskBeforeReplacing(*this) == Replace::Go) {
+    if (AskToKeepWork()) {
         ResetConfiguration();
         SetConfigurationName(kNewConfigName);
+        SetStatusNote({});
         SetUnsaved(false);
         OnPlaceSelected(selectedPlace_);
     }
@@ -80,15 +64,14 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
     ResultScope scope(*this);
     if (RefusedWhileSending())
         return scope.Result();
-    // Cancelling the question about sending keeps the tables as they are; the
-    // file is read over them. Cancelling the one about saving stops.
-    const Replace answer = AskBeforeReplacing(*this);
-    if (answer == Replace::Stop) {
+    // Cancel at either question stops: a file read over tables that were not
+    // reset would mix two configurations under the file's name.
+    if (!AskToKeepWork()) {
         Note(Outcome::Refused, "The unsaved configuration was kept.");
         return scope.Result();
     }
-    if (answer == Replace::Go || blank_)
-        ResetConfiguration();
+    ResetConfiguration();
+    SetStatusNote({});
     // A place the file names takes its description, written for the device the
     // file puts there; the others keep theirs, shown only while their device stays.
     ApplyConfigFile(file, config_);
@@ -102,12 +85,20 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
     return scope.Result();
 }
 
+CommandResult Configurator::RestoreWork(const std::string& name, const IniFile& file)
+{
+    ResultScope scope(*this);
+    if (OpenConfig(name, file).outcome == Outcome::Done)
+        MarkChanged();
+    return scope.Result();
+}
+
 CommandResult Configurator::OnSaveConfig()
 {
     ResultScope scope(*this);
     if (RefusedWhileSending())
         return scope.Result();
-    if (configName_.empty() || configName_ == kNewConfigName || configName_ == kReadConfigName) {
+    if (!NamesAFile(configName_)) {
         // No file belongs to the tables yet; the title keeps its text until one is chosen.
         configName_.clear();
         return OnSaveConfigAs();

@@ -108,6 +108,8 @@ CommandResult Configurator::SendConfiguration()
     } else {
         Note(Outcome::Failed, "The configuration was not sent completely.");
     }
+    // Until a read-back says more, a send that went out whole is only sent.
+    SetStatusNote(allSent ? kSentNotVerified : "");
 
     CloseWaitDialog();
     sending_ = false;

@@ -77,8 +77,10 @@ VerifiedSend VerifySent(Configurator& core, const CommandResult& sent)
     if (verified.sent.outcome != Outcome::Done || !verified.sent.sent)
         return verified;
     const std::optional<Configuration> back = ReadReceiver(core, &verified.readBack);
-    if (back)
+    if (back) {
         verified.differences = CompareConfigurations(AsReadOut(*verified.sent.sent), AsReadOut(*back));
+        core.NoteVerified(verified.differences.empty());
+    }
     return verified;
 }
 

@@ -233,7 +233,7 @@ struct LineSettings {
         return port.net->GoneText();
     return "The serial port " + port.path +
            " is gone (the adapter was unplugged or the line was closed). "
-           "Check the adapter, then disconnect and connect again.";
+           "Check the adapter.";
 }
 
 [[maybe_unused]] std::string BusyText(const std::string& path)

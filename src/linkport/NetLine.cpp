@@ -209,7 +209,7 @@ std::string NetLine::GoneText() const
                             : err == ECONNRESET || err == EPIPE ? "it was reset by the far end"
                                                                 : std::strerror(err);
     return "The connection to " + name_ + " is gone (" + why +
-           "). Check the terminal server and the network, then disconnect and connect again.";
+           "). Check the terminal server and the network.";
 }
 
 void NetLine::MarkGone(int err)

@@ -1,9 +1,11 @@
 // Pictures of the main window for a look by eye: before and after
 // connecting to the simulated receiver, while editing, the log window and a
 // box over the wait dialog, the Sites window, a comparison, the report's
-// title block. Run on a screen, in the Options menu's dark or light theme,
-// else the desktop's:
+// title block, the status after a send, the questions before work is
+// dropped and the offer of kept work. Run on a screen, in the Options menu's
+// dark or light theme, else the desktop's:
 //   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark|light]
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +23,9 @@
 #include "app/CompareDlg.h"
 #include "app/ReportDlg.h"
 #include "app/ReportExport.h"
+#include "app/DialogSeams.h"
+#include "app/InstallerTools.h"
+#include "app/RecoveryFile.h"
 #include "app/SiteTools.h"
 #include "app/SitesDlg.h"
 #include "app/ThemeChoice.h"
@@ -51,6 +56,25 @@ void ScreenShot(const QString& dir, const QString& name)
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
     screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(QDir(dir).filePath(name));
+}
+
+// Pictures each box as it opens (names, in turn) and answers it with the
+// button of the same place in presses.
+void AnswerBoxes(const QString& dir, QStringList names, QStringList presses)
+{
+    if (names.isEmpty())
+        return;
+    QTimer::singleShot(700, [dir, names, presses]() mutable {
+        ScreenShot(dir, names.takeFirst());
+        const QString press = presses.takeFirst();
+        AnswerBoxes(dir, names, presses);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove(QLatin1Char('&')) == press) {
+                    button->click();
+                    return;
+                }
+    });
 }
 
 // A book with a few sites, one of them with a history worth reading.
@@ -194,6 +218,30 @@ int main(int argc, char* argv[])
     Run(300);
     details.grab().save(QDir(dir).filePath(QStringLiteral("12-report-details.png")));
     details.close();
+
+    // A send without the read-back: the status says how it ended.
+    window.Tools()->SetVerifyAfterSending(false);
+    AnswerBoxes(dir, {QStringLiteral("13-send-question.png")}, {QStringLiteral("Yes")});
+    window.Tools()->SetConfiguration();
+    Run(300);
+    Shot(window, dir, QStringLiteral("14-sent-not-verified.png"));
+
+    // Work both unsent and unsaved: New asks about sending, then about saving.
+    window.Core().OnEdit(zuvo::edit::SetDeviceId{4, "5C0FFE"});
+    AnswerBoxes(dir, {QStringLiteral("15-send-first.png"), QStringLiteral("16-then-save.png")},
+                {QStringLiteral("No"), QStringLiteral("Cancel")});
+    window.Core().OnNewConfig();
+    Run(300);
+
+    // The offer of work a killed run kept.
+    zuvo::app::KeptWork kept;
+    kept.name = "/home/installer/sites/Harbour warehouse 3.zuvo";
+    kept.kept = QDateTime::currentDateTime().addSecs(-3 * 3600);
+    kept.devices = 12;
+    AnswerBoxes(dir, {QStringLiteral("17-restore.png")}, {QStringLiteral("Discard")});
+    window.Dialogs().AskToRestore(&window, zuvo::app::RestoreQuestion(kept));
+    Run(300);
     window.Core().SetChanged(false);
+    window.Core().SetUnsaved(false);
     return 0;
 }

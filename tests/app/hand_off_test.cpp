@@ -22,6 +22,7 @@ protected:
         instance_.SetMainWindow(window_.get());
         QObject::connect(&instance_, &CConfiguratorApp::OpenFileRequested, window_.get(),
                          &CConfiguratorDlg::OpenConfigFile);
+        instance_.SetPortHandler([this](const QString& port) { return window_->SelectHandedPort(port); });
         ASSERT_EQ(instance_.Claim(), CConfiguratorApp::Instance::First);
     }
 
@@ -40,16 +41,22 @@ protected:
 
     // Starts the program as a file manager would, from another folder and
     // with a relative name; it must end at once with status 0.
-    void StartSecond(const QString& relativeName)
+    void StartSecond(const QString& relativeName) { StartSecond(QStringList{relativeName}, 0); }
+
+    // Starts it with arguments; it must end at once with status. Returns
+    // what it wrote to standard error.
+    std::string StartSecond(const QStringList& arguments, int status)
     {
         QProcess second;
         second.setWorkingDirectory(files_.path());
-        second.start(program_, {relativeName});
-        ASSERT_TRUE(second.waitForStarted(10000));
-        ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
+        second.start(program_, arguments);
+        EXPECT_TRUE(second.waitForStarted(10000));
+        EXPECT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
             << "second start did not end";
+        const std::string error = second.readAllStandardError().toStdString();
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        EXPECT_EQ(second.exitCode(), status) << error;
+        return error;
     }
 
     QString program_;
@@ -88,6 +95,35 @@ TEST_F(HandOffTest, UnsentChangesAreAskedAboutBeforeTheOpen)
     ASSERT_EQ(dialogs_.boxes.size(), boxesBefore + 1);
     EXPECT_EQ(dialogs_.boxes.back().buttons, zuvo::Buttons::YesNoCancel);
     EXPECT_EQ(Cell(Devices(), 4, 1), "00CAFE");
+}
+
+// A port named by a second start is selected in the running window; what
+// only a start can set is refused on standard error, and the status says so.
+TEST_F(HandOffTest, OptionsOfASecondStartAreHandedOverOrRefusedAloud)
+{
+    const QString port = files_.filePath(QStringLiteral("ttyLAB7"));
+    const std::string handed = StartSecond({QStringLiteral("--port"), port}, 0);
+    EXPECT_EQ(handed.find("zuvo-config:"), std::string::npos) << handed;
+    ASSERT_TRUE(WaitUntil([&] { return window_->Core().Port() == port.toStdString(); }));
+    EXPECT_EQ(window_->PortList()->currentText(), port);
+
+    const std::string ignored =
+        StartSecond({QStringLiteral("--simulate"), QStringLiteral("--log"), files_.filePath(QStringLiteral("x.log"))}, 1);
+    EXPECT_NE(ignored.find("already running, so --simulate, --log were ignored"), std::string::npos) << ignored;
+    EXPECT_FALSE(QFile::exists(files_.filePath(QStringLiteral("x.log"))));
+    EXPECT_EQ(window_->Core().Port(), port.toStdString());
+
+    // While connected the running window keeps its port.
+    window_.reset();
+    OpenConnected();
+    instance_.SetMainWindow(window_.get());
+    const std::string simulator = window_->Core().Port();
+    const std::string refused = StartSecond({QStringLiteral("--port"), port}, 1);
+    EXPECT_NE(refused.find("--port " + port.toStdString() + " was not selected in the running program: it is "
+                           "connected through " + simulator + "; disconnect there first."),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(window_->Core().Port(), simulator);
 }
 
 }  // namespace

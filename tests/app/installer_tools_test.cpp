@@ -72,11 +72,14 @@ TEST_F(InstallerToolsTest, SetConfigurationReadsBackWhenVerifying)
     struct Case {
         bool verify;
         std::vector<std::string> boxes;
+        QString status;  // its first line
     };
     const Case cases[] = {
-        {true, {"Now whole configuration will send to ZUVO.\n\nContinue?", "Configuration sent and verified."}},
-        // Off: the send as it always was, its question alone.
-        {false, {"Now whole configuration will send to ZUVO.\n\nContinue?"}},
+        {true, {"Now whole configuration will send to ZUVO.\n\nContinue?", "Configuration sent and verified."},
+         QStringLiteral("Configuration sent and verified")},
+        // Off: the send as it always was, its question alone; the status tells how it ended.
+        {false, {"Now whole configuration will send to ZUVO.\n\nContinue?"},
+         QStringLiteral("Configuration sent (not verified)")},
     };
     OpenConnected();
     EXPECT_TRUE(Tools().VerifyAfterSending());  // on by default
@@ -92,7 +95,14 @@ TEST_F(InstallerToolsTest, SetConfigurationReadsBackWhenVerifying)
             texts.push_back(box.text);
         EXPECT_EQ(texts, c.boxes);
         EXPECT_EQ(Cell(Devices(), 0, 1), "4A12F0");
+        const QString status = window_->StatusLabel()->text();
+        EXPECT_EQ(status.section(QLatin1Char('\n'), 0, 0), c.status) << status.toStdString();
+        EXPECT_TRUE(status.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Connected via ")))
+            << status.toStdString();
     }
+    // An edit makes the note history.
+    window_->Core().OnEdit(zuvo::edit::SetDeviceId{0, "4A12F1"});
+    EXPECT_TRUE(window_->StatusLabel()->text().startsWith(QLatin1Char('\n')));
     // Stored in the settings.
     EXPECT_FALSE(CConfiguratorApp::Settings()->value(QStringLiteral("Settings/Verify after sending")).toBool());
 }

@@ -103,7 +103,7 @@ TEST_F(OfflineEditingTest, ConnectingAsksWhetherToSendTheEdits)
     EXPECT_FALSE(window_->Core().IsChanged());
     EXPECT_EQ(Cell(Devices(), 1, 1), "0012AB");
     EXPECT_TRUE(window_->windowTitle().endsWith(path_));
-    EXPECT_TRUE(window_->StatusLabel()->text().startsWith(QStringLiteral("\nConnected via")));
+    EXPECT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("\nConnected via")));
     // Disconnected again, the device table is blank and takes no edits.
     window_->ConnectButton()->click();
     Settle();

@@ -95,28 +95,85 @@ TEST_F(WorkKeptTest, UnsavedEditsMarkTheTitleAndAreOfferedForSaving)
     TypeId(1, QStringLiteral("2b0001"));
     EXPECT_TRUE(window_->windowTitle().contains(QStringLiteral("- *Configuration from ZUVO")))
         << window_->windowTitle().toStdString();
-    // Disconnect asks about sending (answered No); the edits are still not in a file.
-    dialogs_.answers = {zuvo::Answer::No};
+    // Disconnect asks about sending, then about saving; Cancel there keeps
+    // the line and the edits.
+    dialogs_.answers = {zuvo::Answer::No, zuvo::Answer::Cancel};
+    window_->ConnectButton()->click();
+    Settle();
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(dialogs_.boxes[0].text, zuvo::kChangedQuestion);
+    EXPECT_EQ(dialogs_.boxes[1].text, "Save changes to a new configuration?");
+    EXPECT_TRUE(window_->Core().IsConnected());
+    EXPECT_EQ(Cell(Devices(), 1, zuvo::devcol::Id), "2B0001");
+    EXPECT_TRUE(window_->windowTitle().contains(QLatin1Char('*')));
+
+    // Yes saves where the user chooses, then the line closes and the marker goes.
+    const QString file = logDir_.path() + QStringLiteral("/kept.zuvo");
+    dialogs_.answers = {zuvo::Answer::No, zuvo::Answer::Yes};
+    dialogs_.saveChoices = {file.toStdString()};
     window_->ConnectButton()->click();
     ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }));
-    EXPECT_TRUE(window_->windowTitle().contains(QLatin1Char('*')));
-
-    // New asks to save; Cancel keeps everything as it is.
-    window_->Core().SetConfigurationName(zuvo::kNewConfigName);
-    const std::size_t before = dialogs_.boxes.size();
-    dialogs_.answers = {zuvo::Answer::Cancel};
-    window_->Core().OnNewConfig();
-    ASSERT_EQ(dialogs_.boxes.size(), before + 1);
-    EXPECT_EQ(dialogs_.boxes.back().text, std::string("Save changes to ") + zuvo::kNewConfigName + "?");
-    EXPECT_TRUE(window_->windowTitle().contains(QLatin1Char('*')));
-
-    // Yes saves where the user chooses, and the marker goes.
-    const QString file = logDir_.path() + QStringLiteral("/kept.zuvo");
-    dialogs_.answers = {zuvo::Answer::Yes};
-    dialogs_.saveChoices = {file.toStdString()};
-    window_->Core().OnNewConfig();
-    EXPECT_TRUE(QFile::exists(file));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("002=2B0001,"));
     EXPECT_FALSE(window_->windowTitle().contains(QLatin1Char('*'))) << window_->windowTitle().toStdString();
+}
+
+// Exit with work both unsent and unsaved: the send question, then the save
+// question; the program ends only past both.
+TEST_F(WorkKeptTest, ExitAsksAboutSendingThenSaving)
+{
+    struct Case {
+        zuvo::Answer send;
+        zuvo::Answer save;
+        bool stillOpen;
+    };
+    const Case cases[] = {
+        {zuvo::Answer::Cancel, zuvo::Answer::No, true},
+        {zuvo::Answer::No, zuvo::Answer::Cancel, true},
+        {zuvo::Answer::No, zuvo::Answer::No, false},
+    };
+    OpenOnOwnReceiver();
+    TypeId(2, QStringLiteral("3c0002"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.save));
+        dialogs_.boxes.clear();
+        dialogs_.answers = {c.send, c.save};
+        QTest::keyClick(Devices(), Qt::Key_Escape);
+        Settle();
+        ASSERT_EQ(dialogs_.boxes.size(), c.send == zuvo::Answer::Cancel ? 1u : 2u);
+        EXPECT_EQ(dialogs_.boxes[0].text, zuvo::kChangedQuestion);
+        if (dialogs_.boxes.size() > 1) {
+            EXPECT_EQ(dialogs_.boxes[1].text, "Save changes to a new configuration?");
+        }
+        EXPECT_EQ(window_->isVisible(), c.stillOpen);
+    }
+}
+
+// After a lost line the box says what is left to do; a later error takes
+// the lost line's place in the status.
+TEST_F(WorkKeptTest, ALaterErrorReplacesTheLostLineInTheStatus)
+{
+    OpenOnOwnReceiver();
+    const QString port = QString::fromStdString(receiver_->Port());
+    receiver_.reset();
+    ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }, 10000));
+    Settle();
+    ASSERT_EQ(BoxesContaining(kLost), 1u);
+    const std::string lost = dialogs_.boxes.back().text;
+    EXPECT_NE(lost.find("Connect again when the receiver is back."), std::string::npos) << lost;
+    EXPECT_EQ(lost.find("disconnect"), std::string::npos) << lost;
+    ASSERT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("(the connection was lost)")));
+
+    // Connect again while the receiver is still away: its error replaces the note.
+    window_->PortList()->setEditText(port);
+    const std::size_t boxes = dialogs_.boxes.size();
+    window_->ConnectButton()->click();
+    Settle();
+    EXPECT_FALSE(window_->Core().IsConnected());
+    ASSERT_GT(dialogs_.boxes.size(), boxes);
+    EXPECT_EQ(dialogs_.boxes.back().caption, "Error!");
+    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
 }
 
 }  // namespace

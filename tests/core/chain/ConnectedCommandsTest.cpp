@@ -9,6 +9,7 @@ namespace zuvo {
 namespace {
 
 using test::CoreFixture;
+using test::ReadBytes;
 using test::WriteBytes;
 
 class Connected : public ::testing::Test {
@@ -100,18 +101,92 @@ TEST_F(Connected, NewAnsweredYesSendsFirst)
                                  10000));
 }
 
-TEST_F(Connected, OpenAfterCancelReadsOverTheTablesAsTheyWere)
+// With changes both unsent and unsaved, every command that replaces or empties
+// the tables asks about sending first and about saving next; Cancel at
+// either stops the command.
+TEST_F(Connected, UnsentAndUnsavedWorkIsAskedAboutTwiceInTurn)
 {
-    const std::string path = fixture->File("part.zuvo");
-    WriteBytes(path, "[Devices]\r\n002=111111,1,1,0,0,0,0,0,0\r\n");
-    host.openChoices = {path};
-    host.answers = {Answer::Cancel};
-    core->OnOpenConfig();
-    EXPECT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(1, devcol::Id), "111111");
-    EXPECT_EQ(core->ConfigurationName(), path);
-    EXPECT_TRUE(core->IsChanged());
+    struct Case {
+        Answer send;
+        Answer save;
+    };
+    const Case cases[] = {
+        {Answer::Cancel, Answer::Yes}, {Answer::No, Answer::Cancel}, {Answer::No, Answer::No},
+        {Answer::No, Answer::Yes},     {Answer::Yes, Answer::Cancel}, {Answer::Yes, Answer::No},
+        {Answer::Yes, Answer::Yes},
+    };
+    enum class Command { New, Open, Disconnect };
+    const std::string other = fixture->File("other.zuvo");
+    WriteBytes(other, "[Devices]\r\n001=222222,1,0,1,0,0,0,0,0\r\n");
+    for (const Command command : {Command::New, Command::Open, Command::Disconnect}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(command)) + ": send " +
+                         std::to_string(static_cast<int>(c.send)) + ", save " +
+                         std::to_string(static_cast<int>(c.save)));
+            if (!core->IsConnected()) {
+                core->OnConnect();
+                host.Drain(100, 10000);
+                ASSERT_TRUE(core->IsConnected());
+            }
+            const std::string site = fixture->File("site.zuvo");
+            std::remove(site.c_str());
+            core->SetConfigurationName(site);
+            test::TableCells(*core, test::Table::Devices).SetCellText(0, devcol::Id, "00ABCD");
+            core->SetChanged(true);
+            core->SetUnsaved(true);
+            receiver.ResetCounters();
+            host.boxes.clear();
+            host.answers = {c.send, c.save};
+
+            if (command == Command::New) {
+                core->OnNewConfig();
+            } else if (command == Command::Open) {
+                host.openChoices = {other};
+                core->OnOpenConfig();
+            } else {
+                core->OnConnect();
+            }
+            host.Drain(50, 10000);
+
+            const bool asksSave = c.send != Answer::Cancel;
+            const bool goesOn = asksSave && c.save != Answer::Cancel;
+            ASSERT_EQ(host.boxes.size(), asksSave ? 2u : 1u);
+            EXPECT_EQ(host.boxes[0].text, kChangedQuestion);
+            if (asksSave) {
+                EXPECT_EQ(host.boxes[1].text, "Save changes to " + site + "?");
+                EXPECT_EQ(host.boxes[1].caption, "Confirmation");
+                EXPECT_EQ(host.boxes[1].buttons, Buttons::YesNoCancel);
+                EXPECT_EQ(host.boxes[1].icon, Icon::Question);
+            }
+            EXPECT_EQ(ListsSent(), c.send == Answer::Yes ? 3u : 0u);
+            EXPECT_EQ(ReadBytes(site).find("001=00ABCD,") != std::string::npos, goesOn && c.save == Answer::Yes);
+            EXPECT_EQ(core->IsUnsaved(), !goesOn);
+            if (!goesOn) {
+                EXPECT_TRUE(core->IsConnected());
+                EXPECT_EQ(core->ConfigurationName(), site);
+                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+            } else if (command == Command::New) {
+                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+            } else if (command == Command::Open) {
+                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "222222");
+                EXPECT_EQ(core->ConfigurationName(), other);
+            } else {
+                EXPECT_FALSE(core->IsConnected());
+                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "");
+            }
+        }
+    }
+}
+
+// Without a file the save question says what the work is.
+TEST_F(Connected, TheSaveQuestionNamesANewConfigurationWhereNoFileBelongs)
+{
+    core->SetUnsaved(true);
+    host.answers = {Answer::No, Answer::Cancel};
+    core->OnNewConfig();
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[1].text, "Save changes to a new configuration?");
+    EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
 }
 
 TEST_F(Connected, NoQuestionWithoutChanges)

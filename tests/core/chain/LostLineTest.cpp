@@ -67,6 +67,10 @@ TEST_F(LostLineTest, TheProgramDisconnectsByItselfKeepsTheTablesAndSaysWhyOnce)
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].caption, "Error!");
     EXPECT_NE(host.boxes[0].text.find(receiver.PortPath()), std::string::npos) << host.boxes[0].text;
+    // Disconnected already: connecting is the step left.
+    EXPECT_NE(host.boxes[0].text.find("Connect again when the receiver is back."), std::string::npos)
+        << host.boxes[0].text;
+    EXPECT_EQ(host.boxes[0].text.find("disconnect"), std::string::npos) << host.boxes[0].text;
     EXPECT_NE(core->StatusText().find("connection was lost"), std::string::npos);
     EXPECT_EQ(core->StatusText().find("ver."), std::string::npos);
     // Nothing of the user's work is dropped, and nothing was asked.
