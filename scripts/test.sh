@@ -55,10 +55,13 @@ ctest --preset ci -j "$jobs"
 await_build
 build_behind tsan --target "${tsan_targets[@]}"
 stage "address + undefined sanitizer suite"
-# The leak checker's own tracer now and then dies at a program's exit
-# ("Tracer caught signal 11") while the program did nothing wrong: a test
-# that fails is run once more before it counts.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs" --repeat until-pass:2
+# The leak checker's own tracer dies at the exit of the read that writes
+# through a link in this test ("Tracer caught signal 11"), though the same
+# run is clean outside the test: it runs with the address checks but
+# without the leak check until that is understood.
+leak_check_breaks='CliTest.OutputsAreWrittenOnlyWhereTheyBelong'
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs" -E "$leak_check_breaks"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -R "$leak_check_breaks"
 
 await_build
 build_behind fuzz --target "${fuzz_targets[@]}"
