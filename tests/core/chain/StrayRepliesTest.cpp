@@ -8,6 +8,7 @@
 #include "config/IniFile.h"
 #include "core/Verify.h"
 #include "protocol/ConfigCodec.h"
+#include "sim/ConfigStore.h"
 #include "sim/Receiver.h"
 
 namespace zuvo {
@@ -57,27 +58,7 @@ protected:
         core.reset();
     }
     // What the receiver holds, as a configuration.
-    Configuration Held()
-    {
-        sim::StoredConfig stored = receiver.GetConfig();
-        Configuration held;
-        for (int list = 0; list < 3; ++list) {
-            RFMSG msg{};
-            msg.id = msgid::DeviceList;
-            msg.dataLen = kDeviceListDataLen;
-            msg.data[0] = static_cast<std::uint8_t>(list);
-            for (int k = 0; k < kPlacesPerList; ++k)
-                WriteDeviceEntryValue(stored.devices[static_cast<std::size_t>(list * kPlacesPerList + k)],
-                                      &msg.data[1 + 4 * k]);
-            ReadDeviceListMessage(msg, held);
-        }
-        RFMSG outputs{};
-        outputs.id = msgid::OutputConfig;
-        outputs.dataLen = kOutputListDataLen;
-        std::copy(stored.outputs.begin(), stored.outputs.end(), outputs.data);
-        ReadOutputListMessage(outputs, held);
-        return held;
-    }
+    Configuration Held() { return sim::ConfigurationFromStored(receiver.GetConfig()); }
     // The file as a receiver would keep it: devices closed up, times clamped.
     Configuration Expected() const { return StoredForm(Compact(ConfigurationFromFile(file)).config); }
 
