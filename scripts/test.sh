@@ -55,13 +55,14 @@ ctest --preset ci -j "$jobs"
 await_build
 build_behind tsan --target "${tsan_targets[@]}"
 stage "address + undefined sanitizer suite"
-# The leak checker's own tracer dies at the exit of the read that writes
-# through a link in this test ("Tracer caught signal 11"), though the same
-# run is clean outside the test: it runs with the address checks but
-# without the leak check until that is understood.
-leak_check_breaks='CliTest.OutputsAreWrittenOnlyWhereTheyBelong'
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs" -E "$leak_check_breaks"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -R "$leak_check_breaks"
+# The leak checker of this compiler's runtime follows a stale pointer into
+# the dynamic thread-local block of a thread that has ended, and its tracer
+# dies at exit ("Tracer caught signal 11"). The line module's per-thread
+# last error lives in such a block, as it is loaded at run time. Not watching
+# those blocks avoids it; the heap, stacks and static TLS are still scanned.
+# The soak ran in the normal suite.
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --preset asan -j "$jobs" -LE soak
 
 await_build
 build_behind fuzz --target "${fuzz_targets[@]}"

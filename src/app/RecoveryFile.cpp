@@ -32,10 +32,11 @@ std::string RecoveryFilePath(const std::string& programName)
     return (std::filesystem::path(CommLog::DefaultPath(programName)).parent_path() / "recovery.zuvo").string();
 }
 
-bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error)
+Result<std::string> WriteRecoveryFile(Configurator& core)
 {
+    Result<std::string> kept;
     if (!core.IsUnsaved())
-        return false;
+        return kept;
     const std::string file = RecoveryFilePath(core.Options().programName);
     // The tables go to a fresh file of the user's alone first: nothing of an
     // older recovery may mix in, and the older one stays whole until the
@@ -43,9 +44,9 @@ bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error
     std::string fresh = file + ".XXXXXX";
     const int fd = ::mkstemp(fresh.data());
     if (fd < 0) {
-        if (error)
-            *error = file + ": " + std::strerror(errno);
-        return false;
+        kept.outcome = Outcome::Failed;
+        kept.text = file + ": " + std::strerror(errno);
+        return kept;
     }
     ::close(fd);
     IniFile ini;
@@ -63,12 +64,10 @@ bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error
         written = ini.Save(file);
     }
     std::remove(fresh.c_str());
-    if (!written.Ok() && error)
-        *error = written.text;
-    const bool ok = written.Ok();
-    if (ok && path)
-        *path = file;
-    return ok;
+    static_cast<Status&>(kept) = std::move(written);
+    if (kept.Ok())
+        kept.value = file;
+    return kept;
 }
 
 std::optional<KeptWork> ReadRecoveryFile(const std::string& programName)
@@ -116,18 +115,17 @@ std::string RecoveryKeeper::Keep()
     std::pair<Configuration, std::string> now{core_.CurrentConfiguration(), core_.ConfigurationName()};
     if (written_ && *written_ == now && QFile::exists(QFile::decodeName(file.c_str())))
         return file;
-    std::string path;
-    std::string error;
-    if (!WriteRecoveryFile(core_, &path, &error)) {
+    Result<std::string> kept = WriteRecoveryFile(core_);
+    if (!kept.Ok()) {
         // Told once per kind of failure, not at every tick.
-        if (!error.empty() && error != lastError_)
-            std::fprintf(stderr, "zuvo-config: the unsaved configuration could not be kept: %s\n", error.c_str());
-        lastError_ = error;
+        if (kept.text != lastError_)
+            std::fprintf(stderr, "zuvo-config: the unsaved configuration could not be kept: %s\n", kept.text.c_str());
+        lastError_ = kept.text;
         return {};
     }
     lastError_.clear();
     written_ = std::move(now);
-    return path;
+    return kept.value;
 }
 
 void RecoveryKeeper::Remove()

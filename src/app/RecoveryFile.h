@@ -12,6 +12,7 @@
 
 #include "config/Configuration.h"
 #include "config/IniFile.h"
+#include "text/Status.h"
 
 namespace zuvo {
 class Configurator;
@@ -24,9 +25,9 @@ std::string RecoveryFilePath(const std::string& programName);
 
 // When the configuration has edits not saved to a file, writes it (tables,
 // descriptions, and in section "Recovery" the name it had) to the recovery
-// file, replacing an older one at once (readable by the user alone). False
-// when there was nothing to keep or it could not be written (error set then).
-bool WriteRecoveryFile(Configurator& core, std::string* path, std::string* error);
+// file, replacing an older one at once (readable by the user alone). Gives
+// the file's path; an empty one when there was nothing to keep.
+Result<std::string> WriteRecoveryFile(Configurator& core);
 
 // Work an earlier run kept: the file as read, the name it had, when it was kept.
 struct KeptWork {

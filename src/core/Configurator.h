@@ -245,6 +245,8 @@ private:
     // The pauses of a send dispatch events, so commands can arrive while one
     // runs: anything that edits or exchanges is refused until it ends.
     bool RefusedWhileSending();
+    // The port is open: the wait box, the connected status, a clean line.
+    void BeginReadOut();
     // Connect's read-out; on failure the configuration is put back as it was.
     bool ReadOut();
     // Tells the user why nothing is sent after an incomplete read-out.

@@ -131,44 +131,32 @@ CommandResult Configurator::OnConnect()
         if (statusText_ == kLostLineStatus)
             statusText_ = kNotConnectedStatus;
         statusNote_.clear();
-        if (send == Answer::Yes && Connect() && HasConnection()) {
-            OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
-            connected_ = true;
-            statusText_ = "\nConnected via " + port_;
-            host_.Refresh(refresh::Controls | refresh::Status);
-            link_.ClearBuffers();
-            PumpPause();
-            // The receiver is read as a read-back would, so that the edits
-            // stay; only a receiver read whole is written to.
-            Configuration read;
-            readInto_ = &read;
-            readOutComplete_ = ReadOut();
-            readInto_ = nullptr;
-            if (readOutComplete_) {
-                config_.version = read.version;
-                statusText_ += " - " + VersionText(*read.version);
-                host_.Refresh(refresh::Status);
-                SendConfiguration();
+        if (Connect() && HasConnection()) {
+            BeginReadOut();
+            if (send == Answer::Yes) {
+                // The receiver is read as a read-back would, so that the edits
+                // stay; only a receiver read whole is written to.
+                Configuration read;
+                readInto_ = &read;
+                readOutComplete_ = ReadOut();
+                readInto_ = nullptr;
+                if (readOutComplete_) {
+                    config_.version = read.version;
+                    statusText_ += " - " + VersionText(*read.version);
+                    host_.Refresh(refresh::Status);
+                    SendConfiguration();
+                }
+            } else {
+                readOutComplete_ = ReadOut();
+                if (readOutComplete_) {
+                    SetUnsaved(false);
+                    // The receiver's configuration: no file's texts or lines belong to it.
+                    config_.file = {};
+                }
+                SetConfigurationName(kReadConfigName);
+                changed_ = false;
+                OnPlaceSelected(selectedPlace_);
             }
-        } else if (send != Answer::Yes && Connect() && HasConnection()) {
-            OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
-            connected_ = true;
-            statusText_ = "\nConnected via " + port_;
-            host_.Refresh(refresh::Controls | refresh::Status);
-
-            link_.ClearBuffers();
-            PumpPause();
-
-            readOutComplete_ = ReadOut();
-            if (readOutComplete_) {
-                SetUnsaved(false);
-                // The receiver's configuration: no file's texts or lines belong to it.
-                config_.file = {};
-            }
-
-            SetConfigurationName(kReadConfigName);
-            changed_ = false;
-            OnPlaceSelected(selectedPlace_);
         }
         ApplyCommonEnd();
         return scope.Result();
@@ -220,6 +208,16 @@ void Configurator::OnConnectionLost(const std::string& reason)
         statusText_ = kLostLineStatus;
         host_.Refresh(refresh::Status);
     }
+}
+
+void Configurator::BeginReadOut()
+{
+    OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
+    connected_ = true;
+    statusText_ = "\nConnected via " + port_;
+    host_.Refresh(refresh::Controls | refresh::Status);
+    link_.ClearBuffers();
+    PumpPause();
 }
 
 void Configurator::OnErrorShown()

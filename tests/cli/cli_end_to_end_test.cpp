@@ -340,11 +340,18 @@ TEST_F(CliTest, OutputsAreWrittenOnlyWhereTheyBelong)
 TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheRun)
 {
     WriteFile("good.zuvo", kConfig);
-    EXPECT_EQ(RunCli({"show", Path("good.zuvo")}, StdoutTo("/dev/full")).status, 2);
-    EXPECT_EQ(RunCli({"show", Path("good.zuvo"), "--json"}, StdoutTo("/dev/full")).status, 2);
-    // Long enough for the read-out before it, also in a sanitizer build.
-    EXPECT_EQ(RunCli({"monitor", "--simulate", "--seconds", "5"}, StdoutTo("/dev/full")).status, 2);
-    EXPECT_EQ(RunCli({"read", "--simulate"}, StdoutTo("/dev/full")).status, 2);
+    const std::vector<std::string> runs[] = {
+        {"show", Path("good.zuvo")},
+        {"show", Path("good.zuvo"), "--json"},
+        // Long enough for the read-out before it, also in a sanitizer build.
+        {"monitor", "--simulate", "--seconds", "5"},
+        {"read", "--simulate"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const Result run = RunCli(args, StdoutTo("/dev/full"));
+        EXPECT_EQ(run.status, 2) << run.err;
+    }
 }
 
 // Read-out saved over a kept file: descriptions of places that still hold

@@ -177,6 +177,10 @@ TEST_F(SendAndLearnTest, UnknownRelayModeIsSentAsNotActive)
     ASSERT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendOutputConfig] == 1; },
                                  10000));
     EXPECT_EQ(receiver.GetConfig().outputs[3] >> 1 & 7, 0);
+    const auto texts = zuvo::test::LogTexts(core->Log());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Relay mode \"tamper\" of output R2 is unknown, sent as \"Not Active\"."),
+              texts.end());
 }
 
 TEST_F(SendAndLearnTest, NoSecondSendOrExchangeStartsInsideASend)
