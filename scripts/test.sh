@@ -42,8 +42,10 @@ await_build() {
     exit 1
   fi
   stage "${background_log#build/} done"
+  background_pid=""
 }
-trap '[[ -n $background_pid ]] && kill "$background_pid" 2>/dev/null; true' EXIT
+# A kill that finds the build gone is no failure of the run.
+trap 'if [[ -n $background_pid ]]; then kill "$background_pid" 2>/dev/null || true; fi' EXIT
 
 stage "normal build"
 cmake --preset ci >/dev/null
@@ -71,6 +73,12 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --preset tsan -j "$jobs" -L 'link|integration' -LE 'sites|network'
 
 await_build
+# The package's own hardened build compiles while the fuzz targets, one
+# process at a time, leave a core free.
+background_log=build/package-build.log
+stage "package build started beside the fuzz runs"
+nice -n 19 scripts/package.sh >"$background_log" 2>&1 &
+background_pid=$!
 stage "fuzz targets, ${fuzz_seconds} s each"
 for target in build/fuzz/bin/*_fuzz; do
   [[ -x $target ]] || continue
@@ -81,6 +89,7 @@ for target in build/fuzz/bin/*_fuzz; do
   "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
+await_build
 stage "packaging: desktop entry, metainfo, manual pages, file type, install, package"
 packaging/check.sh build/ci
 

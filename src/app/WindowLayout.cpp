@@ -161,7 +161,10 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setMaxVisibleItems(10);
     connectButton_ = makeButton("connect", QStringLiteral("&Connect"), {65, 26}, false);
-    statusText_ = MakeSunkenText(client, "statusText");
+    // A long port name is cut, never widening the window.
+    auto* status = MakeSunkenText<zuvo::ui::ElidingLabel>(client, "statusText");
+    status->SetKeepsLines(true);
+    statusText_ = status;
     // Two lines of status whatever the font; the width shares what is left.
     statusText_->setMinimumSize(units(100, 0).width(), statusText_->fontMetrics().lineSpacing() * 2 + 6);
     statusText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -19,6 +19,13 @@ ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent)
     setWordWrap(false);
 }
 
+void ElidingLabel::SetKeepsLines(bool keeps)
+{
+    keepsLines_ = keeps;
+    updateGeometry();
+    update();
+}
+
 QSize ElidingLabel::sizeHint() const
 {
     return minimumSizeHint();
@@ -28,15 +35,27 @@ QSize ElidingLabel::minimumSizeHint() const
 {
     const QFontMetrics fm = fontMetrics();
     const int frame = 2 * (frameWidth() + margin());
-    return {fm.averageCharWidth() * kMinimumCharacters + frame, fm.height() + frame};
+    const int lines = keepsLines_ ? static_cast<int>(text().count(QLatin1Char('\n'))) + 1 : 1;
+    return {fm.averageCharWidth() * kMinimumCharacters + frame, fm.height() + fm.lineSpacing() * (lines - 1) + frame};
+}
+
+QString ElidingLabel::WholeText() const
+{
+    if (keepsLines_)
+        return text();
+    // One line: line breaks in a description read as spaces.
+    QString line = text();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
 }
 
 QString ElidingLabel::ShownText() const
 {
-    // One line: line breaks in a description read as spaces.
-    QString line = text();
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width() - 2 * margin());
+    const int room = contentsRect().width() - 2 * margin();
+    QStringList lines = WholeText().split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = fontMetrics().elidedText(line, Qt::ElideRight, room);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ElidingLabel::paintEvent(QPaintEvent* event)
@@ -66,9 +85,7 @@ bool ElidingLabel::event(QEvent* event)
 
 void ElidingLabel::UpdateToolTip()
 {
-    QString line = text();
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString tip = ShownText() == line ? QString() : text();
+    const QString tip = ShownText() == WholeText() ? QString() : text();
     if (toolTip() != tip)
         setToolTip(tip);
 }

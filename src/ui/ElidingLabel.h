@@ -1,6 +1,7 @@
-// A one-line label whose text never sets its width: a text longer than the
-// room it is given ends in "..." and is shown whole as the tooltip. The
-// label keeps the whole text, so a screen reader reads all of it.
+// A label whose text never sets its width: a line longer than the room it
+// is given ends in "..." and the text is shown whole as the tooltip. The
+// label keeps the whole text, so a screen reader reads all of it. One line
+// by default; a label that keeps its lines cuts each of them.
 #pragma once
 
 #include <QLabel>
@@ -11,6 +12,9 @@ class ElidingLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ElidingLabel(QWidget* parent = nullptr);
+
+    // Line breaks stay breaks instead of reading as spaces.
+    void SetKeepsLines(bool keeps);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -23,7 +27,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The text as it reads when nothing needs cutting.
+    QString WholeText() const;
     void UpdateToolTip();
+
+    bool keepsLines_ = false;
 };
 
 }  // namespace zuvo::ui

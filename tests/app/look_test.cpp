@@ -1,6 +1,6 @@
 // How the window looks whatever the theme and the texts: contrast of the
 // grids' colours in light and dark, the Options menu's theme choice, and a
-// long description that must not push the controls out of view.
+// long description or port name that must not push the controls out of view.
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,11 +12,14 @@
 #include <QScrollBar>
 #include <QSettings>
 
+#include <filesystem>
+
 #include "GuiTestSupport.h"
 #include "app/CConfiguratorApp.h"
 #include "app/ThemeChoice.h"
 #include "ui/ElidingLabel.h"
 #include "ui/GridColors.h"
+#include "sim/Receiver.h"
 
 using namespace guitest;
 using zuvo::app::Theme;
@@ -339,6 +342,41 @@ TEST_F(LookTest, LongDescriptionIsCutAndKeepsTheControlsInView)
     Settle();
     EXPECT_EQ(strip->ShownText(), QStringLiteral("Hall"));
     EXPECT_TRUE(strip->toolTip().isEmpty());
+}
+
+// A port named by a long stable path, as the adapters' own names are: the
+// status cuts it with "..." and gives it whole as the tooltip, the window
+// keeps its width.
+TEST_F(LookTest, LongPortNameIsCutInTheStatus)
+{
+    zuvo::sim::Receiver receiver;
+    ASSERT_TRUE(receiver.Start().Ok());
+    const std::string link = (logDir_.path() +
+                              QStringLiteral("/usb-Field_Service_Adapters_RS-232_Converter_With_A_Long_Serial_"
+                                             "Number_0123456789ABCDEF-if00-port0"))
+                                 .toStdString();
+    std::filesystem::create_symlink(receiver.PortPath(), link);
+    StartOptions options;
+    options.ports = {QString::fromStdString(link)};
+    Open(std::move(options));
+    const int width = window_->width();
+    auto* status = qobject_cast<zuvo::ui::ElidingLabel*>(window_->StatusLabel());
+    ASSERT_NE(status, nullptr);
+    Connect();
+    Settle();
+
+    ASSERT_NE(status->text().indexOf(QString::fromStdString(link)), -1) << status->text().toStdString();
+    EXPECT_EQ(window_->width(), width);
+    auto* scroller = window_->findChild<QScrollArea*>(QStringLiteral("clientScroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
+    // Both lines are still there, the long one cut, whole in the tooltip.
+    const QStringList shown = status->ShownText().split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Connected via "))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(QChar(0x2026))) << shown[1].toStdString();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown[1]), status->contentsRect().width());
+    EXPECT_EQ(status->toolTip(), status->text());
 }
 
 }  // namespace
