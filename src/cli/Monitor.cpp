@@ -163,6 +163,21 @@ private:
     std::thread writer_;
 };
 
+// Lets the output finish, and tells what of it could not be written
+// whatever else ended the run: an output that fails is a failed run.
+int Finished(BoundedOutput& output, int status)
+{
+    output.Finish(kLastWriteMs);
+    if (output.Failed() || output.Dropped() > 0) {
+        WriteWithin(STDERR_FILENO,
+                    "zuvo-cli: " + std::to_string(output.Dropped()) +
+                        " log lines could not be written to the output (nobody read it, or it is full)\n",
+                    kLastWriteMs);
+        status = kExitUsage;
+    }
+    return status;
+}
+
 }  // namespace
 
 int CmdMonitor(const Args& args)
@@ -179,7 +194,7 @@ int CmdMonitor(const Args& args)
     session.Host().SetEchoLog(true);
     session.Host().SetEchoSink([&output](const std::string& line) { output.Push(line); });
     if (!session.ConnectAndRead(port) && !session.Core().IsConnected())
-        return kExitLink;
+        return Finished(output, kExitLink);
     // A line that goes away ends the run (the core has said why); a signal
     // ends it (the host's pump throws) after the port is released.
     while (session.Core().IsConnected() && (seconds < 0 || std::chrono::steady_clock::now() < end)) {
@@ -188,16 +203,7 @@ int CmdMonitor(const Args& args)
     }
     const bool lost = !session.Core().IsConnected();
     session.Disconnect();
-    output.Finish(kLastWriteMs);
-    int status = lost ? kExitLink : kExitOk;
-    if (output.Failed() || output.Dropped() > 0) {
-        WriteWithin(STDERR_FILENO,
-                    "zuvo-cli: " + std::to_string(output.Dropped()) +
-                        " log lines could not be written to the output (nobody read it, or it is full)\n",
-                    kLastWriteMs);
-        status = kExitUsage;
-    }
-    return status;
+    return Finished(output, lost ? kExitLink : kExitOk);
 }
 
 }  // namespace zuvo::cli

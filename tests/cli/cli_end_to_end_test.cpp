@@ -340,15 +340,18 @@ TEST_F(CliTest, OutputsAreWrittenOnlyWhereTheyBelong)
 TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheRun)
 {
     WriteFile("good.zuvo", kConfig);
+    SimProcess silent({"--silent"});
     const std::vector<std::string> runs[] = {
         {"show", Path("good.zuvo")},
         {"show", Path("good.zuvo"), "--json"},
         // Long enough for the read-out before it, also in a sanitizer build.
         {"monitor", "--simulate", "--seconds", "5"},
+        // Also when the receiver never answers: both faults are told.
+        {"monitor", "--port", silent.Port(), "--seconds", "5"},
         {"read", "--simulate"},
     };
     for (const auto& args : runs) {
-        SCOPED_TRACE(args[0]);
+        SCOPED_TRACE(args[0] + " " + args[1]);
         const Result run = RunCli(args, StdoutTo("/dev/full"));
         EXPECT_EQ(run.status, 2) << run.err;
     }
