@@ -256,6 +256,22 @@ bool InRange(const Edit& edit)
         edit);
 }
 
+// Erases the kept text of every field whose formatted text differs between
+// the two sets of places or outputs (keyed by index and field).
+template <class Items, class Format>
+void DropChangedTexts(const Items& was, const Items& now, Format format, FileContent::Texts& texts)
+{
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        if (was[i] == now[i])
+            continue;
+        const auto wasTexts = format(was[i]);
+        const auto nowTexts = format(now[i]);
+        for (std::size_t field = 0; field < wasTexts.size(); ++field)
+            if (wasTexts[field] != nowTexts[field])
+                texts.erase({static_cast<int>(i), static_cast<int>(field)});
+    }
+}
+
 // A field the user edited, or one an edit changed, no longer shows the
 // text a file held for it.
 void DropKeptTexts(const Configuration& before, const Edit& edit, Configuration& after)
@@ -285,26 +301,8 @@ void DropKeptTexts(const Configuration& before, const Edit& edit, Configuration&
                 file.outputTexts.erase({e.output, relayrow::SupervisionTime});
         },
         edit);
-    for (int p = 0; p < kDeviceRows; ++p) {
-        const auto i = static_cast<std::size_t>(p);
-        if (before.places[i] == after.places[i])
-            continue;
-        const auto was = PlaceFieldTexts(before.places[i]);
-        const auto now = PlaceFieldTexts(after.places[i]);
-        for (int column = devcol::Id; column < devcol::Count; ++column)
-            if (was[static_cast<std::size_t>(column)] != now[static_cast<std::size_t>(column)])
-                file.placeTexts.erase({p, column});
-    }
-    for (int o = 0; o < kOutputs; ++o) {
-        const auto i = static_cast<std::size_t>(o);
-        if (before.outputs[i] == after.outputs[i])
-            continue;
-        const auto was = OutputFieldTexts(before.outputs[i]);
-        const auto now = OutputFieldTexts(after.outputs[i]);
-        for (int row = 0; row < relayrow::Count; ++row)
-            if (was[static_cast<std::size_t>(row)] != now[static_cast<std::size_t>(row)])
-                file.outputTexts.erase({o, row});
-    }
+    DropChangedTexts(before.places, after.places, PlaceFieldTexts, file.placeTexts);
+    DropChangedTexts(before.outputs, after.outputs, OutputFieldTexts, file.outputTexts);
 }
 
 }  // namespace
