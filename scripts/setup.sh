@@ -11,6 +11,8 @@ packages=(
   ser2net
   # A private session bus for the test of following the desktop's dark preference.
   dbus-daemon
+  # The accessibility tests read the windows as a screen reader does, on their own buses.
+  python3-pyatspi at-spi2-core
   # The site book: a SQLite file, or a PostgreSQL server (a throwaway cluster in the tests).
   libsqlite3-dev libpq-dev postgresql
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
