@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <utility>
 
@@ -29,6 +30,19 @@ const QString kFileFilter = QStringLiteral("ZUVO config files (*.zuvo);;All file
 
 }  // namespace
 
+std::string BoxCaption(const std::string& caption, Icon icon)
+{
+    switch (icon) {
+    // A failure, a warning and a question read alike wherever they come from.
+    case Icon::Error: return "Error!";
+    case Icon::Warning: return "Warning!";
+    case Icon::Question: return "Confirmation";
+    case Icon::Information:
+    case Icon::None: break;
+    }
+    return caption.empty() ? QGuiApplication::applicationDisplayName().toStdString() : caption;
+}
+
 Answer DismissedAnswer(Buttons buttons)
 {
     return buttons == Buttons::YesNoCancel ? Answer::Cancel : buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
@@ -50,10 +64,20 @@ Answer WidgetDialogs::ShowMessage(QWidget* parent, const std::string& text, cons
         standard = QMessageBox::Yes | QMessageBox::No;
     else if (buttons == Buttons::YesNoCancel)
         standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : QString::fromStdString(caption);
-    QMessageBox box(boxIcon, title, QString::fromStdString(text), standard, parent);
+    QMessageBox box(boxIcon, QString::fromStdString(BoxCaption(caption, icon)), QString::fromStdString(text), standard,
+                    parent);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Every button with its access key (Yes and No have theirs).
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setText(QStringLiteral("&OK"));
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
+        cancel->setText(QStringLiteral("&Cancel"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The icon says what kind of box it is; a screen reader says it in words.
+    if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        const char* kinds[] = {"", "Information", "Warning", "Error", "Question"};
+        picture->setAccessibleName(QLatin1String(kinds[static_cast<int>(icon)]));
+    }
     if (!details.empty())
         box.setDetailedText(QString::fromStdString(details));
     switch (box.exec()) {
@@ -111,9 +135,9 @@ std::optional<std::string> WidgetDialogs::ChooseSaveFile(QWidget* parent, const 
     return dialog.selectedFiles().constFirst().toStdString();
 }
 
-std::optional<std::string> WidgetDialogs::EditDescription(QWidget* parent, const std::string& current)
+std::optional<std::string> WidgetDialogs::EditDescription(QWidget* parent, int place, const std::string& current)
 {
-    return CEditDescDlg::Edit(parent, current);
+    return CEditDescDlg::Edit(parent, place, current);
 }
 
 Answer GivenOpenFile::ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
@@ -183,9 +207,9 @@ std::optional<std::string> GivenOpenFile::ChooseSaveFile(QWidget* parent, const 
     return next_.ChooseSaveFile(parent, initialName);
 }
 
-std::optional<std::string> GivenOpenFile::EditDescription(QWidget* parent, const std::string& current)
+std::optional<std::string> GivenOpenFile::EditDescription(QWidget* parent, int place, const std::string& current)
 {
-    return next_.EditDescription(parent, current);
+    return next_.EditDescription(parent, place, current);
 }
 
 QWidget* CreateWaitDialog(QWidget* owner, const std::string& text)

@@ -52,12 +52,13 @@ InstallerTools::InstallerTools(CConfiguratorDlg& window, QMenu* file, QAction* b
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    compareReceiverAction_ = add(file, beforeFileAction, QStringLiteral("Compare with Receiver..."),
+    compareReceiverAction_ = add(file, beforeFileAction, QStringLiteral("Compare with &Receiver..."),
                                  &InstallerTools::CompareWithReceiver);
-    add(file, beforeFileAction, QStringLiteral("Compare with File..."), &InstallerTools::CompareWithFile);
+    add(file, beforeFileAction, QStringLiteral("Compare with &File..."), &InstallerTools::CompareWithFile);
     file->insertSeparator(beforeFileAction);
-    add(file, beforeFileAction, QStringLiteral("Export Report..."), &InstallerTools::OnExportReport);
-    add(file, beforeFileAction, QStringLiteral("Print..."), &InstallerTools::OnPrint);
+    add(file, beforeFileAction, QStringLiteral("Export Report..."), &InstallerTools::OnExportReport)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    add(file, beforeFileAction, QStringLiteral("Print..."), &InstallerTools::OnPrint)->setShortcut(QKeySequence::Print);
     file->insertSeparator(beforeFileAction);
 
     options->addSeparator();
@@ -66,6 +67,7 @@ InstallerTools::InstallerTools(CConfiguratorDlg& window, QMenu* file, QAction* b
     verifyAction_->setChecked(VerifyAfterSending());
     connect(verifyAction_, &QAction::toggled, this, &InstallerTools::SetVerifyAfterSending);
     findAction_ = add(options, nullptr, QStringLiteral("Find Receiver"), &InstallerTools::FindReceiver);
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
     connect(file, &QMenu::aboutToShow, this, &InstallerTools::UpdateActions);
     connect(options, &QMenu::aboutToShow, this, &InstallerTools::UpdateActions);

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
@@ -28,7 +29,11 @@ constexpr int kRecentPorts = 8;
 
 PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent)
 {
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(PortTip(text)); });
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        setToolTip(PortTip(text));
+        // A longer name widens the box rather than losing its first characters.
+        updateGeometry();
+    });
 }
 
 QSize PortComboBox::minimumSizeHint() const
@@ -42,7 +47,14 @@ QSize PortComboBox::minimumSizeHint() const
 
 QSize PortComboBox::sizeHint() const
 {
-    return QComboBox::sizeHint().expandedTo(minimumSizeHint());
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QFontMetrics fm = fontMetrics();
+    const int room = std::min(fm.horizontalAdvance(currentText()), fm.horizontalAdvance(QLatin1String(kWidestShown)));
+    // The line edit's own margins and cursor.
+    const QSize text(room + fm.averageCharWidth(), fm.height());
+    const QSize box = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    return QComboBox::sizeHint().expandedTo(minimumSizeHint()).expandedTo(QSize(box.width(), 0));
 }
 
 QString PortComboBox::PortTip(const QString& port) const

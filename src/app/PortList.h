@@ -13,6 +13,8 @@ class PortComboBox : public QComboBox {
 public:
     // A device path as long as this one fits in the box.
     static constexpr const char* kWidestPath = "/dev/ttyUSB99";
+    // The box grows for a longer name (a network port) up to this one.
+    static constexpr const char* kWidestShown = "rfc2217://192.168.100.100:4001";
 
     explicit PortComboBox(QWidget* parent = nullptr);
     void showPopup() override;

@@ -36,7 +36,9 @@ QString Text(const std::string& text)
 SiteTools::SiteTools(CConfiguratorDlg& window, QMenu* file, QAction* beforeFileAction, std::string bookName)
     : QObject(&window), window_(window), bookName_(std::move(bookName))
 {
-    auto* action = new QAction(QStringLiteral("&Sites..."), file);
+    // "Save" has S.
+    auto* action = new QAction(QStringLiteral("S&ites..."), file);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     file->insertAction(beforeFileAction, action);
     file->insertSeparator(beforeFileAction);
     connect(action, &QAction::triggered, this, &SiteTools::ShowSites);

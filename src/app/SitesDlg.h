@@ -56,6 +56,8 @@ private:
     void ShowSite();
     void ShowSnapshot();
     void ShowProblem(const sites::Status& status);
+    // The value labels' names follow their values.
+    void NameValues();
     void UpdateButtons();
     void OnNewSite();
     std::optional<sites::Site> SelectedSite() const;

@@ -10,7 +10,9 @@
 
 #include "app/DialogSeams.h"
 #include "app/SiteTools.h"
+#include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
+#include "ui/ElidingLabel.h"
 
 using zuvo::Answer;
 using zuvo::Buttons;
@@ -79,17 +81,21 @@ void CConfiguratorDlg::Refresh(unsigned what)
         return;
     if (what & zuvo::refresh::Title)
         setWindowTitle(sites_->WithSite(QString::fromStdString(core_->Title()), zuvo::app::SiteTools::Where::Title));
-    if (what & zuvo::refresh::Status)
+    if (what & zuvo::refresh::Status) {
         statusText_->setText(
             sites_->WithSite(QString::fromStdString(core_->StatusText()), zuvo::app::SiteTools::Where::Status));
+        zuvo::ui::NameAfterValue(statusText_, QStringLiteral("Status"));
+    }
     if (what & zuvo::refresh::Controls)
         RefreshControls();
     if (what & zuvo::refresh::DeviceTable)
         deviceGrid_->Sync();
     if (what & zuvo::refresh::RelayTable)
         relayGrid_->Sync();
-    if (what & zuvo::refresh::Description)
+    if (what & zuvo::refresh::Description) {
         descriptionText_->setText(QString::fromStdString(core_->DescriptionText()));
+        zuvo::ui::NameAfterValue(descriptionText_, QStringLiteral("Description"));
+    }
 }
 
 void CConfiguratorDlg::RefreshControls()
@@ -99,7 +105,7 @@ void CConfiguratorDlg::RefreshControls()
     const QString connectText = QString::fromStdString(core_->ConnectText());
     connectButton_->setText(connectText);
     connectAction_->setText(connectText);
-    learnButton_->setText(QString::fromStdString(core_->LearnText()));
+    learnButton_->setText(zuvo::ui::WithAccessKey(QString::fromStdString(core_->LearnText()), QLatin1Char('L')));
     portList_->setEnabled(!connected && idle);
     connectButton_->setEnabled(idle);
     connectAction_->setEnabled(idle);
@@ -180,5 +186,6 @@ std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& i
 
 std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)
 {
-    return dialogs_->EditDescription(this, current);
+    // The core edits the description of the device table's current place.
+    return dialogs_->EditDescription(this, deviceGrid_->CurrentRow() + 1, current);
 }

@@ -120,10 +120,11 @@ CShowLogDlg::CShowLogDlg(QWidget* mainWindow, LogView log, QSettings* settings)
     menu_ = new QMenuBar(this);
     menu_->setNativeMenuBar(false);
     menu_->addAction(QStringLiteral("&Save Log As..."), this, &CShowLogDlg::OnSaveLogAs);
-    menu_->addAction(QStringLiteral("Clear Log"), this, &CShowLogDlg::OnClearLog);
+    menu_->addAction(QStringLiteral("&Clear Log"), this, &CShowLogDlg::OnClearLog);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("1036"));
+    list_->setAccessibleName(QStringLiteral("Frames exchanged with the receiver"));
     list_->setItemDelegate(new LogLineDelegate(list_));
     // Lines differ in width: a long one is scrolled to, never cut.
     list_->setUniformItemSizes(false);

@@ -83,6 +83,14 @@ bool ElidingLabel::event(QEvent* event)
     return QLabel::event(event);
 }
 
+void NameAfterValue(QLabel* label, const QString& what)
+{
+    const QString value = label->text().simplified();
+    const QString name = value.isEmpty() ? what : what + QStringLiteral(": ") + value;
+    if (label->accessibleName() != name)
+        label->setAccessibleName(name);
+}
+
 void ElidingLabel::UpdateToolTip()
 {
     const QString tip = ShownText() == WholeText() ? QString() : text();

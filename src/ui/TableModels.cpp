@@ -26,10 +26,19 @@ DeviceTableModel::DeviceTableModel(Configurator& core, QObject* parent) : GridMo
 const std::vector<GridColumn>& DeviceTableModel::Columns() const
 {
     static const std::vector<GridColumn> columns = {
-        {QStringLiteral("##"), 50}, {QStringLiteral("ID"), 88},   {QStringLiteral("Active"), 60},
-        {QStringLiteral("None"), 44}, {QStringLiteral("R1"), 40}, {QStringLiteral("R2"), 40},
-        {QStringLiteral("R3"), 40}, {QStringLiteral("R4"), 40},   {QStringLiteral("TRBL"), 40},
-        {QStringLiteral("Supervision"), 76},
+        {QStringLiteral("##"), 50, QStringLiteral("The place's number, 1 to 180"), QStringLiteral("Place")},
+        {QStringLiteral("ID"), 88,
+         QStringLiteral("The radio ID of the device on the place; type a new one, 0 for none"), {}},
+        {QStringLiteral("Active"), 60,
+         QStringLiteral("Whether the receiver takes the device's messages; Space switches it"), {}},
+        {QStringLiteral("None"), 44, QStringLiteral("The device drives no output"), {}},
+        {QStringLiteral("R1"), 40, QStringLiteral("The device drives output (relay) 1"), {}},
+        {QStringLiteral("R2"), 40, QStringLiteral("The device drives output (relay) 2"), {}},
+        {QStringLiteral("R3"), 40, QStringLiteral("The device drives output (relay) 3"), {}},
+        {QStringLiteral("R4"), 40, QStringLiteral("The device drives output (relay) 4"), {}},
+        {QStringLiteral("TRBL"), 40, QStringLiteral("The device drives the trouble output"), QStringLiteral("Trouble")},
+        {QStringLiteral("Supervision"), 76,
+         QStringLiteral("Whether the receiver expects the device's regular check-in; Space switches it"), {}},
     };
     return columns;
 }
@@ -92,6 +101,17 @@ CellAnswer DeviceTableModel::Toggle(int row, int column)
     return CellAnswer::Refuse;
 }
 
+QString DeviceTableModel::CellName(int row, int column) const
+{
+    if (!InRange(row, kDeviceRows, column, devcol::Count))
+        return {};
+    const QString place = QString::number(row + 1);
+    if (column == devcol::Place)
+        return QStringLiteral("Place ") + place;
+    const GridColumn& heading = Column(column);
+    return (heading.spoken.isEmpty() ? heading.heading : heading.spoken) + QStringLiteral(", place ") + place;
+}
+
 // --- Relay table ----------------------------------------------------------------------
 
 RelayTableModel::RelayTableModel(Configurator& core, QObject* parent) : GridModel(parent), core_(core) {}
@@ -99,8 +119,12 @@ RelayTableModel::RelayTableModel(Configurator& core, QObject* parent) : GridMode
 const std::vector<GridColumn>& RelayTableModel::Columns() const
 {
     static const std::vector<GridColumn> columns = {
-        {QStringLiteral("Parameter"), 134}, {QStringLiteral("R1"), 95}, {QStringLiteral("R2"), 95},
-        {QStringLiteral("R3"), 95},         {QStringLiteral("R4"), 95}, {QStringLiteral("TRBL"), 95},
+        {QStringLiteral("Parameter"), 134, QStringLiteral("The setting each row holds for every output"), {}},
+        {QStringLiteral("R1"), 95, QStringLiteral("The settings of output (relay) 1"), {}},
+        {QStringLiteral("R2"), 95, QStringLiteral("The settings of output (relay) 2"), {}},
+        {QStringLiteral("R3"), 95, QStringLiteral("The settings of output (relay) 3"), {}},
+        {QStringLiteral("R4"), 95, QStringLiteral("The settings of output (relay) 4"), {}},
+        {QStringLiteral("TRBL"), 95, QStringLiteral("The settings of the trouble output"), QStringLiteral("Trouble")},
     };
     return columns;
 }
@@ -161,6 +185,17 @@ CellAnswer RelayTableModel::Toggle(int row, int column)
     if (!IsEditable(row, column) || row != relayrow::NormallyOpen)
         return CellAnswer::Refuse;
     return core_.OnEdit(edit::ToggleNormallyOpen{column - 1});
+}
+
+QString RelayTableModel::CellName(int row, int column) const
+{
+    if (!InRange(row, relayrow::Count, column, relaycol::Count))
+        return {};
+    const QString setting = Text(RelaySettingName(row));
+    if (column == relaycol::Parameter)
+        return setting;
+    const GridColumn& output = Column(column);
+    return setting + QStringLiteral(", ") + (output.spoken.isEmpty() ? output.heading : output.spoken);
 }
 
 }  // namespace zuvo::ui

@@ -24,6 +24,7 @@ public:
     bool IsEditable(int row, int column) const override;
     CellAnswer Commit(int row, int column, const QString& text) override;
     CellAnswer Toggle(int row, int column) override;
+    QString CellName(int row, int column) const override;
 
 protected:
     const std::vector<GridColumn>& Columns() const override;
@@ -43,6 +44,7 @@ public:
     bool IsEditable(int row, int column) const override;
     CellAnswer Commit(int row, int column, const QString& text) override;
     CellAnswer Toggle(int row, int column) override;
+    QString CellName(int row, int column) const override;
 
 protected:
     const std::vector<GridColumn>& Columns() const override;
