@@ -43,6 +43,25 @@ std::string BoxCaption(const std::string& caption, Icon icon)
     return caption.empty() ? QGuiApplication::applicationDisplayName().toStdString() : caption;
 }
 
+namespace {
+
+// The icon says what kind of box it is; a screen reader says it in words.
+void NameIcon(QMessageBox& box)
+{
+    auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    if (!picture)
+        return;
+    switch (box.icon()) {
+    case QMessageBox::Information: picture->setAccessibleName(QStringLiteral("Information")); break;
+    case QMessageBox::Warning: picture->setAccessibleName(QStringLiteral("Warning")); break;
+    case QMessageBox::Critical: picture->setAccessibleName(QStringLiteral("Error")); break;
+    case QMessageBox::Question: picture->setAccessibleName(QStringLiteral("Question")); break;
+    case QMessageBox::NoIcon: break;
+    }
+}
+
+}  // namespace
+
 Answer DismissedAnswer(Buttons buttons)
 {
     return buttons == Buttons::YesNoCancel ? Answer::Cancel : buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
@@ -73,11 +92,7 @@ Answer WidgetDialogs::ShowMessage(QWidget* parent, const std::string& text, cons
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
         cancel->setText(QStringLiteral("&Cancel"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    // The icon says what kind of box it is; a screen reader says it in words.
-    if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
-        const char* kinds[] = {"", "Information", "Warning", "Error", "Question"};
-        picture->setAccessibleName(QLatin1String(kinds[static_cast<int>(icon)]));
-    }
+    NameIcon(box);
     if (!details.empty())
         box.setDetailedText(QString::fromStdString(details));
     switch (box.exec()) {
@@ -185,6 +200,7 @@ bool WidgetDialogs::AskToRestore(QWidget* parent, const std::string& text)
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), QString::fromStdString(text),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("restoreBox"));
+    NameIcon(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QPushButton* restore = box.addButton(QStringLiteral("&Restore"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);

@@ -75,13 +75,15 @@ protected:
         const QRect area = rect().adjusted(2 + shift, 2 + shift, -2 + shift, -2 + shift);
         // A word wider than the button gets a smaller font rather than a cut.
         QFont font = this->font();
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString plain = text;
+        plain.remove(QLatin1Char('&'));  // the access key's mark takes no room
+        for (const QString& word : plain.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(word) > area.width())
                 font.setPointSizeF(font.pointSizeF() - 0.5);
         }
         painter.setFont(font);
-        painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text,
-                             QPalette::ButtonText);
+        painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(), isEnabled(),
+                             text, QPalette::ButtonText);
     }
 
 private:

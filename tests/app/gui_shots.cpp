@@ -22,6 +22,7 @@
 #include "app/CConfiguratorDlg.h"
 #include "app/CompareDlg.h"
 #include "app/ReportDlg.h"
+#include "ui/CEditDescDlg.h"
 #include "app/ReportExport.h"
 #include "app/DialogSeams.h"
 #include "app/InstallerTools.h"
@@ -241,6 +242,16 @@ int main(int argc, char* argv[])
     AnswerBoxes(dir, {QStringLiteral("17-restore.png")}, {QStringLiteral("Discard")});
     window.Dialogs().AskToRestore(&window, zuvo::app::RestoreQuestion(kept));
     Run(300);
+
+    // The description of a place, in the window's theme.
+    zuvo::ui::CEditDescDlg description(&window);
+    description.SetPlace(12);
+    description.SetDescription(QStringLiteral("Smoke detector, first floor corridor"));
+    description.show();
+    Run(300);
+    description.grab().save(QDir(dir).filePath(QStringLiteral("18-description.png")));
+    description.close();
+
     window.Core().SetChanged(false);
     window.Core().SetUnsaved(false);
     return 0;
