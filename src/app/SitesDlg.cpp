@@ -101,8 +101,12 @@ public:
         note_->setFixedHeight(lines * 4);
         form->addRow(QStringLiteral("&Name:"), name_);
         form->addRow(QStringLiteral("&Address:"), address_);
-        form->addRow(QStringLiteral("N&otes:"), note_);
+        form->addRow(QStringLiteral("No&tes:"), note_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+        buttons->button(QDialogButtonBox::Ok)->setToolTip(QStringLiteral("Add the site to the book"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+        buttons->button(QDialogButtonBox::Cancel)->setToolTip(QStringLiteral("Add no site"));
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         form->addRow(buttons);

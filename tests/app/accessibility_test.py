@@ -30,7 +30,7 @@ WINDOWS = ["description", "question", "failure", "sites", "newsite", "log", "abo
 # A window that stays open while the next one, opened from it, is read.
 OPENS_OVER = {"sites": "newsite"}
 # Where every push button and column heading must also say what it does.
-TIPPED = {"main", "description", "sites", "log", "compare", "report"}
+TIPPED = {"main", "description", "sites", "newsite", "log", "compare", "report"}
 # Names a screen reader must meet in a window: what the port box, the
 # description's field and the site's values are called.
 EXPECTED = {
