@@ -25,18 +25,27 @@ if [[ $# -gt 0 ]]; then exec "$bin/zuvo-cli" "$@"; fi
 
 echo "run: no display here, so no desktop program: the command-line tool reads the simulated receiver instead"
 out=$(mktemp --suffix=.zuvo)
-trap 'rm -f "$out"' EXIT
-"$bin/zuvo-cli" read --simulate --out "$out"
+said=$(mktemp)
+trap 'rm -f "$out" "$said"' EXIT
+# What the read-out says goes after the table, where it is seen.
+if ! "$bin/zuvo-cli" read --simulate --out "$out" 2>"$said"; then
+  cat "$said" >&2
+  exit 1
+fi
 "$bin/zuvo-cli" show "$out"
+echo
+cat "$said"
 cat <<TEXT
 
-run: that was the configuration of a simulated receiver (no hardware was named).
-Try next:
-  $bin/zuvo-cli find                       the receivers on this machine's serial adapters
+run: that was a simulated receiver (no port was named). Try next:
+  $bin/zuvo-cli find
+      the receivers on this machine's USB serial adapters
   $bin/zuvo-cli read --port ttyUSB0 --out site.zuvo
-                                                  read a real receiver into a file
-  $bin/zuvo-cli show site.zuvo --csv       the zone list as CSV
-  $bin/zuvo-cli --help                     every command
-  bash scripts/run.sh read --simulate             any zuvo-cli command through this script
-  DISPLAY=:0 bash scripts/run.sh                  the desktop program, where there is a display
+      a real receiver's configuration into a file
+  $bin/zuvo-cli show site.zuvo --csv
+      the zone list as CSV
+  $bin/zuvo-cli --help
+      every command
+  bash scripts/run.sh
+      the desktop program, where there is a display
 TEXT

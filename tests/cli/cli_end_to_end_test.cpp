@@ -69,6 +69,10 @@ TEST_F(CliTest, ReadWritesWhatTheReceiverHolds)
 
     const Result read = RunCli({"read", "--port", sim.Port(), "--out", Path("read.zuvo")});
     ASSERT_EQ(read.status, 0) << read.err;
+    // Standard error says what came from where, counted from the value read.
+    EXPECT_NE(read.err.find("read from " + sim.Port() + " (ZUVO ver. "), std::string::npos) << read.err;
+    EXPECT_NE(read.err.find("): 2 devices in 180 places, 2 of 5 outputs in a relay mode\n"), std::string::npos)
+        << read.err;
     const Result show = RunCli({"show", Path("read.zuvo"), "--json"});
     ASSERT_EQ(show.status, 0) << show.err;
     EXPECT_NE(show.out.find(R"(["001","4A12F0","1","0","1","0","0","0","0","1"])"), std::string::npos);
