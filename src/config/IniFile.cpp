@@ -138,13 +138,6 @@ std::string EncodeValue(const std::string& v)
     return edgeBlank || quoted ? '"' + v + '"' : v;
 }
 
-std::string SanitizeUtf8(std::string_view s)
-{
-    if (IsValidUtf8(s))
-        return std::string(s);
-    return Utf16ToUtf8(Utf8ToUtf16(s));
-}
-
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian)
 {
     std::u16string units;
@@ -264,7 +257,7 @@ std::string Decode(std::string&& bytes, IniFile::Encoding& encoding)
             bytes.erase(0, 3);
             return std::move(bytes);
         }
-        return SanitizeUtf8(view.substr(3));
+        return ValidUtf8(view.substr(3));
     }
     bool ascii = true;
     for (const char c : view)
@@ -488,9 +481,9 @@ bool IniFile::HasSection(std::string_view section) const
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string sectionName(Trim(SanitizeUtf8(NoLineBreaks(section))));
-    const std::string keyName(Trim(SanitizeUtf8(NoLineBreaks(key))));
-    const std::string line = keyName + "=" + EncodeValue(SanitizeUtf8(NoLineBreaks(value)));
+    const std::string sectionName(Trim(ValidUtf8(NoLineBreaks(section))));
+    const std::string keyName(Trim(ValidUtf8(NoLineBreaks(key))));
+    const std::string line = keyName + "=" + EncodeValue(ValidUtf8(NoLineBreaks(value)));
 
     const LineInfo info = Classify(line);
     if (info.kind != LineKind::Key) {
