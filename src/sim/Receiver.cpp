@@ -302,9 +302,6 @@ void Receiver::HandleFrame(const RFMSG& msg)
         return;
     }
     Queue(Message(msgid::Ack), now, false);
-    // The acknowledgement leaves before the state file is saved: a busy disk
-    // must not make the host's wait for it run out.
-    SendDue(NowUs());
 
     // A lost write whose acknowledgement still came: what a read-back must catch.
     const bool ignored = msg.id == msgid::SendDeviceList && msg.dataLen >= 1 && msg.data[0] == faults.ignoreList;
@@ -313,6 +310,9 @@ void Receiver::HandleFrame(const RFMSG& msg)
         std::lock_guard<std::mutex> lock(lock_);
         outcome = HandleRequest(msg, options_.version, config_);
     }
+    // The acknowledgement leaves once the list is held, but before the state
+    // file is saved: a busy disk must not make the host's wait for it run out.
+    SendDue(NowUs());
     if (outcome.configChanged)
         ConfigChanged();
     if (outcome.reply && !faults.silent) {
