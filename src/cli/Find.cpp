@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cli/Output.h"
-#include "cli/SerialPorts.h"
+#include "os/SerialPorts.h"
 #include "core/Probe.h"
 #include "link/PortKind.h"
 #include "text/SafeText.h"

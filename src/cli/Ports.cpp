@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "cli/SerialPorts.h"
+#include "os/SerialPorts.h"
 #include "text/SafeText.h"
 
 namespace zuvo::cli {

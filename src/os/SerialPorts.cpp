@@ -1,4 +1,4 @@
-#include "cli/SerialPorts.h"
+#include "os/SerialPorts.h"
 
 #include <algorithm>
 #include <filesystem>
