@@ -10,7 +10,7 @@ namespace zuvo::cli {
 
 int CmdPorts()
 {
-    for (const auto& port : ListSerialPorts())
+    for (const auto& port : os::ListSerialPorts())
         std::cout << TerminalText(port.name) << '\t' << TerminalText(port.description) << '\n';
     return kExitOk;
 }
