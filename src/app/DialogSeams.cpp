@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "app/CoreFeeds.h"
 #include "app/ReportDlg.h"
 #include "core/Configurator.h"
 #include "ui/CAboutDlg.h"
@@ -249,7 +250,7 @@ void ShowAboutDialog(QWidget* parent)
 
 QWidget* CreateLogWindow(QWidget* parent, Configurator& core)
 {
-    return CShowLogDlg::ShowLog(parent, core.Log());
+    return CShowLogDlg::ShowLog(parent, zuvo::app::LogSourceOf(core.Log()));
 }
 
 bool IsLogWindowReady(QWidget* window)

@@ -131,11 +131,11 @@ void InstallerTools::CompareWithReceiver(const Configuration& here, const QStrin
     Configurator& core = window_.Core();
     if (Busy() || !core.IsConnected())
         return;
-    const std::optional<Configuration> receiver = ReadReceiver(core);
-    if (!receiver)
+    const Result<Configuration> receiver = ReadReceiver(core);
+    if (!receiver.Ok())
         return;
     ShowDifferences(QStringLiteral("Compare with Receiver"), summary, hereName, QStringLiteral("Receiver"),
-                    CompareConfigurations(here, *receiver));
+                    CompareConfigurations(here, receiver.value));
 }
 
 void InstallerTools::CompareWithFile()

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSerialPortInfo>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "app/CConfiguratorDlg.h"
 #include "app/SimulatedReceiver.h"
 #include "linkport/PortName.h"
+#include "os/SerialPorts.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -107,12 +107,10 @@ void PortComboBox::Refill(const QStringList& named, const QString& simulated)
         setItemData(count() - 1, tip, Qt::UserRole);
         setItemData(count() - 1, PortTip(name), Qt::ToolTipRole);
     };
-    const QList<QSerialPortInfo> system = systemListed_ ? QSerialPortInfo::availablePorts() : QList<QSerialPortInfo>();
-    for (const QSerialPortInfo& info : system) {
-        QString about = info.description();
-        if (!info.manufacturer().isEmpty() && !about.contains(info.manufacturer()))
-            about = about.isEmpty() ? info.manufacturer() : about + QStringLiteral(" (") + info.manufacturer() + QLatin1Char(')');
-        add(info.portName(), about);
+    // The same list as zuvo-cli ports gives.
+    if (systemListed_) {
+        for (const zuvo::os::SerialPortInfo& port : zuvo::os::ListSerialPorts())
+            add(QString::fromStdString(port.name), QString::fromStdString(port.description));
     }
     for (const QString& port : CConfiguratorApp::Settings()->value(kKeyRecentPorts).toStringList())
         add(port, linkport::IsNetworkPort(port.toStdString()) ? QStringLiteral("Serial device server, used before")

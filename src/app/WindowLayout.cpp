@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/CConfiguratorApp.h"
+#include "app/CoreFeeds.h"
 #include "app/CConfiguratorDlg.h"
 #include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
@@ -144,12 +145,12 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
 
     // Created in the order of the tab chain.
     auto* relayGroup = new QGroupBox(QStringLiteral(" Relays (Zones) List "), client);
-    relayGrid_ = new CMyEditGrid(new zuvo::ui::RelayTableModel(core), relayGroup);
+    relayGrid_ = new CMyEditGrid(new zuvo::ui::RelayTableModel(zuvo::app::TableFeedOf(core)), relayGroup);
     relayGrid_->setObjectName(QStringLiteral("relayTable"));
     relayGrid_->setAccessibleName(QStringLiteral("Relay outputs"));
     relayGrid_->SetFitToContents(true);
     auto* deviceGroup = new QGroupBox(QStringLiteral(" Device List "), client);
-    deviceGrid_ = new CMyEditGrid(new zuvo::ui::DeviceTableModel(core), deviceGroup);
+    deviceGrid_ = new CMyEditGrid(new zuvo::ui::DeviceTableModel(zuvo::app::TableFeedOf(core)), deviceGroup);
     deviceGrid_->setObjectName(QStringLiteral("deviceTable"));
     deviceGrid_->setAccessibleName(QStringLiteral("Devices"));
     deviceGrid_->SetPreferredSize(units(308, 208));

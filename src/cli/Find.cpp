@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cli/Output.h"
-#include "cli/SerialPorts.h"
+#include "os/SerialPorts.h"
 #include "core/Probe.h"
 #include "link/PortKind.h"
 #include "text/SafeText.h"
@@ -20,7 +20,7 @@ int CmdFind(const Args& args)
     if (!args.positional.empty())
         throw UsageError{"find takes no arguments; name ports with --port"};
     std::vector<std::string> ports;
-    for (const SerialPortInfo& port : ListSerialPorts())
+    for (const os::SerialPortInfo& port : os::ListSerialPorts())
         if (args.all || IsAdapterPort(port.name))
             ports.push_back(port.name);
     const std::size_t listed = ports.size();

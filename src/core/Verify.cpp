@@ -41,15 +41,11 @@ CommandResult Configurator::ReadReceiverInto(Configuration& config)
     return scope.Result();
 }
 
-std::optional<Configuration> ReadReceiver(Configurator& core, CommandResult* result)
+Result<Configuration> ReadReceiver(Configurator& core)
 {
-    Configuration config;
-    const CommandResult read = core.ReadReceiverInto(config);
-    if (result)
-        *result = read;
-    if (!read.Ok())
-        return std::nullopt;
-    return config;
+    Result<Configuration> read;
+    static_cast<Status&>(read) = core.ReadReceiverInto(read.value);
+    return read;
 }
 
 VerifiedSend SendAndVerify(Configurator& core)
@@ -76,9 +72,10 @@ VerifiedSend VerifySent(Configurator& core, const CommandResult& sent)
     verified.sent = sent;
     if (verified.sent.outcome != Outcome::Done || !verified.sent.sent)
         return verified;
-    const std::optional<Configuration> back = ReadReceiver(core, &verified.readBack);
-    if (back) {
-        verified.differences = CompareConfigurations(AsReadOut(*verified.sent.sent), AsReadOut(*back));
+    const Result<Configuration> back = ReadReceiver(core);
+    static_cast<Status&>(verified.readBack) = back;
+    if (back.Ok()) {
+        verified.differences = CompareConfigurations(AsReadOut(*verified.sent.sent), AsReadOut(back.value));
         core.NoteVerified(verified.differences.empty());
     }
     return verified;

@@ -1,7 +1,6 @@
 #include "link/CommLog.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/UserFolders.h"
 #include "text/TextCodec.h"
 
 namespace zuvo {
@@ -290,19 +290,8 @@ std::vector<std::string> CommLog::ReadLines() const
 
 std::string CommLog::DefaultPath(const std::string& programName)
 {
-    fs::path base;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && *state == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string homeDir = home && *home ? home : "";
-        if (homeDir.empty()) {
-            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-                homeDir = pw->pw_dir;
-        }
-        base = fs::path(homeDir.empty() ? "/tmp" : homeDir) / ".local" / "state";
-    }
+    const std::string state = os::StateHome();
+    const fs::path base = state.empty() ? fs::path("/tmp/.local/state") : fs::path(state);
     const fs::path dir = base / programName;
     std::error_code ec;
     fs::create_directories(dir, ec);

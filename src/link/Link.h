@@ -87,7 +87,8 @@ public:
 
 private:
     void ReceiveThread();
-    bool SendThroughModule(const std::uint8_t* bytes, std::size_t count, std::string& error, bool& hasError);
+    // Done, or Failed with the module's reason (empty when the module cannot tell one).
+    Status SendThroughModule(const std::uint8_t* bytes, std::size_t count);
     std::string ModuleErrorText() const;
     void SignalStop();
     void PauseOneMs();

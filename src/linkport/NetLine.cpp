@@ -97,15 +97,15 @@ std::string NetAddress::HostPort() const
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
 }
 
-std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string& error)
+zuvo::Result<NetAddress> ParseNetworkPort(const std::string& name)
 {
     NetAddress address;
     address.telnet = HasScheme(name, kTelnetScheme);
     const std::string rest = name.substr((address.telnet ? kTelnetScheme : kTcpScheme).size());
-    const auto fail = [&](const std::string& why) -> std::optional<NetAddress> {
-        error = "Invalid network port \"" + name + "\": " + why + " Write " +
-                std::string(address.telnet ? kTelnetScheme : kTcpScheme) + "HOST:PORT, with an IPv6 address in brackets.";
-        return std::nullopt;
+    const auto fail = [&](const std::string& why) -> zuvo::Result<NetAddress> {
+        return {zuvo::Status::Failed("Invalid network port \"" + name + "\": " + why + " Write " +
+                                     std::string(address.telnet ? kTelnetScheme : kTcpScheme) +
+                                     "HOST:PORT, with an IPv6 address in brackets.")};
     };
     std::string portText;
     if (!rest.empty() && rest[0] == '[') {
@@ -135,15 +135,19 @@ std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string&
     if (number < 1 || number > 65535)
         return fail("the port \"" + portText + "\" is not a number from 1 to 65535.");
     address.port = std::to_string(number);
-    return address;
+    zuvo::Result<NetAddress> parsed;
+    parsed.value = std::move(address);
+    return parsed;
 }
 
-std::unique_ptr<NetLine> NetLine::Open(const std::string& name, const ComPortSettings& settings,
-                                       const std::string& clientName, std::string& error)
+zuvo::Result<std::unique_ptr<NetLine>> NetLine::Open(const std::string& name, const ComPortSettings& settings,
+                                                     const std::string& clientName)
 {
-    const std::optional<NetAddress> address = ParseNetworkPort(name, error);
-    if (!address)
-        return nullptr;
+    using Opened = zuvo::Result<std::unique_ptr<NetLine>>;
+    const zuvo::Result<NetAddress> parsed = ParseNetworkPort(name);
+    if (!parsed.Ok())
+        return {parsed};
+    const NetAddress* address = &parsed.value;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
 
     addrinfo hints{};
@@ -154,9 +158,9 @@ std::unique_ptr<NetLine> NetLine::Open(const std::string& name, const ComPortSet
     const int resolved = getaddrinfo(address->host.c_str(), address->port.c_str(), &hints, &found);
     if (resolved != 0) {
         const std::string why = resolved == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(resolved);
-        error = ConnectFailure(name, *address, "the host \"" + address->host + "\" cannot be found (" + why +
-                                                   "). Check the name, or give the address.");
-        return nullptr;
+        return {zuvo::Status::Failed(ConnectFailure(name, *address, "the host \"" + address->host +
+                                                                        "\" cannot be found (" + why +
+                                                                        "). Check the name, or give the address."))};
     }
     // Each address in the resolver's order; the last failure is the one told.
     int fd = -1;
@@ -176,19 +180,18 @@ std::unique_ptr<NetLine> NetLine::Open(const std::string& name, const ComPortSet
             break;
     }
     freeaddrinfo(found);
-    if (fd < 0) {
-        error = ConnectFailure(name, *address, ReasonFor(err));
-        return nullptr;
-    }
+    if (fd < 0)
+        return {zuvo::Status::Failed(ConnectFailure(name, *address, ReasonFor(err)))};
     TuneSocket(fd);
 
-    std::unique_ptr<NetLine> line(new NetLine(name, fd, address->telnet, settings, clientName));
-    if (line->telnet_) {
-        std::lock_guard lock(line->sendLock_);
-        if (!line->SendWire(line->filter_.Opening(), 2000, error))
-            return nullptr;
+    Opened opened;
+    opened.value.reset(new NetLine(name, fd, address->telnet, settings, clientName));
+    if (opened.value->telnet_) {
+        std::lock_guard lock(opened.value->sendLock_);
+        if (zuvo::Status sent = opened.value->SendWire(opened.value->filter_.Opening(), 2000); !sent.Ok())
+            return {sent};
     }
-    return line;
+    return opened;
 }
 
 NetLine::NetLine(std::string name, int fd, bool telnet, const ComPortSettings& settings, const std::string& clientName)
@@ -218,33 +221,29 @@ void NetLine::MarkGone(int err)
         goneError_.store(err);
 }
 
-bool NetLine::SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs, std::string& error)
+zuvo::Status NetLine::SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs)
 {
-    if (gone_.load()) {
-        error = GoneText();
-        return false;
-    }
+    if (gone_.load())
+        return zuvo::Status::Failed(GoneText());
     const WriteResult result = WriteAll(fd_, wire.data(), wire.size(), timeoutMs, true);
     switch (result.outcome) {
     case WriteResult::Outcome::Done:
-        return true;
+        return zuvo::Status::Done();
     case WriteResult::Outcome::Gone:
         MarkGone(result.error);
-        error = GoneText();
-        return false;
+        return zuvo::Status::Failed(GoneText());
     case WriteResult::Outcome::Failed:
-        error = "Cannot send to " + name_ + ": " + std::strerror(result.error) + ".";
-        return false;
+        return zuvo::Status::Failed("Cannot send to " + name_ + ": " + std::strerror(result.error) + ".");
     case WriteResult::Outcome::TimedOut:
         break;
     }
-    error = "Cannot send to " + name_ + ": the connection took only " + std::to_string(result.done) + " of " +
-            std::to_string(wire.size()) + " bytes within " + std::to_string(timeoutMs / 1000) +
-            " seconds. Check the network and the terminal server.";
-    return false;
+    return zuvo::Status::Failed("Cannot send to " + name_ + ": the connection took only " +
+                                std::to_string(result.done) + " of " + std::to_string(wire.size()) +
+                                " bytes within " + std::to_string(timeoutMs / 1000) +
+                                " seconds. Check the network and the terminal server.");
 }
 
-bool NetLine::Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs, std::string& error)
+zuvo::Status NetLine::Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs)
 {
     std::vector<std::uint8_t> wire;
     if (telnet_) {
@@ -254,7 +253,7 @@ bool NetLine::Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs, 
         wire.assign(bytes, bytes + count);
     }
     std::lock_guard lock(sendLock_);
-    return SendWire(wire, timeoutMs, error);
+    return SendWire(wire, timeoutMs);
 }
 
 void NetLine::Pump()
@@ -288,9 +287,9 @@ void NetLine::Pump()
         break;
     }
     if (!reply.empty()) {
-        std::string ignored;  // a failed answer shows as a gone line or a failed send
+        // A failed answer shows as a gone line or a failed send.
         std::lock_guard lock(sendLock_);
-        SendWire(reply, 2000, ignored);
+        SendWire(reply, 2000);
     }
 }
 
@@ -358,9 +357,9 @@ void NetLine::Clear()
     const std::vector<std::uint8_t> purge = filter_.Purge();
     if (purge.empty())
         return;
-    std::string ignored;  // a failed purge shows as a gone line or a failed send
+    // A failed purge shows as a gone line or a failed send.
     std::lock_guard sendLock(sendLock_);
-    SendWire(purge, 2000, ignored);
+    SendWire(purge, 2000);
 }
 
 }  // namespace linkport

@@ -16,6 +16,7 @@
 
 #include "linkport/PortName.h"
 #include "linkport/TelnetFilter.h"
+#include "text/Status.h"
 
 namespace linkport {
 
@@ -27,17 +28,17 @@ struct NetAddress {
     std::string HostPort() const;
 };
 
-// The address in a network port name; nullopt with error set when it is malformed.
-std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string& error);
+// The address in a network port name; Failed, with the reason, when it is malformed.
+zuvo::Result<NetAddress> ParseNetworkPort(const std::string& name);
 
 class NetLine {
 public:
     static constexpr int kConnectTimeoutMs = 5000;
 
     // Resolves, connects within kConnectTimeoutMs and, for rfc2217://, opens
-    // the Telnet negotiation. nullptr with error set on failure.
-    static std::unique_ptr<NetLine> Open(const std::string& name, const ComPortSettings& settings,
-                                         const std::string& clientName, std::string& error);
+    // the Telnet negotiation. Failed, with the reason, when it cannot.
+    static zuvo::Result<std::unique_ptr<NetLine>> Open(const std::string& name, const ComPortSettings& settings,
+                                                       const std::string& clientName);
     ~NetLine();
     NetLine(const NetLine&) = delete;
     NetLine& operator=(const NetLine&) = delete;
@@ -47,8 +48,8 @@ public:
     // Why the connection is gone, and what to do.
     std::string GoneText() const;
 
-    // All of count bytes within timeoutMs; false with error set.
-    bool Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs, std::string& error);
+    // All of count bytes within timeoutMs; Failed, with the reason, when not.
+    zuvo::Status Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs);
     // Line data waiting, after taking what the socket holds.
     std::size_t Waiting();
     std::size_t Read(std::uint8_t* dest, std::size_t maxCount);
@@ -64,7 +65,7 @@ private:
     void Pump();
     void MarkGone(int err);
     // With sendLock_ held.
-    bool SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs, std::string& error);
+    zuvo::Status SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs);
 
     const std::string name_;
     const int fd_;

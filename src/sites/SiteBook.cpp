@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 
+#include "os/UserFolders.h"
 #include "sites/Store.h"
 
 namespace zuvo::sites {
@@ -386,17 +387,8 @@ Result<std::unique_ptr<SiteBook>> SiteBook::Open(const std::string& where, Missi
 
 std::string DefaultBookPath()
 {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        return std::string(data) + "/zuvo/sites.db";
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        passwd entry{};
-        passwd* found = nullptr;
-        char buffer[4096];
-        if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
-            home = found->pw_dir;
-    }
-    return std::string(home ? home : "") + "/.local/share/zuvo/sites.db";
+    const std::string data = os::DataHome();
+    return (data.empty() ? std::string("/.local/share") : data) + "/zuvo/sites.db";
 }
 
 bool IsServerUrl(const std::string& where)

@@ -327,4 +327,11 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::string ValidUtf8(std::string_view bytes)
+{
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    return Utf16ToUtf8(Utf8ToUtf16(bytes));
+}
+
 }  // namespace zuvo

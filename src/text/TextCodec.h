@@ -20,5 +20,7 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 bool IsValidUtf8(std::string_view bytes);
+// The bytes as UTF-8, each sequence that is not replaced as the UTF-16 conversion replaces it.
+std::string ValidUtf8(std::string_view bytes);
 
 }  // namespace zuvo

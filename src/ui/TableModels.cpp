@@ -1,7 +1,6 @@
 #include "ui/TableModels.h"
 
 #include "config/Tables.h"
-#include "core/Configurator.h"
 
 namespace zuvo::ui {
 
@@ -21,7 +20,7 @@ bool InRange(int row, int rows, int column, int columns)
 
 // --- Device table --------------------------------------------------------------------
 
-DeviceTableModel::DeviceTableModel(Configurator& core, QObject* parent) : GridModel(parent), core_(core) {}
+DeviceTableModel::DeviceTableModel(TableFeed feed, QObject* parent) : GridModel(parent), feed_(std::move(feed)) {}
 
 const std::vector<GridColumn>& DeviceTableModel::Columns() const
 {
@@ -55,10 +54,10 @@ QString DeviceTableModel::TextAt(int row, int column) const
     if (column == devcol::Place)
         return Text(PlaceText(row + 1));
     // No configuration shown: the place numbers alone.
-    if (core_.IsBlank())
+    if (feed_.blank())
         return {};
     // The file's own text where it kept one.
-    return Text(PlaceTexts(core_.CurrentConfiguration(), row)[static_cast<std::size_t>(column)]);
+    return Text(PlaceTexts(feed_.value(), row)[static_cast<std::size_t>(column)]);
 }
 
 CellType DeviceTableModel::TypeAt(int, int column) const
@@ -77,7 +76,7 @@ bool DeviceTableModel::IsEditable(int row, int column) const
     if (!InRange(row, kDeviceRows, column, devcol::Count) || column == devcol::Place)
         return false;
     return !(column >= devcol::R1 && column <= devcol::Trbl &&
-             IsOutputLocked(core_.CurrentConfiguration(), column - devcol::R1));
+             IsOutputLocked(feed_.value(), column - devcol::R1));
 }
 
 CellAnswer DeviceTableModel::Commit(int row, int column, const QString& text)
@@ -85,7 +84,7 @@ CellAnswer DeviceTableModel::Commit(int row, int column, const QString& text)
     if (!InRange(row, kDeviceRows, column, devcol::Count) || column != devcol::Id)
         return CellAnswer::Refuse;
     // An emptied ID cell reads as "0": no device.
-    return core_.OnEdit(edit::SetDeviceId{row, text.isEmpty() ? std::string("0") : text.toStdString()});
+    return feed_.apply(edit::SetDeviceId{row, text.isEmpty() ? std::string("0") : text.toStdString()});
 }
 
 CellAnswer DeviceTableModel::Toggle(int row, int column)
@@ -93,11 +92,11 @@ CellAnswer DeviceTableModel::Toggle(int row, int column)
     if (!InRange(row, kDeviceRows, column, devcol::Count))
         return CellAnswer::Refuse;
     if (column == devcol::Active)
-        return core_.OnEdit(edit::ToggleActive{row});
+        return feed_.apply(edit::ToggleActive{row});
     if (column == devcol::Supervision)
-        return core_.OnEdit(edit::ToggleSupervised{row});
+        return feed_.apply(edit::ToggleSupervised{row});
     if (column >= devcol::None && column <= devcol::Trbl)
-        return core_.OnEdit(edit::PickOutput{row, static_cast<unsigned>(column - devcol::None)});
+        return feed_.apply(edit::PickOutput{row, static_cast<unsigned>(column - devcol::None)});
     return CellAnswer::Refuse;
 }
 
@@ -114,7 +113,7 @@ QString DeviceTableModel::CellName(int row, int column) const
 
 // --- Relay table ----------------------------------------------------------------------
 
-RelayTableModel::RelayTableModel(Configurator& core, QObject* parent) : GridModel(parent), core_(core) {}
+RelayTableModel::RelayTableModel(TableFeed feed, QObject* parent) : GridModel(parent), feed_(std::move(feed)) {}
 
 const std::vector<GridColumn>& RelayTableModel::Columns() const
 {
@@ -140,7 +139,7 @@ QString RelayTableModel::TextAt(int row, int column) const
         return {};
     if (column == relaycol::Parameter)
         return Text(RelaySettingName(row));
-    return Text(OutputTexts(core_.CurrentConfiguration(), column - 1)[static_cast<std::size_t>(row)]);
+    return Text(OutputTexts(feed_.value(), column - 1)[static_cast<std::size_t>(row)]);
 }
 
 CellType RelayTableModel::TypeAt(int row, int column) const
@@ -170,11 +169,11 @@ CellAnswer RelayTableModel::Commit(int row, int column, const QString& text)
     const std::string typed = text.toStdString();
     switch (row) {
     case relayrow::RelayMode:
-        return core_.OnEdit(edit::SetMode{output, RelayModeCode(typed)});
+        return feed_.apply(edit::SetMode{output, RelayModeCode(typed)});
     case relayrow::MomentaryTime:
-        return core_.OnEdit(edit::SetMomentaryTime{output, LeadingNumber(typed)});
+        return feed_.apply(edit::SetMomentaryTime{output, LeadingNumber(typed)});
     case relayrow::SupervisionTime:
-        return core_.OnEdit(edit::SetSupervisionTime{output, LeadingNumber(typed)});
+        return feed_.apply(edit::SetSupervisionTime{output, LeadingNumber(typed)});
     default:
         return CellAnswer::Refuse;
     }
@@ -184,7 +183,7 @@ CellAnswer RelayTableModel::Toggle(int row, int column)
 {
     if (!IsEditable(row, column) || row != relayrow::NormallyOpen)
         return CellAnswer::Refuse;
-    return core_.OnEdit(edit::ToggleNormallyOpen{column - 1});
+    return feed_.apply(edit::ToggleNormallyOpen{column - 1});
 }
 
 QString RelayTableModel::CellName(int row, int column) const

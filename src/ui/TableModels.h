@@ -1,20 +1,29 @@
 // The device table (180 places x 10 columns) and the relay table (4 x 6) as
-// grid models over the core's configuration: texts are made here for the
-// grid, and what the user types or picks is read here into a typed edit.
+// grid models over a configuration value: texts are made here for the grid,
+// and what the user types or picks is read here into a typed edit, which
+// goes to whoever holds the value.
 #pragma once
 
+#include <functional>
+
+#include "config/Configuration.h"
 #include "ui/GridModel.h"
 
-namespace zuvo {
-class Configurator;
-}
-
 namespace zuvo::ui {
+
+// What a table shows and where its edits go: the configuration on show,
+// whether none is shown (the device table then shows the place numbers
+// alone), and the function that applies an edit and answers for the cell.
+struct TableFeed {
+    std::function<const Configuration&()> value;
+    std::function<bool()> blank;
+    std::function<CellAnswer(const Edit&)> apply;
+};
 
 class DeviceTableModel : public GridModel {
     Q_OBJECT
 public:
-    explicit DeviceTableModel(Configurator& core, QObject* parent = nullptr);
+    explicit DeviceTableModel(TableFeed feed, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QString TextAt(int row, int column) const override;
@@ -30,13 +39,13 @@ protected:
     const std::vector<GridColumn>& Columns() const override;
 
 private:
-    Configurator& core_;
+    TableFeed feed_;
 };
 
 class RelayTableModel : public GridModel {
     Q_OBJECT
 public:
-    explicit RelayTableModel(Configurator& core, QObject* parent = nullptr);
+    explicit RelayTableModel(TableFeed feed, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QString TextAt(int row, int column) const override;
@@ -50,7 +59,7 @@ protected:
     const std::vector<GridColumn>& Columns() const override;
 
 private:
-    Configurator& core_;
+    TableFeed feed_;
 };
 
 }  // namespace zuvo::ui
