@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
-  qt6-base-dev qt6-serialport-dev libqt6serialport6
+  qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb fonts-dejavu-core openbox poppler-utils
   # A real serial device server for the tests of network ports.
