@@ -12,9 +12,11 @@ endif()
 # PostgreSQL in a throwaway cluster as the tests start it.
 if(TARGET zuvo_sites)
   add_executable(sites_main ${CMAKE_CURRENT_SOURCE_DIR}/sites_main.cpp)
-  target_link_libraries(sites_main PRIVATE zuvo_sites)
+  # The direct queries use libpq themselves; the book loads its own module.
+  find_package(PostgreSQL REQUIRED)
+  target_link_libraries(sites_main PRIVATE zuvo_sites PostgreSQL::PostgreSQL)
   target_include_directories(sites_main PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-  add_dependencies(sites_main zuvo-cli)
+  add_dependencies(sites_main zuvo-cli SiteBookPg)
 endif()
 # Reading the largest files of the shortest lines: memory and time per MiB.
 add_executable(ini_read_main ${CMAKE_CURRENT_SOURCE_DIR}/ini_read_main.cpp)

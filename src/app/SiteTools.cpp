@@ -61,7 +61,7 @@ QString SiteTools::BookShown() const
 bool SiteTools::BookMissing() const
 {
     std::error_code error;
-    return !sites::IsServerUrl(bookName_) && !std::filesystem::exists(bookName_, error);
+    return !sites::IsServerBook(bookName_) && !std::filesystem::exists(bookName_, error);
 }
 
 void SiteTools::ShowSites()

@@ -22,6 +22,9 @@ namespace zuvo::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitLink = 1;   // port cannot be opened, receiver does not answer
 constexpr int kExitUsage = 2;  // bad usage, file cannot be read or written
+// write or learn with --site: the receiver holds the new configuration, but
+// the site book did not take the snapshot.
+constexpr int kExitNotStored = 4;
 
 struct Args {
     std::string command;

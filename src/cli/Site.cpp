@@ -106,7 +106,7 @@ int List(const Args& args)
     const std::string where = SiteBookName(args);
     // No book yet is a book without sites.
     std::vector<sites::Site> list;
-    if (sites::IsServerUrl(where) || std::filesystem::exists(where))
+    if (sites::IsServerBook(where) || std::filesystem::exists(where))
         list = Checked(OpenSiteBook(args, Missing::Refuse)->ListSites());
     if (args.json) {
         std::cout << "[";
@@ -263,11 +263,16 @@ std::optional<SiteTarget> SiteToStore(const Args& args)
     return target;
 }
 
-int StoreSnapshot(Session& session, SiteTarget& target, SnapshotKind kind)
+int StoreSnapshot(Session& session, SiteTarget& target, SnapshotKind kind, const std::string& held)
 {
     const Configuration config = session.Core().CurrentConfiguration();
     const sites::Result<int> stored =
         target.book->AddSnapshot(target.name, {kind, sites::VersionText(config.version), ConfigurationFileText(config)});
+    if (!stored.Ok() && !held.empty()) {
+        std::cerr << "zuvo-cli: " << held << "; the snapshot was not stored in site \"" << OneLine(target.name)
+                  << "\": " << OneLine(stored.status.text) << std::endl;
+        return kExitNotStored;
+    }
     if (!stored.Ok()) {
         std::cerr << "zuvo-cli: the configuration was not stored in site \"" << target.name
                   << "\": " << stored.status.text << std::endl;

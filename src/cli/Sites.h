@@ -29,7 +29,10 @@ struct SiteTarget {
 std::optional<SiteTarget> SiteToStore(const Args& args);
 
 // What the session's tables hold as the site's next snapshot; the exit status.
-int StoreSnapshot(Session& session, SiteTarget& target, sites::SnapshotKind kind);
+// held: what the receiver now holds when this run changed it ("the receiver
+// holds FILE (verified)"); a snapshot not stored then is told beside it and
+// gives kExitNotStored.
+int StoreSnapshot(Session& session, SiteTarget& target, sites::SnapshotKind kind, const std::string& held = {});
 
 // "site:NAME" or "site:NAME@N".
 bool IsSiteSide(const std::string& text);

@@ -21,7 +21,7 @@ using detail::Store;
 namespace {
 
 // Writers that meet on the same site wait for each other; these tries are
-// for what is left (a lock held past the busy timeout, a lost race).
+// for a lost race. A store ends them with the wait's one deadline.
 constexpr int kWriteTries = 20;
 
 // A site with its count and latest time, read from the index on (site,
@@ -331,7 +331,7 @@ private:
         case Fault::None:
             return {};
         case Fault::Busy:
-            return Failed("the site book " + Where() + " is busy (locked by another program): " + answer.text);
+            return Failed("the site book " + Where() + " is " + answer.text);
         case Fault::Gone:
             return Failed("the site book " + Where() + " cannot be reached: " + answer.text);
         case Fault::Conflict:
@@ -369,13 +369,13 @@ const char* KindName(SnapshotKind kind)
 
 Result<std::unique_ptr<SiteBook>> SiteBook::Open(const std::string& where, Missing missing)
 {
-    if (where.empty())
+    if (where.find_first_not_of(" \t\n") == std::string::npos)
         return {Refused("no site book named"), nullptr};
     // A new file is made whole under another name first, so that no program
     // ever opens a half-made book.
     const auto prepare = [](std::unique_ptr<Store> store) { return Book(std::move(store)).Migrate(Missing::Create); };
     Result<std::unique_ptr<Store>> store =
-        IsServerUrl(where) ? detail::OpenPostgres(where) : detail::OpenSqlite(where, missing, prepare);
+        IsServerBook(where) ? detail::OpenPostgres(where) : detail::OpenSqlite(where, missing, prepare);
     if (!store.Ok())
         return {store.status, nullptr};
     auto book = std::make_unique<Book>(std::move(store.value));
@@ -397,35 +397,6 @@ std::string DefaultBookPath()
             home = found->pw_dir;
     }
     return std::string(home ? home : "") + "/.local/share/zuvo/sites.db";
-}
-
-bool IsServerUrl(const std::string& where)
-{
-    return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
-}
-
-std::string MaskPassword(const std::string& where)
-{
-    if (!IsServerUrl(where))
-        return where;
-    std::string masked = where;
-    const std::size_t start = masked.find("://") + 3;
-    const std::size_t end = std::min(masked.find_first_of("/?#", start), masked.size());
-    if (const std::size_t at = masked.rfind('@', end - 1); at != std::string::npos && at >= start && at < end) {
-        if (const std::size_t colon = masked.find(':', start); colon < at)
-            masked.replace(colon + 1, at - colon - 1, "***");
-    }
-    // A password may come as a parameter too.
-    for (std::size_t at = masked.find('?'); at != std::string::npos && at < masked.size();
-         at = masked.find('&', at + 1)) {
-        const std::size_t key = at + 1;
-        if (masked.compare(key, 9, "password=") == 0) {
-            const std::size_t value = key + 9;
-            const std::size_t stop = std::min(masked.find('&', value), masked.size());
-            masked.replace(value, stop - value, "***");
-        }
-    }
-    return masked;
 }
 
 std::string NameProblem(const std::string& name)

@@ -67,8 +67,11 @@ class SiteBook {
 public:
     virtual ~SiteBook() = default;
 
-    // where: a path, or a postgresql:// (postgres://) URL. An existing file
-    // that is no site book is refused and left untouched.
+    // where: a path, or a PostgreSQL connection string: a postgresql://
+    // (postgres://) URL or libpq's key/value pairs. An existing file that is
+    // no site book is refused and left untouched. Every wait for the book
+    // (a lock another program holds, a server that does not answer) ends
+    // within 10 s, or ZUVO_SITES_WAIT seconds, with the reason.
     static Result<std::unique_ptr<SiteBook>> Open(const std::string& where, Missing missing);
 
     // The book as it may be shown: a URL's password is masked.
@@ -92,8 +95,12 @@ public:
 // (~/.local/share/zuvo/sites.db).
 std::string DefaultBookPath();
 
-bool IsServerUrl(const std::string& where);
-// A URL with its password (user:PASSWORD@ or password=...) masked.
+// A PostgreSQL book: a URL, or a string libpq reads as key/value pairs or
+// that starts with one of its keys; never taken as a file's name. Only such
+// a string loads the PostgreSQL module.
+bool IsServerBook(const std::string& where);
+// The book's name with every password-like value (user:PASSWORD@, password=,
+// sslpassword=, percent-encoded names) masked.
 std::string MaskPassword(const std::string& where);
 
 // Why a text cannot name a site, or "" when it can. A name is not empty,

@@ -1,6 +1,6 @@
 // The site book in one SQLite file: WAL, so that readers never wait for a
 // writer; writers take the lock at the start of their transaction and wait
-// for each other up to the busy timeout.
+// for each other, all tries of one wait together up to the book's bound.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,19 +8,22 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "sites/Store.h"
+#include "sites/Waits.h"
 
 namespace zuvo::sites::detail {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
-
 class SqliteStore : public Store {
 public:
-    SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), clock_(WaitBound())
+    {
+        sqlite3_busy_handler(db_, &SqliteStore::Busy, this);
+    }
     ~SqliteStore() override { sqlite3_close_v2(db_); }
 
     Answer Run(const std::string& sql, const std::vector<Param>& params) override
@@ -60,6 +63,9 @@ public:
         sqlite3_finalize(statement);
         if (step != SQLITE_DONE)
             return Fail(step);
+        // A statement that went through ends the wait (a rollback is part of it).
+        if (sql != "ROLLBACK")
+            clock_.Done();
         return answer;
     }
 
@@ -76,7 +82,21 @@ public:
     std::string Where() const override { return path_; }
 
 private:
-    Answer Fail(int code) const
+    // SQLite asks before each pause: short ones first, none past the deadline.
+    static int Busy(void* self, int count)
+    {
+        WaitClock& clock = static_cast<SqliteStore*>(self)->clock_;
+        const auto deadline = clock.Deadline();
+        const auto now = WaitClockType::now();
+        if (now >= deadline)
+            return 0;
+        const auto pause = std::min<WaitClockType::duration>(
+            std::chrono::milliseconds(count < 6 ? 1 << count : 50), deadline - now);
+        std::this_thread::sleep_for(pause);
+        return 1;
+    }
+
+    Answer Fail(int code)
     {
         Answer answer;
         answer.text = sqlite3_errmsg(db_);
@@ -84,6 +104,8 @@ private:
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             answer.fault = Fault::Busy;
+            answer.text = "locked by another program; gave up after " + BoundText(clock_.Bound());
+            clock_.Deadline();  // a lock met without a pause still counts
             break;
         case SQLITE_CONSTRAINT:
             answer.fault = Fault::Conflict;
@@ -97,6 +119,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    WaitClock clock_;
 };
 
 Status Refused(std::string text)
@@ -117,7 +140,8 @@ Result<sqlite3*> OpenFile(const std::string& path, int flags)
         sqlite3_close_v2(db);
         return {Failed("cannot open the site book " + path + ": " + text), nullptr};
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Until the store takes it over with its own handler.
+    sqlite3_busy_timeout(db, static_cast<int>(WaitBound().count()));
     sqlite3_extended_result_codes(db, 1);
     return {{}, db};
 }
