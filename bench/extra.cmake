@@ -8,6 +8,14 @@ if(TARGET zuvo_sim)
     add_dependencies(readout_main LinkPort zuvo-cli)
   endif()
 endif()
+# The fleet check's read-outs, J at a time, against ceil(N/J) single ones.
+if(TARGET zuvo_sim)
+  add_executable(fleet_main ${CMAKE_CURRENT_SOURCE_DIR}/fleet_main.cpp)
+  target_link_libraries(fleet_main PRIVATE zuvo_core zuvo_sim)
+  if(TARGET LinkPort)
+    add_dependencies(fleet_main LinkPort)
+  endif()
+endif()
 # The site book's list and history against the same queries run directly;
 # PostgreSQL in a throwaway cluster as the tests start it.
 if(TARGET zuvo_sites)

@@ -75,7 +75,7 @@ const char* const kUsage =
     "Exit status: 0 success, 1 port cannot be opened, receiver does not answer or\n"
     "the site book cannot be reached, 2 bad usage, a file that cannot be read or\n"
     "written, or a site book that refuses (no such site, a name taken, no book),\n"
-    "4 write or learn with --site changed the receiver but the snapshot was not stored,\n"
+    "4 write or learn with --site changed the receiver but stored no snapshot,\n"
     "128 + the signal's number when ended by SIGINT (130), SIGTERM (143) or\n"
     "SIGHUP (129). A signal during write or learn lets the lists already under\n"
     "way go out whole first (a second one ends at once); the port is released\n"
