@@ -144,7 +144,7 @@ public:
         Answer answer = Exec(bound, false);
         // What ran outside a transaction and only read or began one may run again.
         const bool repeatable = sql.rfind("SELECT", 0) == 0 || sql == "BEGIN";
-        if (answer.fault == Fault::Gone && outside && repeatable && !reconnected) {
+        if (answer.fault == Fault::Gone && outside && repeatable && !reconnected && !stalled_) {
             if (const std::string why = Connect(); !why.empty())
                 return {Fault::Gone, why, {}};
             answer = Exec(bound, false);
@@ -222,6 +222,7 @@ private:
                                                     bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
         if (!sent)
             return Read(nullptr);
+        stalled_ = false;
         const auto deadline = WaitClockType::now() + clock_.Bound();
         Answer answer;
         bool first = true;
@@ -231,7 +232,9 @@ private:
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WaitClockType::now()).count();
                 pollfd ready{PQsocket(connection_), POLLIN, 0};
                 if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) == 0) {
+                    // Not lost but stalled: asking again would wait as long again.
                     Drop();
+                    stalled_ = true;
                     return {Fault::Gone, "the server did not answer within " + BoundText(clock_.Bound()), {}};
                 }
                 if (!PQconsumeInput(connection_))
@@ -311,6 +314,7 @@ private:
     std::vector<std::string> secrets_;
     WaitClock clock_;
     PGconn* connection_ = nullptr;
+    bool stalled_ = false;
 };
 
 }  // namespace

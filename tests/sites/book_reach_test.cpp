@@ -270,4 +270,24 @@ TEST(PostgresReconnectTest, AConnectionLostBetweenStatementsIsMadeAgainOnce)
     EXPECT_TRUE(opened.value->AddSnapshot("Before", {sites::SnapshotKind::Import, {}, kConfig}).Ok());
 }
 
+TEST(PostgresStallTest, AServerThatStopsAnsweringIsGivenUpOnWithinTheBound)
+{
+    if (!Cluster().Running())
+        GTEST_SKIP() << "PostgreSQL cannot start here: " << Cluster().Reason();
+    const std::string url = Cluster().NewDatabase("stall");
+    ASSERT_FALSE(url.empty());
+    setenv("ZUVO_SITES_WAIT", "0.5", 1);
+    auto opened = sites::SiteBook::Open(url, sites::Missing::Create);
+    unsetenv("ZUVO_SITES_WAIT");
+    ASSERT_TRUE(opened.Ok()) << opened.status.text;
+    ASSERT_TRUE(opened.value->AddSite({"Hung", "", "", {}, 0, {}}).Ok());
+    Cluster().Pause(true);
+    const auto stored = opened.value->AddSnapshot("Hung", {sites::SnapshotKind::Write, {}, kConfig});
+    Cluster().Pause(false);
+    EXPECT_FALSE(stored.Ok());
+    EXPECT_NE(stored.status.text.find("did not answer within 0.5 s"), std::string::npos) << stored.status.text;
+    // Once it answers again, the next statement connects anew.
+    EXPECT_TRUE(opened.value->AddSnapshot("Hung", {sites::SnapshotKind::Write, {}, kConfig}).Ok());
+}
+
 }  // namespace
