@@ -43,18 +43,11 @@ std::string Scrubbed(std::string text, const std::string& password)
     return text;
 }
 
-class PostgresStore : public Store {
-public:
-    PostgresStore(PGconn* connection, std::string where, std::string password)
-        : connection_(connection), where_(std::move(where)), password_(std::move(password))
+// ? to $1, $2 ... (no statement of the book holds a ? of its own), and the
+// parameters as libpq takes them: integers as text, blobs as bytes.
+struct Bound {
+    Bound(const std::string& sql, const std::vector<Param>& params)
     {
-    }
-    ~PostgresStore() override { PQfinish(connection_); }
-
-    Answer Run(const std::string& sql, const std::vector<Param>& params) override
-    {
-        // ? to $1, $2 ...: no statement of the book holds a ? of its own.
-        std::string text;
         int index = 0;
         for (char c : sql) {
             if (c == '?')
@@ -62,10 +55,7 @@ public:
             else
                 text += c;
         }
-        std::vector<std::string> numbers;
         numbers.reserve(params.size());
-        std::vector<const char*> values;
-        std::vector<int> lengths, formats;
         for (const Param& param : params) {
             if (const auto* number = std::get_if<std::int64_t>(&param)) {
                 numbers.push_back(std::to_string(*number));
@@ -86,11 +76,61 @@ public:
         for (std::size_t i = 0, n = 0; i < params.size(); ++i)
             if (std::holds_alternative<std::int64_t>(params[i]))
                 values[i] = numbers[n++].c_str();
-        PGresult* result = PQexecParams(connection_, text.c_str(), static_cast<int>(params.size()), nullptr,
-                                        values.data(), lengths.data(), formats.data(), 0);
+    }
+    int Count() const { return static_cast<int>(values.size()); }
+
+    std::string text;
+    std::vector<std::string> numbers;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+};
+
+class PostgresStore : public Store {
+public:
+    PostgresStore(PGconn* connection, std::string where, std::string password)
+        : connection_(connection), where_(std::move(where)), password_(std::move(password))
+    {
+    }
+    ~PostgresStore() override { PQfinish(connection_); }
+
+    Answer Run(const std::string& sql, const std::vector<Param>& params) override
+    {
+        const Bound bound(sql, params);
+        PGresult* result = PQexecParams(connection_, bound.text.c_str(), bound.Count(), nullptr, bound.values.data(),
+                                        bound.lengths.data(), bound.formats.data(), 0);
         Answer answer = Read(result);
         PQclear(result);
         return answer;
+    }
+
+    // Row by row (libpq's single-row mode), so a long list is never held whole.
+    Answer Each(const std::string& sql, const std::vector<Param>& params,
+                const std::function<void(const Row&)>& each) override
+    {
+        const Bound bound(sql, params);
+        if (!PQsendQueryParams(connection_, bound.text.c_str(), bound.Count(), nullptr, bound.values.data(),
+                               bound.lengths.data(), bound.formats.data(), 0))
+            return Read(nullptr);
+        PQsetSingleRowMode(connection_);
+        Answer answer;
+        while (PGresult* result = PQgetResult(connection_)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_SINGLE_TUPLE) {
+                Answer one = Read(result);
+                for (const Row& row : one.rows)
+                    each(row);
+            } else if (status != PGRES_TUPLES_OK && answer.Ok()) {
+                answer = Read(result);  // the first fault is the one to tell; the rest is drained
+            }
+            PQclear(result);
+        }
+        return answer;
+    }
+
+    const char* Tuning() const override
+    {
+        // The book's queries are short; compiling them costs more than it saves.
+        return "SET jit = off";
     }
 
     Answer BeginWrite() override { return Run("BEGIN", {}); }
@@ -121,7 +161,7 @@ private:
         const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK)
             return answer;
-        if (status != PGRES_TUPLES_OK) {
+        if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE) {
             const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
             const std::string code = state ? state : "";
             answer.text = Scrubbed(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_), password_);
@@ -180,11 +220,11 @@ Result<std::unique_ptr<Store>> OpenPostgres(const std::string& url)
     const char* values[] = {"10", "zuvo", url.c_str(), nullptr};
     PGconn* connection = PQconnectdbParams(keywords, values, 1);
     if (!connection)
-        return {{Outcome::Failed, "cannot reach the site book " + where + ": out of memory"}, nullptr};
+        return {Status::Failed("cannot reach the site book " + where + ": out of memory"), nullptr};
     if (PQstatus(connection) != CONNECTION_OK) {
         const std::string text = Scrubbed(PQerrorMessage(connection), password);
         PQfinish(connection);
-        return {{Outcome::Failed, "cannot reach the site book " + where + ": " + text}, nullptr};
+        return {Status::Failed("cannot reach the site book " + where + ": " + text), nullptr};
     }
     PQsetNoticeProcessor(connection, Quiet, nullptr);
     return {{}, std::make_unique<PostgresStore>(connection, where, password)};
