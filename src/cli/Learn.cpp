@@ -25,7 +25,7 @@ int CmdLearn(const Args& args)
     std::optional<SiteTarget> site = SiteToStore(args);
 
     Session session(args);
-    const std::string port = session.ResolvePort(args);
+    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
     if (!session.ConnectAndRead(port))
         return kExitLink;
 

@@ -15,7 +15,7 @@ int CmdRead(const Args& args)
     CheckOutPath(args);
     std::optional<SiteTarget> site = SiteToStore(args);
     Session session(args);
-    const std::string port = session.ResolvePort(args);
+    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
     if (!session.ConnectAndRead(port))
         return kExitLink;
     // With a site the book keeps the configuration; it is printed only when asked for.

@@ -58,7 +58,7 @@ int CmdWrite(const Args& args)
         return kExitUsage;
     std::optional<SiteTarget> site = SiteToStore(args);
     Session session(args);
-    const std::string port = session.ResolvePort(args);
+    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
     if (!session.ConnectAndRead(port))
         return kExitLink;
     session.Core().OpenConfig(file, *configuration);

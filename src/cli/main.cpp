@@ -38,15 +38,30 @@ const char* const kUsage =
     "                                          receiver's version (--all: the built-in ports too);\n"
     "                                          exit 1 if none answered\n"
     "  monitor --port PORT [--seconds N]       print every communication log line\n"
-    "  site add NAME [--address TEXT] [--note TEXT]\n"
-    "                                          add a site to the site book (exit 2 if it is there)\n"
-    "  site list [--json]                      the sites: name, snapshots, latest, address\n"
+    "  site add NAME [--port PORT] [--address TEXT] [--note TEXT] [--contact TEXT] [--phone TEXT]\n"
+    "                                          add a site to the site book (exit 2 if it is there;\n"
+    "                                          names are the same whatever their case or width)\n"
+    "  site set NAME [--name NEW] [--port PORT] [--address TEXT] [--note TEXT] [--contact TEXT]\n"
+    "               [--phone TEXT]             change a site\n"
+    "  site list [PATTERN] [--limit N] [--offset N] [--json]\n"
+    "                                          the sites (PATTERN in the name or address, case\n"
+    "                                          and accents folded): name, snapshots, latest,\n"
+    "                                          last seen, port, address\n"
     "  site history NAME [--json]              the site's snapshots: number, time, user, kind,\n"
-    "                                          receiver version\n"
+    "                                          port, receiver version, host, comment; then\n"
+    "                                          \"seen\" when last read without a new snapshot\n"
     "  site show NAME[@N] [--out FILE]         the configuration file of snapshot N (the latest)\n"
-    "  site import NAME FILE                   store a configuration file as the next snapshot\n"
-    "  site export NAME DIR                    every snapshot as DIR/NNNN.zuvo, and DIR/site.json\n"
+    "  site import NAME FILE [--comment TEXT]  store a configuration file as the next snapshot\n"
+    "  site export NAME DIR [--yes]            every snapshot as DIR/NNNN.zuvo, and DIR/site.json;\n"
+    "                                          DIR empty, new or an earlier export of the site\n"
+    "                                          (--yes: replace another export's files there)\n"
     "  site remove NAME [--yes]                remove the site and all its snapshots\n"
+    "  site check [NAME...|--all] [--jobs N] [--json]\n"
+    "                                          read each site's receiver at its port, N at a\n"
+    "                                          time (8), compare with its latest snapshot and\n"
+    "                                          store a \"check\" snapshot where it differs: one line\n"
+    "                                          per site (same, changed, unreachable); exit 0 all\n"
+    "                                          same, 3 changed, 1 any unreachable\n"
     "\n"
     "Options:\n"
     "  --port PORT     serial port: a name such as ttyUSB0, or a device path; or a serial\n"
@@ -63,7 +78,12 @@ const char* const kUsage =
     "                  else $ZUVO_SITES, else $XDG_DATA_HOME/zuvo/sites.db. A wait for\n"
     "                  the book ends after 10 s ($ZUVO_SITES_WAIT seconds)\n"
     "  --site NAME     read, write, learn: store what the receiver then holds as the\n"
-    "                  site's next snapshot (read prints it only with --out -)\n"
+    "                  site's next snapshot (read prints it only with --out -); the\n"
+    "                  site's port is used when --port is not given, and a --port that\n"
+    "                  is not the site's is refused; a read-out like the latest\n"
+    "                  snapshot is not stored again, the site is marked as seen\n"
+    "  --new-port      with --site and --port: the site's receiver is now reached there\n"
+    "  --comment TEXT  a comment stored with the snapshot\n"
     "  --all           find: ask the built-in serial ports (ttyS*) too\n"
     "  --              end of the options: what follows is a FILE, even \"-x\"\n"
     "  --help          show this help\n"
@@ -75,7 +95,8 @@ const char* const kUsage =
     "Exit status: 0 success, 1 port cannot be opened, receiver does not answer or\n"
     "the site book cannot be reached, 2 bad usage, a file that cannot be read or\n"
     "written, or a site book that refuses (no such site, a name taken, no book),\n"
-    "4 write or learn with --site changed the receiver but stored no snapshot,\n"
+    "3 site check found a receiver changed, 4 write or learn with --site changed\n"
+    "the receiver but stored no snapshot,\n"
     "128 + the signal's number when ended by SIGINT (130), SIGTERM (143) or\n"
     "SIGHUP (129). A signal during write or learn lets the lists already under\n"
     "way go out whole first (a second one ends at once); the port is released\n"
@@ -84,7 +105,10 @@ const char* const kUsage =
 Args Parse(int argc, char** argv)
 {
     static const char* const kValued[] = {"--port", "--out", "--place", "--timeout", "--seconds", "--log", "--module",
-                                           "--sites", "--site", "--address", "--note"};
+                                           "--sites", "--site", "--address", "--note", "--name", "--contact",
+                                           "--phone", "--comment", "--limit", "--offset", "--jobs"};
+    // Texts a site or snapshot may hold empty (site set --note "" clears it).
+    static const char* const kMayBeEmpty[] = {"--address", "--note", "--contact", "--phone", "--comment"};
     Args args;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -121,7 +145,10 @@ Args Parse(int argc, char** argv)
                 value = argv[++i];
             }
             // An empty --out would count as a cancelled save and pass for success.
-            if (value.empty())
+            bool mayBeEmpty = false;
+            for (const char* name : kMayBeEmpty)
+                mayBeEmpty = mayBeEmpty || arg == name;
+            if (value.empty() && !mayBeEmpty)
                 throw UsageError{"option " + arg + " needs a value"};
             args.values[arg] = value;
             if (arg == "--port")
@@ -136,6 +163,8 @@ Args Parse(int argc, char** argv)
             args.csv = true;
         } else if (arg == "--no-verify") {
             args.noVerify = true;
+        } else if (arg == "--new-port") {
+            args.newPort = true;
         } else if (arg == "--all") {
             args.all = true;
         } else if (arg == "--yes" || arg == "-y") {

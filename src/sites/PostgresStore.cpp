@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,7 @@ public:
         PQsetNoticeProcessor(connection_, Quiet, nullptr);
         // The server ends a wait for a lock or a statement a little before
         // this side would, so that it is the server that says what held it.
-        const std::string settings = "SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())) +
+        const std::string settings = std::string(Tuning()) + "; SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())) +
                                      "; SET statement_timeout = " + std::to_string(clock_.Bound().count() * 9 / 10);
         const Answer set = Exec(Bound(settings, {}), true);
         return set.Ok() ? std::string() : set.text;
@@ -127,34 +128,20 @@ public:
 
     Answer Run(const std::string& sql, const std::vector<Param>& params) override
     {
-        const bool rollback = sql == "ROLLBACK";
-        if (clock_.Over() && !rollback)
-            return Locked();
-        const bool outside = !connection_ || PQtransactionStatus(connection_) == PQTRANS_IDLE;
-        // A connection lost between statements is made again, once.
-        bool reconnected = false;
-        if (outside && !rollback && !Alive()) {
-            if (const std::string why = Connect(); !why.empty())
-                return {Fault::Gone, why, {}};
-            reconnected = true;
-        }
-        if (clock_.Waiting() && !rollback)
-            Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Left())), {}), false);
-        const Bound bound(sql, params);
-        Answer answer = Exec(bound, false);
-        // What ran outside a transaction and only read or began one may run again.
-        const bool repeatable = sql.rfind("SELECT", 0) == 0 || sql == "BEGIN";
-        if (answer.fault == Fault::Gone && outside && repeatable && !reconnected && !stalled_) {
-            if (const std::string why = Connect(); !why.empty())
-                return {Fault::Gone, why, {}};
-            answer = Exec(bound, false);
-        }
-        if (answer.Ok() && !rollback) {
-            if (clock_.Waiting())
-                Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())), {}), false);
-            clock_.Done();
-        }
-        return answer;
+        return Statement(sql, params, nullptr);
+    }
+
+    // Row by row (libpq's single-row mode), so a long list is never held whole.
+    Answer Each(const std::string& sql, const std::vector<Param>& params,
+                const std::function<void(const Row&)>& each) override
+    {
+        return Statement(sql, params, &each);
+    }
+
+    const char* Tuning() const override
+    {
+        // The book's queries are short; compiling them costs more than it saves.
+        return "SET jit = off";
     }
 
     Answer BeginWrite() override { return Run("BEGIN", {}); }
@@ -179,6 +166,44 @@ public:
     std::string Where() const override { return where_; }
 
 private:
+    Answer Statement(const std::string& sql, const std::vector<Param>& params,
+                     const std::function<void(const Row&)>* each)
+    {
+        const bool rollback = sql == "ROLLBACK";
+        if (clock_.Over() && !rollback)
+            return Locked();
+        const bool outside = !connection_ || PQtransactionStatus(connection_) == PQTRANS_IDLE;
+        // A connection lost between statements is made again, once.
+        bool reconnected = false;
+        if (outside && !rollback && !Alive()) {
+            if (const std::string why = Connect(); !why.empty())
+                return {Fault::Gone, why, {}};
+            reconnected = true;
+        }
+        if (clock_.Waiting() && !rollback)
+            Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Left())), {}), false);
+        const Bound bound(sql, params);
+        bool delivered = false;
+        const std::function<void(const Row&)> counted = [&](const Row& row) {
+            delivered = true;
+            (*each)(row);
+        };
+        Answer answer = Exec(bound, false, each ? &counted : nullptr);
+        // What ran outside a transaction and only read or began one may run again.
+        const bool repeatable = sql.rfind("SELECT", 0) == 0 || sql == "BEGIN";
+        if (answer.fault == Fault::Gone && outside && repeatable && !reconnected && !stalled_ && !delivered) {
+            if (const std::string why = Connect(); !why.empty())
+                return {Fault::Gone, why, {}};
+            answer = Exec(bound, false, each ? &counted : nullptr);
+        }
+        if (answer.Ok() && !rollback) {
+            if (clock_.Waiting())
+                Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())), {}), false);
+            clock_.Done();
+        }
+        return answer;
+    }
+
     // A lock's wait, ended before the statement's (nine tenths of the
     // bound), so that a lock is told as one.
     static long long ServerBound(std::chrono::milliseconds bound)
@@ -213,7 +238,7 @@ private:
 
     // Sends one statement and waits for its results until the bound; a
     // server that does not answer by then is left.
-    Answer Exec(const Bound& bound, bool simple)
+    Answer Exec(const Bound& bound, bool simple, const std::function<void(const Row&)>* each = nullptr)
     {
         if (!connection_)
             return {Fault::Gone, "not connected", {}};
@@ -222,6 +247,8 @@ private:
                                                     bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
         if (!sent)
             return Read(nullptr);
+        if (each)
+            PQsetSingleRowMode(connection_);
         stalled_ = false;
         const auto deadline = WaitClockType::now() + clock_.Bound();
         Answer answer;
@@ -245,6 +272,11 @@ private:
                 break;
             // The first fault is the one to tell; the rest is drained.
             Answer one = Read(result);
+            if (each && PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+                for (const Row& row : one.rows)
+                    (*each)(row);
+                one.rows.clear();
+            }
             if (first || (answer.Ok() && !one.Ok()))
                 answer = std::move(one);
             first = false;
@@ -259,7 +291,7 @@ private:
         const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK)
             return answer;
-        if (status != PGRES_TUPLES_OK) {
+        if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE) {
             const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
             const std::string code = state ? state : "";
             answer.text = Said(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
@@ -323,7 +355,7 @@ Result<std::unique_ptr<Store>> ConnectPostgres(const std::string& text, std::chr
 {
     auto store = std::make_unique<PostgresStore>(text, bound);
     if (const std::string why = store->Connect(); !why.empty())
-        return {Status{Outcome::Failed, "cannot reach the site book " + store->Where() + ": " + why}, nullptr};
+        return {Status::Failed("cannot reach the site book " + store->Where() + ": " + why), nullptr};
     return {{}, std::move(store)};
 }
 

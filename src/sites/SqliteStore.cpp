@@ -28,6 +28,15 @@ public:
 
     Answer Run(const std::string& sql, const std::vector<Param>& params) override
     {
+        Rows rows;
+        Answer answer = Each(sql, params, [&rows](const Row& row) { rows.push_back(row); });
+        answer.rows = std::move(rows);
+        return answer;
+    }
+
+    Answer Each(const std::string& sql, const std::vector<Param>& params,
+                const std::function<void(const Row&)>& each) override
+    {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
             return Fail(sqlite3_extended_errcode(db_));
@@ -43,22 +52,22 @@ public:
             }
             ++index;
         }
-        Answer answer;
         int step;
+        Row row;
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            Row row;
             const int columns = sqlite3_column_count(statement);
-            row.reserve(static_cast<std::size_t>(columns));
+            row.resize(static_cast<std::size_t>(columns));
             for (int column = 0; column < columns; ++column) {
+                auto& cell = row[static_cast<std::size_t>(column)];
                 if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-                    row.emplace_back();
+                    cell.reset();
                     continue;
                 }
                 const void* data = sqlite3_column_blob(statement, column);
                 const int size = sqlite3_column_bytes(statement, column);
-                row.emplace_back(std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)));
+                cell.emplace(static_cast<const char*>(data), static_cast<std::size_t>(size));
             }
-            answer.rows.push_back(std::move(row));
+            each(row);
         }
         sqlite3_finalize(statement);
         if (step != SQLITE_DONE)
@@ -66,9 +75,10 @@ public:
         // A statement that went through ends the wait (a rollback is part of it).
         if (sql != "ROLLBACK")
             clock_.Done();
-        return answer;
+        return {};
     }
 
+    const char* Tuning() const override { return ""; }
     Answer BeginWrite() override { return Run("BEGIN IMMEDIATE", {}); }
     Answer BeginSchemaChange() override { return Run("BEGIN IMMEDIATE", {}); }
     const char* LockRow() const override { return ""; }
@@ -162,7 +172,7 @@ Status CreateBook(const std::string& path, const Prepare& prepare)
     Result<sqlite3*> db = OpenFile(temp, SQLITE_OPEN_READWRITE);
     if (!db.Ok()) {
         unlink(temp.c_str());
-        return db.status;
+        return Status(db);
     }
     auto store = std::make_unique<SqliteStore>(db.value, temp);
     Answer marked = store->Run("PRAGMA application_id = " + std::to_string(kApplicationId), {});
@@ -196,7 +206,7 @@ Result<std::unique_ptr<Store>> OpenSqlite(const std::string& path, Missing missi
         return {Refused(path + " is not a site book (not a regular file)"), nullptr};
     Result<sqlite3*> db = OpenFile(path, SQLITE_OPEN_READWRITE);
     if (!db.Ok())
-        return {db.status, nullptr};
+        return {Status(db), nullptr};
     auto store = std::make_unique<SqliteStore>(db.value, path);
     // Read before anything is written: only a file this program made is a book.
     const Answer mark = store->Run("PRAGMA application_id", {});

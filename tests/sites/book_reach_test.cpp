@@ -120,6 +120,21 @@ TEST(BookNameTest, FilesStayFilesAndLibpqStringsNeverAre)
               R"(invalid integer value "***" for connection option "port")");
 }
 
+sites::Site NamedSite(const std::string& name)
+{
+    sites::Site site;
+    site.name = name;
+    return site;
+}
+
+sites::NewSnapshot Snapshot(sites::SnapshotKind kind)
+{
+    sites::NewSnapshot snapshot;
+    snapshot.kind = kind;
+    snapshot.text = kConfig;
+    return snapshot;
+}
+
 // ----------------------------------------------------------------- the module
 
 // Every shared object the program loaded, as the dynamic loader tells it.
@@ -260,14 +275,14 @@ TEST(PostgresReconnectTest, AConnectionLostBetweenStatementsIsMadeAgainOnce)
     const std::string url = Cluster().NewDatabase("reconnect");
     ASSERT_FALSE(url.empty());
     auto opened = sites::SiteBook::Open(url, sites::Missing::Create);
-    ASSERT_TRUE(opened.Ok()) << opened.status.text;
-    ASSERT_TRUE(opened.value->AddSite({"Before", "", "", {}, 0, {}}).Ok());
+    ASSERT_TRUE(opened.Ok()) << opened.text;
+    ASSERT_TRUE(opened.value->AddSite(NamedSite("Before")).Ok());
     Cluster().Stop();
     ASSERT_TRUE(Cluster().Start());
     const auto listed = opened.value->ListSites();
-    ASSERT_TRUE(listed.Ok()) << listed.status.text;
+    ASSERT_TRUE(listed.Ok()) << listed.text;
     ASSERT_EQ(listed.value.size(), 1u);
-    EXPECT_TRUE(opened.value->AddSnapshot("Before", {sites::SnapshotKind::Import, {}, kConfig}).Ok());
+    EXPECT_TRUE(opened.value->AddSnapshot("Before", Snapshot(sites::SnapshotKind::Import)).Ok());
 }
 
 TEST(PostgresStallTest, AServerThatStopsAnsweringIsGivenUpOnWithinTheBound)
@@ -279,15 +294,15 @@ TEST(PostgresStallTest, AServerThatStopsAnsweringIsGivenUpOnWithinTheBound)
     setenv("ZUVO_SITES_WAIT", "0.5", 1);
     auto opened = sites::SiteBook::Open(url, sites::Missing::Create);
     unsetenv("ZUVO_SITES_WAIT");
-    ASSERT_TRUE(opened.Ok()) << opened.status.text;
-    ASSERT_TRUE(opened.value->AddSite({"Hung", "", "", {}, 0, {}}).Ok());
+    ASSERT_TRUE(opened.Ok()) << opened.text;
+    ASSERT_TRUE(opened.value->AddSite(NamedSite("Hung")).Ok());
     Cluster().Pause(true);
-    const auto stored = opened.value->AddSnapshot("Hung", {sites::SnapshotKind::Write, {}, kConfig});
+    const auto stored = opened.value->AddSnapshot("Hung", Snapshot(sites::SnapshotKind::Write));
     Cluster().Pause(false);
     EXPECT_FALSE(stored.Ok());
-    EXPECT_NE(stored.status.text.find("did not answer within 0.5 s"), std::string::npos) << stored.status.text;
+    EXPECT_NE(stored.text.find("did not answer within 0.5 s"), std::string::npos) << stored.text;
     // Once it answers again, the next statement connects anew.
-    EXPECT_TRUE(opened.value->AddSnapshot("Hung", {sites::SnapshotKind::Write, {}, kConfig}).Ok());
+    EXPECT_TRUE(opened.value->AddSnapshot("Hung", Snapshot(sites::SnapshotKind::Write)).Ok());
 }
 
 }  // namespace
