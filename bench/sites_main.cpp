@@ -228,7 +228,7 @@ int main()
     {
         auto made = sites::SiteBook::Open(path, sites::Missing::Create);
         if (!made.Ok() || !FillSqlite(path, text)) {
-            std::printf("cannot make the SQLite book: %s\n", made.status.text.c_str());
+            std::printf("cannot make the SQLite book: %s\n", made.text.c_str());
             return 1;
         }
     }
@@ -255,7 +255,7 @@ int main()
     auto shared = sites::SiteBook::Open(url, sites::Missing::Create);
     PGconn* connection = PQconnectdb(url.c_str());
     if (!shared.Ok() || PQstatus(connection) != CONNECTION_OK || !FillPostgres(connection, text)) {
-        std::printf("cannot fill the PostgreSQL book: %s %s\n", shared.status.text.c_str(), PQerrorMessage(connection));
+        std::printf("cannot fill the PostgreSQL book: %s %s\n", shared.text.c_str(), PQerrorMessage(connection));
         PQfinish(connection);
         return 1;
     }

@@ -15,6 +15,8 @@ packages=(
   python3-pyatspi at-spi2-core
   # The site book: a SQLite file, or a PostgreSQL server (a throwaway cluster in the tests).
   libsqlite3-dev libpq-dev postgresql
+  # Site names as people read them: normalised, folded for search and uniqueness.
+  libutf8proc-dev
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base librsvg2-bin
   shared-mime-info libglib2.0-bin bash-completion

@@ -115,8 +115,11 @@ public:
 
     sites::Site Site() const
     {
-        return {name_->text().trimmed().toStdString(), address_->toPlainText().trimmed().toStdString(),
-                note_->toPlainText().trimmed().toStdString(), {}, 0, {}};
+        sites::Site site;
+        site.name = name_->text().trimmed().toStdString();
+        site.address = address_->toPlainText().trimmed().toStdString();
+        site.note = note_->toPlainText().trimmed().toStdString();
+        return site;
     }
 
 private:
@@ -281,7 +284,7 @@ void SitesDlg::NameValues()
     ui::NameAfterValue(problem_, QStringLiteral("Site book problem"));
 }
 
-void SitesDlg::ShowProblem(const sites::Status& status)
+void SitesDlg::ShowProblem(const zuvo::Status& status)
 {
     problem_->setText(Text(status.text));
     NameValues();
@@ -293,7 +296,7 @@ void SitesDlg::Reload()
     if (loading_)
         return;
     const std::optional<sites::Site> selected = SelectedSite();
-    sites::Result<std::vector<sites::Site>> listed;
+    zuvo::Result<std::vector<sites::Site>> listed;
     // No book yet is a book without sites: it is made with the first site.
     if (!tools_.BookMissing()) {
         loading_ = true;
@@ -301,7 +304,7 @@ void SitesDlg::Reload()
                                                            [](sites::SiteBook& book) { return book.ListSites(); });
         loading_ = false;
     }
-    ShowProblem(listed.status);
+    ShowProblem(listed);
     if (!listed.Ok())
         return;  // what was shown stays: nothing is lost by a book out of reach
     sites_ = std::move(listed.value);
@@ -408,10 +411,10 @@ void SitesDlg::ShowSite()
         return;
     loading_ = true;
     const std::string name = site->name;
-    sites::Result<std::vector<sites::SnapshotInfo>> history = tools_.WithBook<std::vector<sites::SnapshotInfo>>(
+    zuvo::Result<std::vector<sites::SnapshotInfo>> history = tools_.WithBook<std::vector<sites::SnapshotInfo>>(
         sites::Missing::Refuse, [name](sites::SiteBook& book) { return book.History(name); });
     loading_ = false;
-    ShowProblem(history.status);
+    ShowProblem(history);
     history_ = history.Ok() ? std::move(history.value) : std::vector<sites::SnapshotInfo>{};
     historyOf_ = history.Ok() ? name : std::string();
     {
@@ -456,23 +459,23 @@ void SitesDlg::ShowSnapshot()
     };
     loading_ = true;
     const std::string name = historyOf_;
-    sites::Result<Pair> read =
+    zuvo::Result<Pair> read =
         tools_.WithBook<Pair>(sites::Missing::Refuse, [name, number, before](sites::SiteBook& book) {
-            sites::Result<Pair> pair;
-            sites::Result<sites::Snapshot> snapshot = book.GetSnapshot(name, number);
+            zuvo::Result<Pair> pair;
+            zuvo::Result<sites::Snapshot> snapshot = book.GetSnapshot(name, number);
             if (!snapshot.Ok())
-                return sites::Result<Pair>{snapshot.status, {}};
+                return zuvo::Result<Pair>{zuvo::Status(snapshot), {}};
             pair.value.snapshot = std::move(snapshot.value);
             if (before) {
-                sites::Result<sites::Snapshot> earlier = book.GetSnapshot(name, *before);
+                zuvo::Result<sites::Snapshot> earlier = book.GetSnapshot(name, *before);
                 if (!earlier.Ok())
-                    return sites::Result<Pair>{earlier.status, {}};
+                    return zuvo::Result<Pair>{zuvo::Status(earlier), {}};
                 pair.value.before = std::move(earlier.value);
             }
             return pair;
         });
     loading_ = false;
-    ShowProblem(read.status);
+    ShowProblem(read);
     if (!read.Ok()) {
         differenceSummary_->clear();
         differenceTable_->hide();
@@ -531,16 +534,16 @@ void SitesDlg::UpdateButtons()
     compareButton_->setEnabled(snapshot_.has_value() && window && window->Core().IsConnected());
 }
 
-sites::Status SitesDlg::AddSite(const sites::Site& site)
+zuvo::Status SitesDlg::AddSite(const sites::Site& site)
 {
     if (const std::string problem = sites::NameProblem(site.name); !problem.empty())
-        return {sites::Outcome::Refused, problem};
+        return {zuvo::Outcome::Refused, problem};
     loading_ = true;
-    const sites::Result<bool> added = tools_.WithBook<bool>(
-        sites::Missing::Create, [site](sites::SiteBook& book) { return sites::Result<bool>{book.AddSite(site), true}; });
+    const zuvo::Result<bool> added = tools_.WithBook<bool>(
+        sites::Missing::Create, [site](sites::SiteBook& book) { return zuvo::Result<bool>{book.AddSite(site), true}; });
     loading_ = false;
     if (!added.Ok())
-        return added.status;
+        return zuvo::Status(added);
     search_->clear();
     Reload();
     SelectSite(Text(site.name));
@@ -551,7 +554,7 @@ void SitesDlg::OnNewSite()
 {
     NewSiteDlg form(this);
     while (form.exec() == QDialog::Accepted) {
-        const sites::Status status = AddSite(form.Site());
+        const zuvo::Status status = AddSite(form.Site());
         if (status.Ok())
             return;
         auto* window = qobject_cast<CConfiguratorDlg*>(parentWidget());

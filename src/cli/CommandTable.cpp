@@ -1,6 +1,7 @@
 #include "cli/CommandTable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -50,13 +51,26 @@ const std::vector<CommandHelp>& CommandHelps()
           "port named (network ports only when named) for the",
           "receiver's version (--all: the built-in ports too);", "exit 1 if none answered"}},
         {"monitor --port PORT [--seconds N]", {"print every communication log line"}},
-        {"site add NAME [--address TEXT] [--note TEXT]", {"add a site to the site book (exit 2 if it is there)"}},
-        {"site list [--json]", {"the sites: name, snapshots, latest, address"}},
-        {"site history NAME [--json]", {"the site's snapshots: number, time, user, kind,", "receiver version"}},
+        {"site add NAME [--port PORT] [--address TEXT] [--note TEXT] [--contact TEXT] [--phone TEXT]",
+         {"add a site to the site book (exit 2 if it is there;", "names are the same whatever their case or width)"}},
+        {"site set NAME [--name NEW] [--port PORT] [--address TEXT] [--note TEXT] [--contact TEXT] [--phone TEXT]",
+         {"change a site"}},
+        {"site list [PATTERN] [--limit N] [--offset N] [--json]",
+         {"the sites (PATTERN in the name or address, case", "and accents folded): name, snapshots, latest,",
+          "last seen, port, address"}},
+        {"site history NAME [--json]",
+         {"the site's snapshots: number, time, user, kind,", "port, receiver version, host, comment; then",
+          "\"seen\" when last read without a new snapshot"}},
         {"site show NAME[@N] [--out FILE]", {"the configuration file of snapshot N (the latest)"}},
-        {"site import NAME FILE", {"store a configuration file as the next snapshot"}},
-        {"site export NAME DIR", {"every snapshot as DIR/NNNN.zuvo, and DIR/site.json"}},
+        {"site import NAME FILE [--comment TEXT]", {"store a configuration file as the next snapshot"}},
+        {"site export NAME DIR [--yes]",
+         {"every snapshot as DIR/NNNN.zuvo, and DIR/site.json;", "DIR empty, new or an earlier export of the site",
+          "(--yes: replace another export's files there)"}},
         {"site remove NAME [--yes]", {"remove the site and all its snapshots"}},
+        {"site check [NAME...|--all] [--jobs N] [--json]",
+         {"read each site's receiver at its port, N at a", "time (8), compare with its latest snapshot and",
+          "store a \"check\" snapshot where it differs: one line", "per site (same, changed, unreachable); exit 0 all",
+          "same, 3 changed, 1 any unreachable"}},
     };
     return help;
 }
@@ -86,11 +100,18 @@ const std::vector<Option>& Options()
          {"answer yes to every question; with --out, replace a file", "that holds no configuration"},
          "-y"},
         {"--sites", "BOOK", nullptr,
-         {"the site book: a file, or a postgresql:// URL (the password from",
-          "libpq's password file or PGPASSWORD); else $ZUVO_SITES, else", "$XDG_DATA_HOME/zuvo/sites.db"}},
+         {"the site book: a file, or a postgresql:// URL or libpq key=value",
+          "string (the password from libpq's password file or PGPASSWORD);",
+          "else $ZUVO_SITES, else $XDG_DATA_HOME/zuvo/sites.db. A wait for",
+          "the book ends after 10 s ($ZUVO_SITES_WAIT seconds)"}},
         {"--site", "NAME", nullptr,
          {"read, write, learn: store what the receiver then holds as the",
-          "site's next snapshot (read prints it only with --out -)"}},
+          "site's next snapshot (read prints it only with --out -); the",
+          "site's port is used when --port is not given, and a --port that",
+          "is not the site's is refused; a read-out like the latest",
+          "snapshot is not stored again, the site is marked as seen"}},
+        {"--new-port", "", &Args::newPort, {"with --site and --port: the site's receiver is now reached there"}},
+        {"--comment", "TEXT", nullptr, {"a comment stored with the snapshot"}},
         {"--all", "", &Args::all, {"find: ask the built-in serial ports (ttyS*) too"}},
         // Named in the commands' lines above, not in the list of options.
         {"--place", "N", nullptr, {}},
@@ -98,6 +119,12 @@ const std::vector<Option>& Options()
         {"--seconds", "N", nullptr, {}},
         {"--address", "TEXT", nullptr, {}},
         {"--note", "TEXT", nullptr, {}},
+        {"--name", "NEW", nullptr, {}},
+        {"--contact", "TEXT", nullptr, {}},
+        {"--phone", "TEXT", nullptr, {}},
+        {"--limit", "N", nullptr, {}},
+        {"--offset", "N", nullptr, {}},
+        {"--jobs", "N", nullptr, {}},
         {"--json", "", &Args::json, {}},
         {"--csv", "", &Args::csv, {}},
         {"--no-verify", "", &Args::noVerify, {}},
@@ -170,8 +197,12 @@ Args ParseArgs(int argc, char** argv)
                                      (i + 1 < argc ? " (give " + arg + "=" + argv[i + 1] + " if that is one)" : "")};
                 value = argv[++i];
             }
-            // An empty --out would count as a cancelled save and pass for success.
-            if (value.empty())
+            // An empty --out would count as a cancelled save and pass for success;
+            // a site's texts may be emptied (site set --note "" clears it).
+            static const char* const kMayBeEmpty[] = {"--address", "--note", "--contact", "--phone", "--comment"};
+            const bool mayBeEmpty = std::any_of(std::begin(kMayBeEmpty), std::end(kMayBeEmpty),
+                                                [&](const char* name) { return arg == name; });
+            if (value.empty() && !mayBeEmpty)
                 throw UsageError{"option " + arg + " needs a value"};
             args.values[arg] = value;
             if (arg == "--port")
@@ -230,6 +261,8 @@ std::string Usage()
         "Exit status: 0 success, 1 port cannot be opened, receiver does not answer or\n"
         "the site book cannot be reached, 2 bad usage, a file that cannot be read or\n"
         "written, or a site book that refuses (no such site, a name taken, no book),\n"
+        "3 site check found a receiver changed, 4 write or learn with --site changed\n"
+        "the receiver but stored no snapshot,\n"
         "128 + the signal's number when ended by SIGINT (130), SIGTERM (143) or\n"
         "SIGHUP (129). A signal during write or learn lets the lists already under\n"
         "way go out whole first (a second one ends at once); the port is released\n"

@@ -14,6 +14,8 @@ int CmdMonitor(const Args& args);
 int CmdDiff(const Args& args);
 int CmdFind(const Args& args);
 int CmdSite(const Args& args);
+// site check (SiteCheck.cpp).
+int CmdSiteCheck(const Args& args);
 
 // SendConfiguration with signals held off until every list has gone out
 // (Write.cpp). After a signal it disconnects, says what the receiver holds

@@ -22,6 +22,9 @@ namespace zuvo::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitLink = 1;   // port cannot be opened, receiver does not answer
 constexpr int kExitUsage = 2;  // bad usage, file cannot be read or written
+// write or learn with --site: the receiver holds the new configuration, but
+// the site book did not take the snapshot.
+constexpr int kExitNotStored = 4;
 
 struct Args {
     std::string command;
@@ -29,6 +32,7 @@ struct Args {
     std::map<std::string, std::string> values;
     bool simulate = false, json = false, yes = false;
     bool csv = false, noVerify = false, all = false;
+    bool newPort = false;  // --new-port: the site's receiver is now reached at --port
     std::vector<std::string> ports;  // every --port given, in order (find takes several)
 };
 
@@ -82,8 +86,9 @@ public:
     ConsoleHost& Host() { return host_; }
     Configurator& Core() { return *core_; }
 
-    // Starts the simulated receiver when asked; returns the port to open.
-    std::string ResolvePort(const Args& args)
+    // Starts the simulated receiver when asked; returns the port to open:
+    // --port, else the port of the site named (sitePort).
+    std::string ResolvePort(const Args& args, const std::string& sitePort = {})
     {
         const auto it = args.values.find("--port");
         if (args.simulate && it != args.values.end())
@@ -96,6 +101,8 @@ public:
             simulator_ = std::move(started.value);
             return simulator_->Port();
         }
+        if (it == args.values.end() && !sitePort.empty())
+            return sitePort;
         if (it == args.values.end() || it->second.empty())
             throw UsageError{"--port PORT (or --simulate) is required"};
         return it->second;

@@ -58,6 +58,10 @@ FileCheck CheckConfigurationFile(const std::string& path, IniFile* file)
 
 FileKind KindOf(const IniFile& file)
 {
+    // A database, an archive or a picture may hold a "[Devices]" line among
+    // its bytes; no text holds a NUL (UTF-16 ones are decoded by now).
+    if (file.Text().find('\0') != std::string::npos)
+        return FileKind::NotConfiguration;
     if (HoldsConfiguration(file))
         return FileKind::Configuration;
     if (file.IsBlank())
