@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -72,51 +73,116 @@ Row SiteRow(int i)
 }
 
 struct Run {
-    double ms = 0;
+    double ms = 0;     // wall time
+    double cpuMs = 0;  // user and system time: what a busy machine does not stretch
     long peakKb = 0;
 };
 
-// A program as a user runs it, its output dropped: the median time of
-// kRounds runs and the largest peak memory.
-Run Process(const std::vector<std::string>& argv)
+// Programs are started by a small process forked before this one grows: a
+// child's peak memory counts what its parent held when it was spawned.
+struct Spawner {
+    int request = -1, reply = -1;
+};
+Spawner gSpawner;
+
+void ServeSpawns(int requests, int replies)
 {
-    std::vector<std::string> args = argv;
-    std::vector<char*> pointers;
-    for (auto& a : args)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    std::vector<double> times;
-    long peak = 0;
-    for (int i = 0; i < kRounds; ++i) {
+    for (;;) {
+        std::uint32_t size = 0;
+        if (read(requests, &size, sizeof size) != sizeof size)
+            _exit(0);
+        std::string packed(size, '\0');
+        if (read(requests, packed.data(), size) != static_cast<ssize_t>(size))
+            _exit(0);
+        std::vector<char*> pointers;
+        for (std::size_t at = 0; at < packed.size(); at = packed.find('\0', at) + 1)
+            pointers.push_back(packed.data() + at);
+        pointers.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        Run run;
         const auto start = Clock::now();
         pid_t pid = -1;
         if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
             int status = 0;
             rusage usage{};
             wait4(pid, &status, 0, &usage);
-            peak = std::max(peak, usage.ru_maxrss);
+            run.peakKb = usage.ru_maxrss;
+            run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
         }
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         posix_spawn_file_actions_destroy(&actions);
+        if (write(replies, &run, sizeof run) != sizeof run)
+            _exit(0);
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], peak};
 }
 
-double MedianMs(const std::function<void()>& run)
+void StartSpawner()
 {
-    std::vector<double> times;
+    int requests[2], replies[2];
+    if (pipe(requests) != 0 || pipe(replies) != 0)
+        return;
+    if (fork() == 0) {
+        close(requests[1]);
+        close(replies[0]);
+        ServeSpawns(requests[0], replies[1]);
+    }
+    close(requests[0]);
+    close(replies[1]);
+    gSpawner = {requests[1], replies[0]};
+}
+
+// A program as a user runs it, its output dropped: the median times of
+// kRounds runs and the largest peak memory.
+Run Process(const std::vector<std::string>& argv)
+{
+    std::string packed;
+    for (const std::string& a : argv)
+        packed += a + '\0';
+    packed.pop_back();
+    std::vector<double> times, cpu;
+    long peak = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        const auto size = static_cast<std::uint32_t>(packed.size());
+        Run run;
+        if (write(gSpawner.request, &size, sizeof size) != sizeof size ||
+            write(gSpawner.request, packed.data(), size) != static_cast<ssize_t>(size) ||
+            read(gSpawner.reply, &run, sizeof run) != sizeof run)
+            return {};
+        times.push_back(run.ms);
+        cpu.push_back(run.cpuMs);
+        peak = std::max(peak, run.peakKb);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {times[times.size() / 2], cpu[cpu.size() / 2], peak};
+}
+
+double CpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The median wall and CPU time of run in this process.
+Run InProcess(const std::function<void()>& run)
+{
+    std::vector<double> times, cpu;
     for (int i = 0; i < kRounds; ++i) {
         const auto start = Clock::now();
+        const double cpuStart = CpuMs();
         run();
+        cpu.push_back(CpuMs() - cpuStart);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(cpu.begin(), cpu.end());
+    return {times[times.size() / 2], cpu[cpu.size() / 2], 0};
 }
 
 std::string Cli()
@@ -201,9 +267,15 @@ std::string CopyField(const std::string& text)
 
 bool FillPostgres(PGconn* connection, const std::string& text)
 {
-    if (!Exec(connection, "COPY zuvo_sites (name, address, note, created, port, name_key, sort_key, address_key, "
-                          "snapshots, latest, latest_time, seen_time, seen_user, seen_port) FROM STDIN"))
+    PGresult* copy = PQexec(connection, "COPY zuvo_sites (name, address, note, created, port, name_key, sort_key, "
+                                        "address_key, snapshots, latest, latest_time, seen_time, seen_user, "
+                                        "seen_port) FROM STDIN");
+    const bool copying = PQresultStatus(copy) == PGRES_COPY_IN;
+    PQclear(copy);
+    if (!copying) {
+        std::printf("  %s\n", PQerrorMessage(connection));
         return false;
+    }
     std::string chunk;
     char port[48];
     for (int s = 1; s <= kSites; ++s) {
@@ -244,7 +316,8 @@ bool FillPostgres(PGconn* connection, const std::string& text)
 
 void Line(const char* what, const char* store, const Run& run, const char* goal)
 {
-    std::printf("  %-34s %-11s %8.1f ms  peak %6.1f MB   %s\n", what, store, run.ms, run.peakKb / 1024.0, goal);
+    std::printf("  %-36s %-10s %8.1f ms  cpu %8.1f ms  peak %6.1f MB   %s\n", what, store, run.ms, run.cpuMs,
+                run.peakKb / 1024.0, goal);
 }
 
 // Everything measured for one store.
@@ -261,7 +334,7 @@ void Measure(const char* store, const std::string& book, const std::function<dou
     const Run history = Process({cli, "site", "history", "Bakery 050000", "--sites", book});
     const Run whole = Process({cli, "site", "list", "--sites", book});
     const Run json = Process({cli, "site", "list", "--json", "--sites", book});
-    const double query = MedianMs([&] { (void)direct(); });
+    const Run query = InProcess([&] { (void)direct(); });
     const Run ownShell = Process(shell);
     Line("zuvo-cli --version (start alone)", store, start, "");
     Line("site list, first page of 50", store, firstPage, "goal < 100 ms");
@@ -271,13 +344,22 @@ void Measure(const char* store, const std::string& book, const std::function<dou
     Line("site history", store, history, "");
     Line("site list, all 100,000", store, whole, "goal < 25 MB");
     Line("site list --json, all", store, json, "");
-    std::printf("  %-34s %-11s %8.1f ms   (in this process, rows read, not printed)\n", "the same query, direct",
-                store, query);
-    Line("the same query, the database's shell", store, ownShell, "");
-    std::printf("  ratio whole list / direct query     %-11s %8.2f   (goal <= 1.2)\n", store,
-                query > 0 ? whole.ms / query : 0.0);
-    std::printf("  ratio whole list / database's shell %-11s %8.2f\n", store,
-                ownShell.ms > 0 ? whole.ms / ownShell.ms : 0.0);
+    Line("the same query, direct (in process)", store, query, "rows read, not printed");
+    Line("the same query, the database's shell", store, ownShell, "rows printed");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("  ratio whole list / direct query      %-10s wall %5.2f  cpu %5.2f   (goal <= 1.2)\n", store,
+                ratio(whole.ms, query.ms), ratio(whole.cpuMs, query.cpuMs));
+    std::printf("  ratio whole list / database's shell  %-10s wall %5.2f  cpu %5.2f\n", store,
+                ratio(whole.ms, ownShell.ms), ratio(whole.cpuMs, ownShell.cpuMs));
+    std::printf("  load average now: %s", [] {
+        static char text[64] = "?\n";
+        if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+            if (!std::fgets(text, sizeof text, file))
+                text[0] = '\0';
+            std::fclose(file);
+        }
+        return text;
+    }());
 }
 
 }  // namespace
@@ -285,6 +367,7 @@ void Measure(const char* store, const std::string& book, const std::function<dou
 int main()
 {
     using namespace zuvo;
+    StartSpawner();
     const std::string text = ConfigText();
     std::printf("Site book: %d sites, %d snapshots each (%zu bytes a file); median of %d runs.\n", kSites,
                 kSnapshots, text.size(), kRounds);
