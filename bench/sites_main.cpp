@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,7 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSites = 100000;
+// ZUVO_BENCH_SITES sets a smaller book for a quick look.
+const int kSites = std::getenv("ZUVO_BENCH_SITES") ? std::atoi(std::getenv("ZUVO_BENCH_SITES")) : 100000;
 constexpr int kSnapshots = 10;
 constexpr int kRounds = 15;
 constexpr int kPage = 50;
@@ -85,18 +87,37 @@ struct Spawner {
 };
 Spawner gSpawner;
 
+// A pipe gives what was written in pieces of its own choosing.
+bool Whole(int fd, void* data, std::size_t size, bool reading)
+{
+    auto* bytes = static_cast<char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = reading ? read(fd, bytes + done, size - done) : write(fd, bytes + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void ServeSpawns(int requests, int replies)
 {
     for (;;) {
         std::uint32_t size = 0;
-        if (read(requests, &size, sizeof size) != sizeof size)
+        if (!Whole(requests, &size, sizeof size, true) || size > (1u << 20))
             _exit(0);
         std::string packed(size, '\0');
-        if (read(requests, packed.data(), size) != static_cast<ssize_t>(size))
+        if (!Whole(requests, packed.data(), size, true))
             _exit(0);
         std::vector<char*> pointers;
-        for (std::size_t at = 0; at < packed.size(); at = packed.find('\0', at) + 1)
+        // Arguments end in a NUL each (the string's own ends the last).
+        for (std::size_t at = 0;;) {
             pointers.push_back(packed.data() + at);
+            at = packed.find('\0', at);
+            if (at == std::string::npos)
+                break;
+            ++at;
+        }
         pointers.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -115,7 +136,7 @@ void ServeSpawns(int requests, int replies)
         }
         run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         posix_spawn_file_actions_destroy(&actions);
-        if (write(replies, &run, sizeof run) != sizeof run)
+        if (!Whole(replies, &run, sizeof run, false))
             _exit(0);
     }
 }
@@ -123,7 +144,7 @@ void ServeSpawns(int requests, int replies)
 void StartSpawner()
 {
     int requests[2], replies[2];
-    if (pipe(requests) != 0 || pipe(replies) != 0)
+    if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0)
         return;
     if (fork() == 0) {
         close(requests[1]);
@@ -148,9 +169,9 @@ Run Process(const std::vector<std::string>& argv)
     for (int i = 0; i < kRounds; ++i) {
         const auto size = static_cast<std::uint32_t>(packed.size());
         Run run;
-        if (write(gSpawner.request, &size, sizeof size) != sizeof size ||
-            write(gSpawner.request, packed.data(), size) != static_cast<ssize_t>(size) ||
-            read(gSpawner.reply, &run, sizeof run) != sizeof run)
+        std::uint32_t sent = size;
+        if (!Whole(gSpawner.request, &sent, sizeof sent, false) ||
+            !Whole(gSpawner.request, packed.data(), size, false) || !Whole(gSpawner.reply, &run, sizeof run, true))
             return {};
         times.push_back(run.ms);
         cpu.push_back(run.cpuMs);
