@@ -16,13 +16,15 @@ if(TARGET zuvo_sim)
     add_dependencies(fleet_main LinkPort)
   endif()
 endif()
-# The site book's list and history against the same queries run directly;
-# PostgreSQL in a throwaway cluster as the tests start it.
+# The site book at 100,000 sites: zuvo-cli as a whole process against the same
+# query run directly, in a SQLite file and on PostgreSQL in a throwaway
+# cluster as the tests start it.
 if(TARGET zuvo_sites)
-  add_executable(sites_main ${CMAKE_CURRENT_SOURCE_DIR}/sites_main.cpp)
-  # The direct queries use libpq themselves; the book loads its own module.
+  find_package(SQLite3 REQUIRED)
   find_package(PostgreSQL REQUIRED)
-  target_link_libraries(sites_main PRIVATE zuvo_sites PostgreSQL::PostgreSQL)
+  add_executable(sites_main ${CMAKE_CURRENT_SOURCE_DIR}/sites_main.cpp)
+  # The direct queries use SQLite and libpq themselves; the book loads its own module.
+  target_link_libraries(sites_main PRIVATE zuvo_sites SQLite::SQLite3 PostgreSQL::PostgreSQL)
   target_include_directories(sites_main PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   add_dependencies(sites_main zuvo-cli SiteBookPg)
 endif()

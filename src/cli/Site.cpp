@@ -101,25 +101,34 @@ int List(const Args& args)
     if (const auto offset = Given(args, "--offset"))
         query.offset = ParseInt(*offset, "--offset", 0, 1000000000);
     const std::string where = SiteBookName(args);
+    // Each row goes out as it comes, a block of lines at a time: a long
+    // list is never held.
+    std::ostringstream block;
+    const auto flush = [&block] {
+        const std::string text = std::move(block).str();
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        block.str({});
+    };
     if (args.json)
-        std::cout << "[";
-    // Each row goes out as it comes: a long list is never held.
+        block << "[";
     std::size_t count = 0;
     const auto print = [&](const sites::Site& site) {
         if (args.json) {
-            std::cout << (count ? ",\n  " : "\n  ");
-            SiteJson(std::cout, site);
+            block << (count ? ",\n  " : "\n  ");
+            SiteJson(block, site);
         } else {
-            std::cout << TerminalText(site.name) << '\t' << site.snapshots << '\t' << Shown(site.lastTime) << '\t'
-                      << Shown(site.seenTime) << '\t' << Shown(site.port) << '\t' << Shown(site.address) << '\n';
+            block << TerminalText(site.name) << '\t' << site.snapshots << '\t' << Shown(site.lastTime) << '\t'
+                  << Shown(site.seenTime) << '\t' << Shown(site.port) << '\t' << Shown(site.address) << '\n';
         }
-        ++count;
+        if (++count % 256 == 0)
+            flush();
     };
     // No book yet is a book without sites.
     if (sites::IsServerBook(where) || std::filesystem::exists(where))
         CheckBook(OpenSiteBook(args, Missing::Refuse)->EachSite(query, print));
     if (args.json)
-        std::cout << (count ? "\n]\n" : "]\n");
+        block << (count ? "\n]\n" : "]\n");
+    flush();
     return kExitOk;
 }
 

@@ -72,21 +72,33 @@ std::string ToText(const std::optional<std::string>& text)
     return text.value_or(std::string());
 }
 
+// Into site, whose strings keep their room from the row before.
+void ReadSite(const Row& row, Site& site)
+{
+    const auto text = [&row](std::size_t column, std::string& into) {
+        if (row[column])
+            into.assign(*row[column]);
+        else
+            into.clear();
+    };
+    text(0, site.name);
+    text(1, site.address);
+    text(2, site.note);
+    text(3, site.created);
+    site.snapshots = ToInt(row[4]);
+    text(5, site.lastTime);
+    text(6, site.contact);
+    text(7, site.phone);
+    text(8, site.port);
+    text(9, site.seenTime);
+    text(10, site.seenUser);
+    text(11, site.seenPort);
+}
+
 Site SiteOf(const Row& row)
 {
     Site site;
-    site.name = ToText(row[0]);
-    site.address = ToText(row[1]);
-    site.note = ToText(row[2]);
-    site.created = ToText(row[3]);
-    site.snapshots = ToInt(row[4]);
-    site.lastTime = ToText(row[5]);
-    site.contact = ToText(row[6]);
-    site.phone = ToText(row[7]);
-    site.port = ToText(row[8]);
-    site.seenTime = ToText(row[9]);
-    site.seenUser = ToText(row[10]);
-    site.seenPort = ToText(row[11]);
+    ReadSite(row, site);
     return site;
 }
 
@@ -181,7 +193,11 @@ public:
             params.emplace_back(query.limit > 0 ? std::int64_t{query.limit} : std::int64_t{LLONG_MAX});
             params.emplace_back(std::int64_t{query.offset});
         }
-        const Answer listed = store_->Each(sql, params, [&each](const Row& row) { each(SiteOf(row)); });
+        Site site;
+        const Answer listed = store_->Each(sql, params, [&each, &site](const Row& row) {
+            ReadSite(row, site);
+            each(site);
+        });
         return listed.Ok() ? Status{} : Trouble(*store_, listed);
     }
 

@@ -63,9 +63,13 @@ public:
                     cell.reset();
                     continue;
                 }
-                const void* data = sqlite3_column_blob(statement, column);
-                const int size = sqlite3_column_bytes(statement, column);
-                cell.emplace(static_cast<const char*>(data), static_cast<std::size_t>(size));
+                const char* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+                // The row is used again for the next one: its cells keep their room.
+                if (cell)
+                    cell->assign(data, size);
+                else
+                    cell.emplace(data, size);
             }
             each(row);
         }
@@ -145,7 +149,8 @@ Status Failed(std::string text)
 Result<sqlite3*> OpenFile(const std::string& path, int flags)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    // One connection, used by one thread at a time: no lock around every call.
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
         return {Failed("cannot open the site book " + path + ": " + text), nullptr};

@@ -101,7 +101,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     ASSERT_TRUE(WaitUntil([&] { return dialog->HistoryTable()->rowCount() == 1; }));
     EXPECT_EQ(HistoryKinds(dialog), std::vector<std::string>{"read"});
     const auto read = Book()->GetSnapshot(kSite, 1);
-    ASSERT_TRUE(read.Ok()) << read.status.text;
+    ASSERT_TRUE(read.Ok()) << read.text;
     EXPECT_FALSE(read.value.info.version.empty());
     zuvo::IniFile readFile;
     readFile.Parse(read.value.text);
