@@ -83,7 +83,7 @@ public:
     void SetBusyCursor(bool busy) override;
     void Refresh(unsigned what) override;
     void FocusDeviceTable() override;
-    bool PumpOne() override;
+    zuvo::Pumped PumpOne() override;
     void Post(std::function<void()> fn) override;
     void ShowLogLine(const std::string& line) override;
     std::optional<std::string> ChooseOpenFile(const std::string& initialName) override;

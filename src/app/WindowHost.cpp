@@ -128,10 +128,10 @@ void CConfiguratorDlg::FocusDeviceTable()
         deviceGrid_->setFocus(Qt::OtherFocusReason);
 }
 
-bool CConfiguratorDlg::PumpOne()
+zuvo::Pumped CConfiguratorDlg::PumpOne()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return true;
+    return zuvo::Pumped::Ran;
 }
 
 void CConfiguratorDlg::Post(std::function<void()> fn)

@@ -20,8 +20,8 @@ public:
 
     Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
                        Icon icon, const std::string& details = {}) override;
-    // Ends the command (Interrupted) when a signal says so, then runs one event.
-    bool PumpOne() override;
+    // Stop when a signal says the run should end, else runs one event.
+    Pumped PumpOne() override;
     void Beep(Icon) override {}
     void OpenWaitDialog(const std::string& text) override;
     void CloseWaitDialog() override {}

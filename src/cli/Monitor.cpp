@@ -196,9 +196,12 @@ int CmdMonitor(const Args& args)
     if (!session.ConnectAndRead(port) && !session.Core().IsConnected())
         return Finished(output, kExitLink);
     // A line that goes away ends the run (the core has said why); a signal
-    // ends it (the host's pump throws) after the port is released.
+    // ends it after the port is released.
     while (session.Core().IsConnected() && (seconds < 0 || std::chrono::steady_clock::now() < end)) {
-        if (!session.Host().PumpOne())
+        const Pumped pumped = session.Host().PumpOne();
+        if (pumped == Pumped::Stop)
+            CheckInterrupted();
+        if (pumped != Pumped::Ran)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const bool lost = !session.Core().IsConnected();

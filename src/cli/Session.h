@@ -119,6 +119,8 @@ public:
         // settings are put back), then ends the run.
         holding_.emplace(os::SignalOwner::Mode::Holding);
         const CommandResult result = core_->OnConnect();
+        // The read-out stops when a signal asks: the run ends here, nothing sent.
+        CheckInterrupted();
         if (core_->Log().Failed()) {
             logFailureTold_ = true;
             Disconnect();

@@ -206,7 +206,8 @@ int Run(int argc, char** argv)
     } catch (const Interrupted& interrupted) {
         // The session is gone by now: the port is released.
         if (!interrupted.told)
-            std::cerr << "zuvo-cli: ended by signal " << interrupted.signal << "; " << ReceiverNote() << std::endl;
+            std::cerr << "zuvo-cli: ended by signal " << interrupted.signal << "; nothing was sent to the receiver"
+                      << std::endl;
         return InterruptedStatus();
     } catch (const FileError& error) {
         std::cerr << "zuvo-cli: " << TerminalText(error.message) << std::endl;
