@@ -1,6 +1,7 @@
 #include "cli/ConsoleHost.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -59,6 +60,38 @@ bool ReadReply(std::string& reply)
 }
 
 }  // namespace
+
+ConsoleHost::ConsoleHost(Default answers)
+    : answers_(answers), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+ConsoleHost::~ConsoleHost()
+{
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void ConsoleHost::Post(std::function<void()> fn)
+{
+    QueueHost::Post(std::move(fn));
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0)
+        (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void ConsoleHost::WaitForWork(int timeoutMs)
+{
+    if (Pending() > 0)
+        return;
+    const os::SignalOwner* owner = os::SignalOwner::Current();
+    // The signal pipe stays readable once written: watched until then only.
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {owner && !SignalCame() ? owner->Fd() : -1, POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
+        std::uint64_t count = 0;
+        (void)!::read(wakeFd_, &count, sizeof count);
+    }
+}
 
 Pumped ConsoleHost::PumpOne()
 {

@@ -16,12 +16,19 @@ class ConsoleHost : public QueueHost {
 public:
     enum class Default { Ask, Yes, No };
 
-    explicit ConsoleHost(Default answers) : answers_(answers) {}
+    explicit ConsoleHost(Default answers);
+    ~ConsoleHost() override;
+    ConsoleHost(const ConsoleHost&) = delete;
+    ConsoleHost& operator=(const ConsoleHost&) = delete;
 
     Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
                        Icon icon, const std::string& details = {}) override;
     // Stop when a signal says the run should end, else runs one event.
     Pumped PumpOne() override;
+    // Any thread: queues fn and wakes WaitForWork.
+    void Post(std::function<void()> fn) override;
+    // Sleeps until a call is posted or a signal comes, at most timeoutMs.
+    void WaitForWork(int timeoutMs);
     void Beep(Icon) override {}
     void OpenWaitDialog(const std::string& text) override;
     void CloseWaitDialog() override {}
@@ -44,6 +51,7 @@ public:
 
 private:
     Default answers_;
+    int wakeFd_ = -1;  // an eventfd counting the calls posted
     std::optional<std::string> openPath_;
     std::optional<std::string> savePath_;
     bool echoLog_ = false;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+
+#include "link/Clock.h"
 
 namespace zuvo::cli {
 
@@ -185,7 +188,6 @@ int CmdMonitor(const Args& args)
     int seconds = -1;
     if (auto it = args.values.find("--seconds"); it != args.values.end())
         seconds = ParseInt(it->second, "--seconds", 1, 7 * 24 * 3600);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     // Made before the session and gone after it: the disconnect's own lines
     // still go to it, also when a signal ends the run.
     BoundedOutput output(STDOUT_FILENO);
@@ -193,19 +195,26 @@ int CmdMonitor(const Args& args)
     const std::string port = session.ResolvePort(args);
     session.Host().SetEchoLog(true);
     session.Host().SetEchoSink([&output](const std::string& line) { output.Push(line); });
+    const Deadline end(seconds < 0 ? 0 : seconds * 1000);
     if (!session.ConnectAndRead(port) && !session.Core().IsConnected())
         return Finished(output, kExitLink);
     // A line that goes away ends the run (the core has said why); a signal
-    // ends it after the port is released.
-    while (session.Core().IsConnected() && (seconds < 0 || std::chrono::steady_clock::now() < end)) {
+    // ends it after the port is released. Idle, it sleeps until the line or
+    // a signal has something, waking at most once a second.
+    while (session.Core().IsConnected() && (seconds < 0 || !end.Passed())) {
         const Pumped pumped = session.Host().PumpOne();
         if (pumped == Pumped::Stop)
             CheckInterrupted();
         if (pumped != Pumped::Ran)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            session.Host().WaitForWork(seconds < 0 ? 1000 : std::min(1000, std::max(end.RemainingMs(), 1)));
     }
     const bool lost = !session.Core().IsConnected();
+    const bool heard = session.Core().FramesReceived() > 0;
     session.Disconnect();
+    if (!lost && !heard) {
+        std::cerr << "zuvo-cli: the receiver never answered" << std::endl;
+        return Finished(output, kExitLink);
+    }
     return Finished(output, lost ? kExitLink : kExitOk);
 }
 

@@ -12,20 +12,6 @@
 
 namespace zuvo::cli {
 
-namespace {
-bool gLogFailed = false;
-}  // namespace
-
-void NoteLogFailed()
-{
-    gLogFailed = true;
-}
-
-bool LogFailed()
-{
-    return gLogFailed;
-}
-
 int ParseInt(const std::string& text, const char* what, int low, int high)
 {
     char* end = nullptr;
@@ -49,7 +35,7 @@ void CheckLogPath(const std::string& path)
         break;
     case WriteTarget::Missing:
     case WriteTarget::Regular: {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             throw FileError{"cannot write the log file " + path + ": " + std::strerror(errno)};
         close(fd);

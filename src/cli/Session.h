@@ -23,7 +23,13 @@ constexpr int kExitOk = 0;
 constexpr int kExitLink = 1;   // port cannot be opened, receiver does not answer
 constexpr int kExitUsage = 2;  // bad usage, file cannot be read or written
 
+// What the run learned beside its exit status, for the end of main.
+struct RunReport {
+    bool logFailed = false;  // a log line could not be written: the run fails
+};
+
 struct Args {
+    RunReport* report = nullptr;  // where the session notes it; none: not noted
     std::string command;
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
@@ -50,15 +56,12 @@ void CheckLogPath(const std::string& path);
 void CheckLogIsNoFileOfTheCommand(const Args& args);
 // The same file, whether or not it exists yet ("-" is standard input or output).
 bool SameFile(const std::string& a, const std::string& b, int dashFd);
-// A log line could not be written during the run: the run fails.
-void NoteLogFailed();
-bool LogFailed();
 
 // Everything one command needs: console host, core, maybe a simulator.
 class Session {
 public:
     explicit Session(const Args& args)
-        : host_(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask)
+        : host_(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask), report_(args.report)
     {
         CoreOptions options;
         options.programName = "zuvo-cli";
@@ -72,8 +75,8 @@ public:
     }
     ~Session()
     {
-        if (core_ && core_->Log().Failed() && !logFailureTold_)
-            NoteLogFailed();
+        if (core_ && core_->Log().Failed() && !logFailureTold_ && report_)
+            report_->logFailed = true;
         core_.reset();  // disconnects before the simulator goes
         simulator_.reset();
         holding_.reset();  // the port is released: a signal may end the run at once again
@@ -144,6 +147,7 @@ private:
     std::optional<os::SignalScope> holding_;
     std::unique_ptr<sim::InProcess> simulator_;
     std::unique_ptr<Configurator> core_;
+    RunReport* report_ = nullptr;
     bool logFailureTold_ = false;
 };
 

@@ -220,8 +220,10 @@ std::string Configurator::FrameLogText(const RFMSG& msg, bool received)
 void Configurator::OnLogLine(const std::string& line, bool written)
 {
     if (!link_.OnReceiveThread()) {
+        // Told, but no command fails for it: the receiver answered all the
+        // same (a read-back that matched still verifies a send).
         if (!written)
-            Tell(kLogOpenFailure, "Error!", Icon::Error, Outcome::Failed);
+            host_.ShowMessage(kLogOpenFailure, "Error!", Buttons::Ok, Icon::Error);
         host_.ShowLogLine(line);
         return;
     }

@@ -153,6 +153,8 @@ public:
 
     // Passes of the receive loop since construction (each one a wake-up).
     std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
+    // Frames heard from the receiver since construction: none means it never answered.
+    std::uint64_t FramesReceived() const { return link_.FramesReceived(); }
 
     // False while connected after a read-out that did not complete: the
     // configuration is not the receiver's configuration, so nothing is sent.

@@ -164,7 +164,8 @@ Status CommLog::Open()
         struct stat existing {};
         if (candidate != path_ && ::lstat(candidate.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
             continue;
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        // Readable by the user alone: it holds the receiver's device IDs.
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0)
             return fail(candidate, std::strerror(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -291,9 +292,11 @@ std::vector<std::string> CommLog::ReadLines() const
 std::string CommLog::DefaultPath(const std::string& programName)
 {
     fs::path base;
+    fs::path root;  // the folder that must be there already: the state folder, or the home
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && *state == '/') {
         base = state;
+        root = base;
     } else {
         const char* home = std::getenv("HOME");
         std::string homeDir = home && *home ? home : "";
@@ -301,11 +304,21 @@ std::string CommLog::DefaultPath(const std::string& programName)
             if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
                 homeDir = pw->pw_dir;
         }
-        base = fs::path(homeDir.empty() ? "/tmp" : homeDir) / ".local" / "state";
+        root = homeDir.empty() ? "/tmp" : homeDir;
+        base = root / ".local" / "state";
     }
     const fs::path dir = base / programName;
+    // Only below a folder that is there (a missing home is not made), and
+    // for this user alone: the log names the devices of the receiver. Where
+    // it cannot be made, opening the log says why.
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (fs::is_directory(root, ec)) {
+        fs::path made = root;
+        for (const fs::path& part : dir.lexically_relative(root)) {
+            made /= part;
+            ::mkdir(made.c_str(), 0700);
+        }
+    }
     return (dir / (programName + ".log")).string();
 }
 

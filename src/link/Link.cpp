@@ -213,8 +213,11 @@ bool Link::SendFrame(const RFMSG& msg)
 void Link::AddLogLine(const std::string& text)
 {
     const std::string line = CommLog::MakeLine(text, std::time(nullptr));
+    // A log that cannot be written is told once: the lines after the first
+    // that failed are not told again.
+    const bool failedBefore = log_.Failed();
     const bool written = log_.Append(line);
-    listener_.OnLogLine(line, written);
+    listener_.OnLogLine(line, written || failedBefore);
 }
 
 bool Link::TakeRecord(RFMSG& record)
@@ -298,6 +301,7 @@ void Link::ReceiveThread()
                     {
                         std::lock_guard lock(queueMutex_);
                         queue_.push_back(record);
+                        framesReceived_.fetch_add(1, std::memory_order_relaxed);
                     }
                     listener_.OnRecordQueued();
                 } else if (outcome == FrameParser::Outcome::Rejected && !IsLinkFrame(parser.RejectedId())) {
