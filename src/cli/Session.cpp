@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "config/FileAccess.h"
+#include "linkport/PortName.h"
 
 namespace zuvo::cli {
 
@@ -21,6 +22,13 @@ int ParseInt(const std::string& text, const char* what, int low, int high)
         throw UsageError{std::string(what) + " must be a number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not \"" + text + "\""};
     return static_cast<int>(value);
+}
+
+void CheckPortName(const std::string& port)
+{
+    std::string error;
+    if (linkport::IsNetworkPort(port) && !linkport::ParseNetworkPort(port, error))
+        throw UsageError{error};
 }
 
 void CheckLogPath(const std::string& path)

@@ -48,6 +48,10 @@ struct FileError {
 
 int ParseInt(const std::string& text, const char* what, int low, int high);
 
+// A network port name that cannot be one is bad usage: throws UsageError
+// naming the part that is wrong (and never the password a name held).
+void CheckPortName(const std::string& port);
+
 // A log that cannot be written is a file problem, not a line problem: a
 // refused path throws FileError.
 void CheckLogPath(const std::string& path);
@@ -101,6 +105,7 @@ public:
         }
         if (it == args.values.end() || it->second.empty())
             throw UsageError{"--port PORT (or --simulate) is required"};
+        CheckPortName(it->second);
         return it->second;
     }
 

@@ -110,13 +110,14 @@ CommandResult Configurator::SendConfiguration()
     const Configuration sent = config_;
     SendProgress& progress = scope.Result().progress;
     static_assert(kPlaces / kPlacesPerList == SendProgress::kDeviceLists);
+    // A stop from the host ends the send after the list under way.
     bool allSent = true;
-    for (int list = 0; list < SendProgress::kDeviceLists && allSent; ++list) {
+    for (int list = 0; list < SendProgress::kDeviceLists && allSent && !Interrupted(); ++list) {
         progress.lists[static_cast<std::size_t>(list)] =
             SendListAcknowledged(DeviceListMessage(sent, list), Schedule().pumpPauseMs);
         allSent = progress.lists[static_cast<std::size_t>(list)] == SendProgress::List::Acknowledged;
     }
-    if (allSent)
+    if (allSent && !Interrupted())
         progress.lists[SendProgress::kOutputList] = SendListAcknowledged(OutputListMessage(sent), 0);
     allSent = progress.AllAcknowledged();
 

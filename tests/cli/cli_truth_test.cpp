@@ -189,4 +189,34 @@ TEST_F(CliTruth, TheDefaultLogIsPrivateAndMakesNoHome)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// A network port that cannot be one is bad usage: the part that is wrong is
+// named, and a password in it is never repeated.
+TEST_F(CliTruth, NetworkPortErrorsAreUsageErrorsThatNameThePart)
+{
+    struct Case {
+        const char* port;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"tcp://installer:s3cret@127.0.0.1:4001", "user name or password"},
+        {"rfc2217://:s3cret@[::1]:4001", "user name or password"},
+        {"tcp://127.0.0.1", "no port number"},
+        {"tcp://127.0.0.1:4001/line", "the port \"4001/line\""},
+        {"RFC2217://box:70000", "from 1 to 65535"},
+        {"tcp://::1:4001", "in brackets"},
+        {"tcp://[::1:4001", "not closed"},
+        {"tcp://:4001", "no host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        for (const char* command : {"read", "find"}) {
+            const Result run = RunCli({command, "--port", c.port, "--log", dir.File("comm.log")});
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("s3cret"), std::string::npos) << run.out;
+        }
+    }
+}
+
 }  // namespace

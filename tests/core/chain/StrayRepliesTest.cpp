@@ -232,7 +232,7 @@ TEST_F(SendProgressTest, AStopFromTheHostEndsTheSendWhereItIs)
     EXPECT_TRUE(sent.interrupted);
     EXPECT_EQ(sent.outcome, Outcome::Failed);
     EXPECT_EQ(sent.progress.lists[0], List::Acknowledged);
-    EXPECT_NE(sent.progress.lists[1], List::NotSent);
+    EXPECT_NE(sent.progress.lists[1], List::NotSent);  // under way: acknowledged or not, as it came
     EXPECT_EQ(sent.progress.lists[2], List::NotSent);
     EXPECT_EQ(sent.progress.lists[3], List::NotSent);
     EXPECT_FALSE(sent.sent);
