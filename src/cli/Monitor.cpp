@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "link/Clock.h"
+#include "linkport/WriteAll.h"
 
 namespace zuvo::cli {
 
@@ -30,28 +31,20 @@ enum class Written { All, TimedOut, Failed };
 // Writes text from done on to fd, for at most timeoutMs while it stays blocked.
 Written WriteFor(int fd, const std::string& text, std::size_t& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (done < text.size()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return Written::TimedOut;
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-        if (ready < 0 && errno != EINTR)
-            return Written::Failed;
-        if (ready <= 0)
-            continue;
-        if (p.revents & (POLLERR | POLLNVAL))
-            return Written::Failed;
-        // After POLLOUT a pipe takes a page without blocking.
-        const ssize_t n = ::write(fd, text.data() + done, std::min<std::size_t>(text.size() - done, 4096));
-        if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return Written::Failed;
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const linkport::WriteResult result =
+        linkport::WriteAll(fd, bytes + done, text.size() - done, timeoutMs, false, true);
+    done += result.done;
+    switch (result.outcome) {
+    case linkport::WriteResult::Outcome::Done:
+        return Written::All;
+    case linkport::WriteResult::Outcome::TimedOut:
+        return Written::TimedOut;
+    case linkport::WriteResult::Outcome::Gone:
+    case linkport::WriteResult::Outcome::Failed:
+        break;
     }
-    return Written::All;
+    return Written::Failed;
 }
 
 bool WriteWithin(int fd, const std::string& text, int timeoutMs)
