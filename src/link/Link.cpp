@@ -213,11 +213,8 @@ bool Link::SendFrame(const RFMSG& msg)
 void Link::AddLogLine(const std::string& text)
 {
     const std::string line = CommLog::MakeLine(text, std::time(nullptr));
-    // A log that cannot be written is told once: the lines after the first
-    // that failed are not told again.
-    const bool failedBefore = log_.Failed();
     const bool written = log_.Append(line);
-    listener_.OnLogLine(line, written || failedBefore);
+    listener_.OnLogLine(line, written);
 }
 
 bool Link::TakeRecord(RFMSG& record)

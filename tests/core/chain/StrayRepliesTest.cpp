@@ -2,7 +2,10 @@
 // at all: what it ends up holding is what was sent, or the send says it failed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ChainSupport.h"
+#include "ConfiguratorTestPeer.h"
 #include "CoreFixture.h"
 #include "ShortSchedule.h"
 #include "config/IniFile.h"
@@ -257,6 +260,20 @@ TEST_F(SendProgressTest, AStopDuringAReadOutBlamesNoLine)
     EXPECT_FALSE(core->IsReadOutComplete());
     for (const test::Box& box : host().boxes)
         EXPECT_EQ(box.text.find("Communication problem"), std::string::npos) << box.text;
+}
+
+// A log that cannot be written is told, and fails no command: the receiver
+// answered all the same, and a read-back that matches still verifies.
+TEST_F(SendProgressTest, ALogThatCannotBeWrittenFailsNoReadBack)
+{
+    Start();
+    ConfiguratorTestPeer::CloseLogFile(*core);
+    std::filesystem::remove(dir.File("comm.log"));
+    std::filesystem::create_directory(dir.File("comm.log"));  // no file can be opened there now
+    const VerifiedSend verified = SendAndVerify(*core);
+    EXPECT_EQ(verified.sent.outcome, Outcome::Done) << verified.sent.text;
+    EXPECT_TRUE(verified.Verified()) << verified.readBack.text;
+    EXPECT_GT(host().CountBoxes("Cannot open LOG file for saving!"), 0u);
 }
 
 }  // namespace
