@@ -147,7 +147,7 @@ void CConfiguratorDlg::ShowLogLine(const std::string& line)
 
 std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& initialName)
 {
-    replaceConsent_.reset();
+    replacePath_.clear();
     std::optional<std::string> path = dialogs_->ChooseOpenFile(this, initialName);
     // A report, a picture, a script: refused with the reason zuvo-cli show
     // gives, so that it never becomes the file Save writes to.
@@ -165,7 +165,7 @@ std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& i
 
 std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& initialName)
 {
-    replaceConsent_.reset();
+    replacePath_.clear();
     std::optional<std::string> path = dialogs_->ChooseSaveFile(this, initialName);
     // Something else that lives there is replaced only when the user says so.
     if (path && !path->empty() && zuvo::CheckConfigurationFile(*path).kind == zuvo::FileKind::NotConfiguration) {
@@ -173,9 +173,14 @@ std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& i
                             ": what it holds would be lost.\n\nReplace it with this configuration?",
                         "Confirmation", Buttons::YesNo, Icon::Question) != Answer::Yes)
             return std::nullopt;
-        replaceConsent_ = std::make_unique<zuvo::ReplaceConsent>(*path);
+        replacePath_ = *path;
     }
     return path;
+}
+
+bool CConfiguratorDlg::MayReplace(const std::string& path)
+{
+    return !replacePath_.empty() && zuvo::SamePath(path, replacePath_);
 }
 
 std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)

@@ -142,9 +142,8 @@ int WriteConfigurationOut(Session& session, const Args& args)
         KeepDescriptions(session.Core(), out->second);
         // Checked before the receiver was touched: --yes was given for a file
         // that holds something else.
-        std::optional<ReplaceConsent> consent;
         if (args.yes)
-            consent.emplace(out->second);
+            session.Host().SetReplacePath(out->second);
         return SaveTo(session, out->second) ? kExitOk : kExitUsage;
     }
     std::cout << ConfigurationFileText(session);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/Interrupt.h"
+#include "config/ConfigurationCheck.h"
 #include "os/SignalOwner.h"
 #include "text/SafeText.h"
 
@@ -91,6 +92,11 @@ void ConsoleHost::WaitForWork(int timeoutMs)
         std::uint64_t count = 0;
         (void)!::read(wakeFd_, &count, sizeof count);
     }
+}
+
+bool ConsoleHost::MayReplace(const std::string& path)
+{
+    return !replacePath_.empty() && SamePath(path, replacePath_);
 }
 
 Pumped ConsoleHost::PumpOne()

@@ -41,6 +41,9 @@ public:
 
     void SetOpenPath(std::optional<std::string> path) { openPath_ = std::move(path); }
     void SetSavePath(std::optional<std::string> path) { savePath_ = std::move(path); }
+    // --yes for --out: the file there may be replaced whatever it holds.
+    void SetReplacePath(std::string path) { replacePath_ = std::move(path); }
+    bool MayReplace(const std::string& path) override;
     void SetEchoLog(bool echo) { echoLog_ = echo; }
     // Where echoed log lines go instead of standard output.
     void SetEchoSink(std::function<void(const std::string&)> sink) { echoSink_ = std::move(sink); }
@@ -54,6 +57,7 @@ private:
     int wakeFd_ = -1;  // an eventfd counting the calls posted
     std::optional<std::string> openPath_;
     std::optional<std::string> savePath_;
+    std::string replacePath_;
     bool echoLog_ = false;
     std::function<void(const std::string&)> echoSink_;
     bool quiet_ = false;

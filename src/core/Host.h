@@ -58,6 +58,9 @@ public:
     // File choices (dialogs in the program, given paths in tests and the CLI).
     virtual std::optional<std::string> ChooseOpenFile(const std::string& initialName) = 0;
     virtual std::optional<std::string> ChooseSaveFile(const std::string& initialName) = 0;
+    // The user agreed that path, which holds something other than a
+    // configuration, be replaced by one (asked when it was chosen, or --yes).
+    virtual bool MayReplace(const std::string& /*path*/) { return false; }
     // The description dialog; nullopt when closed without OK.
     virtual std::optional<std::string> EditDescription(const std::string& current) = 0;
 };
