@@ -134,10 +134,10 @@ void CConfiguratorDlg::FocusDeviceTable()
         deviceGrid_->setFocus(Qt::OtherFocusReason);
 }
 
-bool CConfiguratorDlg::PumpOne()
+zuvo::Pumped CConfiguratorDlg::PumpOne()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return true;
+    return zuvo::Pumped::Ran;
 }
 
 void CConfiguratorDlg::Post(std::function<void()> fn)
@@ -153,7 +153,7 @@ void CConfiguratorDlg::ShowLogLine(const std::string& line)
 
 std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& initialName)
 {
-    replaceConsent_.reset();
+    replacePath_.clear();
     std::optional<std::string> path = dialogs_->ChooseOpenFile(this, initialName);
     // A report, a picture, a script: refused with the reason zuvo-cli show
     // gives, so that it never becomes the file Save writes to.
@@ -171,7 +171,7 @@ std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& i
 
 std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& initialName)
 {
-    replaceConsent_.reset();
+    replacePath_.clear();
     std::optional<std::string> path = dialogs_->ChooseSaveFile(this, initialName);
     // Something else that lives there is replaced only when the user says so.
     if (path && !path->empty() && zuvo::CheckConfigurationFile(*path).kind == zuvo::FileKind::NotConfiguration) {
@@ -179,9 +179,14 @@ std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& i
                             ": what it holds would be lost.\n\nReplace it with this configuration?",
                         "Confirmation", Buttons::YesNo, Icon::Question) != Answer::Yes)
             return std::nullopt;
-        replaceConsent_ = std::make_unique<zuvo::ReplaceConsent>(*path);
+        replacePath_ = *path;
     }
     return path;
+}
+
+bool CConfiguratorDlg::MayReplace(const std::string& path)
+{
+    return !replacePath_.empty() && zuvo::SamePath(path, replacePath_);
 }
 
 std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)

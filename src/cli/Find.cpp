@@ -26,6 +26,8 @@ int CmdFind(const Args& args)
     const std::size_t listed = ports.size();
     std::unique_ptr<sim::InProcess> simulator;
     std::vector<std::string> named = args.ports;
+    for (const std::string& port : named)
+        CheckPortName(port);
     if (args.simulate) {
         auto started = sim::InProcess::Start(true);
         if (!started.Ok())

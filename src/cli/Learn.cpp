@@ -33,6 +33,7 @@ int CmdLearn(const Args& args)
     core.OnPlaceSelected(place - 1);
     core.SetLearnTimeoutMs(timeoutSeconds * 1000);
     const CommandResult learned = core.OnLearnDevice();
+    CheckInterrupted();
     if (learned.place < 0) {
         std::cerr << "zuvo-cli: no device was learned into place " << place << std::endl;
         session.Disconnect();

@@ -26,7 +26,13 @@ constexpr int kExitUsage = 2;  // bad usage, file cannot be read or written
 // the site book did not take the snapshot.
 constexpr int kExitNotStored = 4;
 
+// What the run learned beside its exit status, for the end of main.
+struct RunReport {
+    bool logFailed = false;  // a log line could not be written: the run fails
+};
+
 struct Args {
+    RunReport* report = nullptr;  // where the session notes it; none: not noted
     std::string command;
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
@@ -46,6 +52,10 @@ struct FileError {
 
 int ParseInt(const std::string& text, const char* what, int low, int high);
 
+// A network port name that cannot be one is bad usage: throws UsageError
+// naming the part that is wrong (and never the password a name held).
+void CheckPortName(const std::string& port);
+
 // A log that cannot be written is a file problem, not a line problem: a
 // refused path throws FileError.
 void CheckLogPath(const std::string& path);
@@ -54,15 +64,12 @@ void CheckLogPath(const std::string& path);
 void CheckLogIsNoFileOfTheCommand(const Args& args);
 // The same file, whether or not it exists yet ("-" is standard input or output).
 bool SameFile(const std::string& a, const std::string& b, int dashFd);
-// A log line could not be written during the run: the run fails.
-void NoteLogFailed();
-bool LogFailed();
 
 // Everything one command needs: console host, core, maybe a simulator.
 class Session {
 public:
     explicit Session(const Args& args)
-        : host_(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask)
+        : host_(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask), report_(args.report)
     {
         CoreOptions options;
         options.programName = "zuvo-cli";
@@ -76,8 +83,8 @@ public:
     }
     ~Session()
     {
-        if (core_ && core_->Log().Failed() && !logFailureTold_)
-            NoteLogFailed();
+        if (core_ && core_->Log().Failed() && !logFailureTold_ && report_)
+            report_->logFailed = true;
         core_.reset();  // disconnects before the simulator goes
         simulator_.reset();
         holding_.reset();  // the port is released: a signal may end the run at once again
@@ -105,6 +112,7 @@ public:
             return sitePort;
         if (it == args.values.end() || it->second.empty())
             throw UsageError{"--port PORT (or --simulate) is required"};
+        CheckPortName(it->second);
         return it->second;
     }
 
@@ -126,6 +134,8 @@ public:
         // settings are put back), then ends the run.
         holding_.emplace(os::SignalOwner::Mode::Holding);
         const CommandResult result = core_->OnConnect();
+        // The read-out stops when a signal asks: the run ends here, nothing sent.
+        CheckInterrupted();
         if (core_->Log().Failed()) {
             logFailureTold_ = true;
             Disconnect();
@@ -149,6 +159,7 @@ private:
     std::optional<os::SignalScope> holding_;
     std::unique_ptr<sim::InProcess> simulator_;
     std::unique_ptr<Configurator> core_;
+    RunReport* report_ = nullptr;
     bool logFailureTold_ = false;
 };
 

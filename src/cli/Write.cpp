@@ -25,26 +25,27 @@ int NotSentCompletely()
 
 }  // namespace
 
+[[noreturn]] void EndAfterSend(Session& session, const SendProgress& progress, const std::string& what, bool cut)
+{
+    session.Disconnect();
+    std::cerr << "zuvo-cli: ended by signal " << FirstSignal() << (cut ? "; the send was cut short: " : " after the send; ")
+              << ProgressText(progress, what) << std::endl;
+    throw Interrupted{FirstSignal(), true};
+}
+
 CommandResult SendWhole(Session& session, const std::string& what)
 {
     // A signal that came before the send stops the run before it.
     CheckInterrupted();
-    // A second signal ends the run in the middle of the send: the log lines
-    // of the frames sent say what got there.
-    BeginSend(what);
     CommandResult sent;
     {
-        // The lists in flight and the rest go out whole, whatever signal comes first.
+        // The lists in flight and the rest go out whole, whatever signal
+        // comes first; a second one stops the send where it is.
         os::SignalScope critical(os::SignalOwner::Mode::Critical);
         sent = session.Core().SendConfiguration();
     }
-    EndSend();
-    if (SignalCame()) {
-        session.Disconnect();
-        std::cerr << "zuvo-cli: ended by signal " << os::SignalOwner::Current()->First() << " after the send; "
-                  << ReceiverNote() << std::endl;
-        throw Interrupted{os::SignalOwner::Current()->First(), true};
-    }
+    if (SignalCame())
+        EndAfterSend(session, sent.progress, what, sent.interrupted && !sent.progress.AllAcknowledged());
     return sent;
 }
 
@@ -82,6 +83,9 @@ int CmdWrite(const Args& args)
         return stored;
     }
     const VerifiedSend verified = VerifySent(session.Core(), SendWhole(session, what));
+    // A signal during the read-back: what was sent, unverified.
+    if (SignalCame())
+        EndAfterSend(session, verified.sent.progress, what, false);
     if (verified.sent.outcome != Outcome::Done) {
         session.Disconnect();
         return NotSentCompletely();

@@ -18,7 +18,7 @@ using zuvo::TerminalText;
 
 // What was printed must have arrived: a full disk or a closed pipe is a
 // failed run, not a success.
-int CheckOutput(int status)
+int CheckOutput(int status, const RunReport& report)
 {
     std::cout.flush();
     const bool written = static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -26,17 +26,22 @@ int CheckOutput(int status)
         std::cerr << "zuvo-cli: cannot write the output: " << std::strerror(errno) << std::endl;
         return status == kExitOk ? kExitUsage : status;
     }
-    if (LogFailed()) {
+    // What the run told on standard error did not arrive: nowhere to say so.
+    std::cerr.flush();
+    if (!std::cerr || std::fflush(stderr) != 0 || std::ferror(stderr))
+        return status == kExitOk ? kExitUsage : status;
+    if (report.logFailed) {
         std::cerr << "zuvo-cli: the communication log could not be written" << std::endl;
         return status == kExitOk || status == kExitLink ? kExitUsage : status;
     }
     return status;
 }
 
-int Run(int argc, char** argv)
+int Run(int argc, char** argv, RunReport& report)
 {
     try {
-        const Args args = ParseArgs(argc, argv);
+        Args args = ParseArgs(argc, argv);
+        args.report = &report;
         if (args.command.empty())
             throw UsageError{"no command given"};
         if (args.command == "--help" || args.command == "help") {
@@ -54,7 +59,8 @@ int Run(int argc, char** argv)
     } catch (const Interrupted& interrupted) {
         // The session is gone by now: the port is released.
         if (!interrupted.told)
-            std::cerr << "zuvo-cli: ended by signal " << interrupted.signal << "; " << ReceiverNote() << std::endl;
+            std::cerr << "zuvo-cli: ended by signal " << interrupted.signal << "; nothing was sent to the receiver"
+                      << std::endl;
         return InterruptedStatus();
     } catch (const FileError& error) {
         std::cerr << "zuvo-cli: " << TerminalText(error.message) << std::endl;
@@ -74,12 +80,14 @@ int main(int argc, char** argv)
 {
     // Before anything opens a file: a port opened as descriptor 1 would get
     // the whole output.
-    zuvo::os::OpenClosedStandardFds();
+    // A closed output the command writes to fails the command, as a full one does.
+    zuvo::os::OpenClosedStandardFds(zuvo::os::ClosedOutput::Refuse);
     std::signal(SIGPIPE, SIG_IGN);
     zuvo::os::SignalOwner signals({SIGINT, SIGTERM, SIGHUP});
-    int status = Run(argc, argv);
+    RunReport report;
+    int status = Run(argc, argv, report);
     // A signal the command finished despite (the last list was already out).
     if (SignalCame() && status == kExitOk)
         status = InterruptedStatus();
-    return CheckOutput(status);
+    return CheckOutput(status, report);
 }

@@ -17,21 +17,23 @@ CommandResult Configurator::ReadReceiverInto(Configuration& config)
     ResultScope scope(*this);
     if (RefusedWhileSending())
         return scope.Result();
-    if (!connected_ || !HasConnection()) {
+    if (!IsConnected() || !HasConnection()) {
         Note(Outcome::Refused, kNotConnected);
         return scope.Result();
     }
     // A device message inside the read-out would fill the window's learning place.
-    if (learningPlace_ != -1) {
+    if (line_ == LineState::Learning) {
         Tell(kStopLearningFirst, "Error!", Icon::Error, Outcome::Refused);
         return scope.Result();
     }
     Configuration read;
     OpenWaitDialog(kReadingWait);
     AddLogLine("Reading the receiver's configuration...");
-    readInto_ = &read;
-    const bool complete = ReadOut();
-    readInto_ = nullptr;
+    bool complete = false;
+    {
+        ReadingInto reading(*this, read);
+        complete = ReadOut();
+    }
     CloseWaitDialog();
     host_.Refresh(refresh::Controls);
     if (complete)
@@ -76,6 +78,7 @@ VerifiedSend VerifySent(Configurator& core, const CommandResult& sent)
     static_cast<Status&>(verified.readBack) = back;
     if (back.Ok()) {
         verified.differences = CompareConfigurations(AsReadOut(*verified.sent.sent), AsReadOut(back.value));
+        verified.sent.progress.verified = verified.differences.empty();
         core.NoteVerified(verified.differences.empty());
     }
     return verified;

@@ -164,7 +164,8 @@ Status CommLog::Open()
         struct stat existing {};
         if (candidate != path_ && ::lstat(candidate.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
             continue;
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        // Readable by the user alone: it holds the receiver's device IDs.
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0)
             return fail(candidate, std::strerror(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -290,11 +291,26 @@ std::vector<std::string> CommLog::ReadLines() const
 
 std::string CommLog::DefaultPath(const std::string& programName)
 {
+    // The folder that must be there already: the state folder named by the
+    // environment, or the home (/tmp without one).
     const std::string state = os::StateHome();
+    const std::string home = os::HomeFolder();
+    const char* named = std::getenv("XDG_STATE_HOME");
+    const bool stateNamed = named && *named == '/';
+    const fs::path root = stateNamed ? fs::path(state) : fs::path(home.empty() ? "/tmp" : home);
     const fs::path base = state.empty() ? fs::path("/tmp/.local/state") : fs::path(state);
     const fs::path dir = base / programName;
+    // Only below a folder that is there (a missing home is not made), and
+    // for this user alone: the log names the devices of the receiver. Where
+    // it cannot be made, opening the log says why.
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (fs::is_directory(root, ec)) {
+        fs::path made = root;
+        for (const fs::path& part : dir.lexically_relative(root)) {
+            made /= part;
+            ::mkdir(made.c_str(), 0700);
+        }
+    }
     return (dir / (programName + ".log")).string();
 }
 

@@ -289,6 +289,7 @@ void Link::ReceiveThread()
                     {
                         std::lock_guard lock(queueMutex_);
                         queue_.push_back(record);
+                        framesReceived_.fetch_add(1, std::memory_order_relaxed);
                     }
                     listener_.OnRecordQueued();
                 } else if (outcome == FrameParser::Outcome::Rejected && !IsLinkFrame(parser.RejectedId())) {

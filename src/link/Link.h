@@ -84,6 +84,8 @@ public:
     bool OnReceiveThread() const { return std::this_thread::get_id() == receiveThreadId_.load(); }
     // Passes of the receive loop since construction (each one a wake-up).
     std::uint64_t ReceivePasses() const { return receivePasses_.load(); }
+    // Frames the receiver sent that came in whole, since construction.
+    std::uint64_t FramesReceived() const { return framesReceived_.load(); }
 
 private:
     void ReceiveThread();
@@ -113,6 +115,7 @@ private:
 
     CommLog log_;
     std::atomic<std::uint64_t> receivePasses_{0};
+    std::atomic<std::uint64_t> framesReceived_{0};
 };
 
 }  // namespace zuvo

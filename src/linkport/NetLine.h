@@ -20,20 +20,13 @@
 
 namespace linkport {
 
-struct NetAddress {
-    bool telnet = false;  // rfc2217://
-    std::string host;     // without brackets
-    std::string port;     // decimal, 1..65535
-    // "HOST:PORT", an IPv6 address in brackets.
-    std::string HostPort() const;
-};
-
-// The address in a network port name; Failed, with the reason, when it is malformed.
-zuvo::Result<NetAddress> ParseNetworkPort(const std::string& name);
-
 class NetLine {
 public:
     static constexpr int kConnectTimeoutMs = 5000;
+    static constexpr std::size_t kInputLimit = 64 * 1024;
+    // Telnet answers that the server does not take within this long end the
+    // line: a server that only talks would hold every read for ever.
+    static constexpr int kAnswerTimeoutMs = 2000;
 
     // Resolves, connects within kConnectTimeoutMs and, for rfc2217://, opens
     // the Telnet negotiation. Failed, with the reason, when it cannot.
@@ -75,8 +68,12 @@ private:
 
     std::mutex readLock_;  // taken before sendLock_
     TelnetFilter filter_;  // under readLock_ for receiving, sendLock_ for encoding
+    // Line data not yet read by the host, at most kInputLimit bytes: beyond
+    // that the socket is left unread, so TCP slows a peer that sends faster
+    // than the host takes it.
     std::vector<std::uint8_t> input_;
     std::size_t inputStart_ = 0;
+    std::string refusal_;  // set once, before the line is marked gone for it
 
     std::mutex sendLock_;  // one frame on the connection at a time
 };
