@@ -31,7 +31,7 @@ public:
     std::optional<std::string> EditDescription(const std::string&) override { return std::nullopt; }
     void Drain()
     {
-        while (PumpOne()) {
+        while (PumpOne() == Pumped::Ran) {
         }
     }
     std::string firstBox;

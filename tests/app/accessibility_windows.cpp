@@ -111,8 +111,11 @@ int main(int argc, char** argv)
     const std::string book = argv[1];
     {
         auto opened = zuvo::sites::SiteBook::Open(book, zuvo::sites::Missing::Create);
-        if (!opened.Ok() || !opened.value->AddSite({"Bakery North", "Nordweg 7\n20457 Hamburg", "Key at the gate", {}, 0, {}})
-                                 .Ok()) {
+        zuvo::sites::Site site;
+        site.name = "Bakery North";
+        site.address = "Nordweg 7\n20457 Hamburg";
+        site.note = "Key at the gate";
+        if (!opened.Ok() || !opened.value->AddSite(site).Ok()) {
             std::fprintf(stderr, "the site book could not be set up\n");
             return 2;
         }
