@@ -165,8 +165,10 @@ TEST_F(WorkKeptTest, ALaterErrorReplacesTheLostLineInTheStatus)
     EXPECT_EQ(lost.find("disconnect"), std::string::npos) << lost;
     ASSERT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("(the connection was lost)")));
 
-    // Connect again while the receiver is still away: its error replaces the note.
-    window_->PortList()->setEditText(port);
+    // Connect again while the receiver is still away: its error replaces the
+    // note. Its terminal's name may already belong to another test's
+    // receiver, so a path that never holds one stands for it.
+    window_->PortList()->setEditText(port + QStringLiteral("-gone"));
     const std::size_t boxes = dialogs_.boxes.size();
     window_->ConnectButton()->click();
     Settle();
