@@ -15,6 +15,8 @@ packages=(
   libsqlite3-dev libpq-dev postgresql
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base librsvg2-bin
+  # The HTML manual, made from the manual page by groff's html device.
+  groff
   shared-mime-info libglib2.0-bin bash-completion
 )
 
