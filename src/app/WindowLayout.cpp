@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -160,6 +161,7 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     portList_->setEditable(true);
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setMaxVisibleItems(10);
+    portList_->lineEdit()->setPlaceholderText(QStringLiteral("ttyUSB0 or tcp://HOST:PORT"));
     connectButton_ = makeButton("connect", QStringLiteral("&Connect"), {65, 26}, false);
     // A long port name is cut, never widening the window.
     auto* status = MakeSunkenText<zuvo::ui::ElidingLabel>(client, "statusText");

@@ -68,8 +68,11 @@ bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
     for (int attempt = 0; attempt < kAttempts && !answered; ++attempt)
         answered = SendFrame(request) && AwaitReply(request.id, timeoutMs);
     awaitedList_ = -1;
-    if (!answered)
+    // A line that went away has had its own box: one box per failure.
+    if (!answered && !lostLineTold_)
         Tell(kCommunicationProblem, "ERROR!", Icon::Error, Outcome::Failed);
+    else if (!answered)
+        Note(Outcome::Failed, kCommunicationProblem);
     return answered;
 }
 
@@ -156,6 +159,7 @@ CommandResult Configurator::OnConnect()
                 SetConfigurationName(kReadConfigName);
                 changed_ = false;
                 OnPlaceSelected(selectedPlace_);
+                host_.RestartHistory();
             }
         }
         ApplyCommonEnd();
@@ -184,6 +188,7 @@ CommandResult Configurator::OnConnect()
     statusNote_.clear();
     CloseLogFile();
     ApplyCommonEnd();
+    host_.RestartHistory();
     return scope.Result();
 }
 
@@ -192,6 +197,7 @@ void Configurator::OnConnectionLost(const std::string& reason)
     if (!connected_ && !HasConnection())
         return;
     Disconnect();
+    lostLineTold_ = true;
     // The tables and the unsent-changes state stay: the user may save them,
     // or send them once the receiver is back.
     connected_ = false;
@@ -201,7 +207,8 @@ void Configurator::OnConnectionLost(const std::string& reason)
     statusNote_.clear();
     CloseLogFile();
     ApplyCommonEnd();
-    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason) + "\n\n" + kConnectionLostNextStep,
+    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason) + PartlySentText() + "\n\n" +
+             kConnectionLostNextStep,
          "Error!", Icon::Error, Outcome::Failed);
     // Set once its own box is answered, so that only a later error replaces it.
     if (!connected_) {

@@ -19,6 +19,19 @@ std::string MovesText(const std::vector<Move>& moves)
     return text;
 }
 
+std::string Configurator::PartlySentText() const
+{
+    // Lists taken before the send stopped are stored: the receiver now holds
+    // a mix of the new configuration and its old one.
+    if (!sending_ || acknowledged_.empty())
+        return {};
+    std::string lists;
+    for (std::size_t i = 0; i < acknowledged_.size(); ++i)
+        lists += (i == 0 ? "" : i + 1 == acknowledged_.size() ? " and " : ", ") + acknowledged_[i];
+    return "\n\nThe receiver acknowledged " + lists +
+           " before that: it may now hold part of the new configuration. Send the whole configuration again.";
+}
+
 bool Configurator::SendListAcknowledged(const RFMSG& list, int pauseMs)
 {
     ack_ = Ack::Waiting;
@@ -37,15 +50,18 @@ bool Configurator::SendListAcknowledged(const RFMSG& list, int pauseMs)
     }
     const Ack ack = ack_;
     ack_ = Ack::None;
-    if (ack == Ack::Taken)
-        return true;
     const std::string what = list.id == msgid::SendDeviceList
                                  ? "list #" + std::to_string(list.data[0] + 1) + " of devices"
                                  : std::string("the output configuration list");
+    if (ack == Ack::Taken) {
+        acknowledged_.push_back(what);
+        return true;
+    }
     if (ack == Ack::Refused)
-        Tell("The receiver refused " + what + ".", "Error!", Icon::Error, Outcome::Failed);
+        Tell("The receiver refused " + what + "." + PartlySentText(), "Error!", Icon::Error, Outcome::Failed);
     else if (HasConnection())
-        Tell("The receiver did not acknowledge " + what + ".", "Error!", Icon::Error, Outcome::Failed);
+        Tell("The receiver did not acknowledge " + what + "." + PartlySentText(), "Error!", Icon::Error,
+             Outcome::Failed);
     return false;
 }
 
@@ -72,6 +88,7 @@ CommandResult Configurator::SendConfiguration()
     if (RefuseAfterIncompleteReadOut())
         return scope.Result();
     sending_ = true;
+    acknowledged_.clear();
     host_.Refresh(refresh::Controls);
     OpenWaitDialog("\nPlease wait until sending will complete...");
 
@@ -119,6 +136,7 @@ CommandResult Configurator::SendConfiguration()
 
     CloseWaitDialog();
     sending_ = false;
+    acknowledged_.clear();
     host_.Refresh(refresh::Controls | refresh::DeviceTable);
     return scope.Result();
 }

@@ -19,6 +19,16 @@ bool InRange(int row, int rows, int column, int columns)
 
 }  // namespace
 
+CellAnswer DeviceTableModel::Apply(const Edit& edit)
+{
+    return onEdit ? onEdit(edit) : core_.OnEdit(edit);
+}
+
+CellAnswer RelayTableModel::Apply(const Edit& edit)
+{
+    return onEdit ? onEdit(edit) : core_.OnEdit(edit);
+}
+
 // --- Device table --------------------------------------------------------------------
 
 DeviceTableModel::DeviceTableModel(Configurator& core, QObject* parent) : GridModel(parent), core_(core) {}
@@ -76,7 +86,7 @@ CellAnswer DeviceTableModel::Commit(int row, int column, const QString& text)
     if (!InRange(row, kDeviceRows, column, devcol::Count) || column != devcol::Id)
         return CellAnswer::Refuse;
     // An emptied ID cell reads as "0": no device.
-    return core_.OnEdit(edit::SetDeviceId{row, text.isEmpty() ? std::string("0") : text.toStdString()});
+    return Apply(edit::SetDeviceId{row, text.isEmpty() ? std::string("0") : text.toStdString()});
 }
 
 CellAnswer DeviceTableModel::Toggle(int row, int column)
@@ -84,11 +94,11 @@ CellAnswer DeviceTableModel::Toggle(int row, int column)
     if (!InRange(row, kDeviceRows, column, devcol::Count))
         return CellAnswer::Refuse;
     if (column == devcol::Active)
-        return core_.OnEdit(edit::ToggleActive{row});
+        return Apply(edit::ToggleActive{row});
     if (column == devcol::Supervision)
-        return core_.OnEdit(edit::ToggleSupervised{row});
+        return Apply(edit::ToggleSupervised{row});
     if (column >= devcol::None && column <= devcol::Trbl)
-        return core_.OnEdit(edit::PickOutput{row, static_cast<unsigned>(column - devcol::None)});
+        return Apply(edit::PickOutput{row, static_cast<unsigned>(column - devcol::None)});
     return CellAnswer::Refuse;
 }
 
@@ -146,11 +156,11 @@ CellAnswer RelayTableModel::Commit(int row, int column, const QString& text)
     const std::string typed = text.toStdString();
     switch (row) {
     case relayrow::RelayMode:
-        return core_.OnEdit(edit::SetMode{output, RelayModeCode(typed)});
+        return Apply(edit::SetMode{output, RelayModeCode(typed)});
     case relayrow::MomentaryTime:
-        return core_.OnEdit(edit::SetMomentaryTime{output, LeadingNumber(typed)});
+        return Apply(edit::SetMomentaryTime{output, LeadingNumber(typed)});
     case relayrow::SupervisionTime:
-        return core_.OnEdit(edit::SetSupervisionTime{output, LeadingNumber(typed)});
+        return Apply(edit::SetSupervisionTime{output, LeadingNumber(typed)});
     default:
         return CellAnswer::Refuse;
     }
@@ -160,7 +170,7 @@ CellAnswer RelayTableModel::Toggle(int row, int column)
 {
     if (!IsEditable(row, column) || row != relayrow::NormallyOpen)
         return CellAnswer::Refuse;
-    return core_.OnEdit(edit::ToggleNormallyOpen{column - 1});
+    return Apply(edit::ToggleNormallyOpen{column - 1});
 }
 
 }  // namespace zuvo::ui

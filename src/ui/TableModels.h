@@ -3,6 +3,9 @@
 // grid, and what the user types or picks is read here into a typed edit.
 #pragma once
 
+#include <functional>
+
+#include "config/EditRules.h"
 #include "ui/GridModel.h"
 
 namespace zuvo {
@@ -10,6 +13,10 @@ class Configurator;
 }
 
 namespace zuvo::ui {
+
+// Where a table's edits go: the core's OnEdit unless the window routes them
+// through its own step (undo).
+using EditHook = std::function<CellAnswer(const Edit&)>;
 
 class DeviceTableModel : public GridModel {
     Q_OBJECT
@@ -25,10 +32,14 @@ public:
     CellAnswer Commit(int row, int column, const QString& text) override;
     CellAnswer Toggle(int row, int column) override;
 
+    EditHook onEdit;
+
 protected:
     const std::vector<GridColumn>& Columns() const override;
 
 private:
+    CellAnswer Apply(const Edit& edit);
+
     Configurator& core_;
 };
 
@@ -44,10 +55,14 @@ public:
     CellAnswer Commit(int row, int column, const QString& text) override;
     CellAnswer Toggle(int row, int column) override;
 
+    EditHook onEdit;
+
 protected:
     const std::vector<GridColumn>& Columns() const override;
 
 private:
+    CellAnswer Apply(const Edit& edit);
+
     Configurator& core_;
 };
 
