@@ -151,6 +151,7 @@ int main(int argc, char* argv[])
     Shot(window, dir, QStringLiteral("2-connected.png"));
 
     // One edit to undo: the Edit menu names it; the Help menu beside it.
+    AnswerBoxes(dir, {QStringLiteral("2c0-released.png")}, {QStringLiteral("OK")});
     window.RelayGrid()->Model()->Commit(1, 3, QStringLiteral("Trouble"));
     Run(200);
     MenuShot(window, "editMenu", dir, QStringLiteral("2c-edit-menu.png"));
