@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks what the install and the Debian package carry, for a built tree
-# (default build/ci): the desktop entry, the metainfo, the manual pages, the
+# (default build/release): the desktop entry, the metainfo, the manual pages, the
 # file type, the bash completion, an install into a scratch prefix run from
 # there, then the package (scripts/package.sh) under lintian.
 # ZUVO_PACKAGE_CHECK=skip-package leaves out the package build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/ci}
+build=${1:-build/release}
 app_id=com.tormelin.ZuvoConfig
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

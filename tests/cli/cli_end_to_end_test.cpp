@@ -69,6 +69,10 @@ TEST_F(CliTest, ReadWritesWhatTheReceiverHolds)
 
     const Result read = RunCli({"read", "--port", sim.Port(), "--out", Path("read.zuvo")});
     ASSERT_EQ(read.status, 0) << read.err;
+    // Standard error says what came from where, counted from the value read.
+    EXPECT_NE(read.err.find("read from " + sim.Port() + " (ZUVO ver. "), std::string::npos) << read.err;
+    EXPECT_NE(read.err.find("): 2 devices in 180 places, 2 of 5 outputs in a relay mode\n"), std::string::npos)
+        << read.err;
     const Result show = RunCli({"show", Path("read.zuvo"), "--json"});
     ASSERT_EQ(show.status, 0) << show.err;
     EXPECT_NE(show.out.find(R"(["001","4A12F0","1","0","1","0","0","0","0","1"])"), std::string::npos);
@@ -322,13 +326,15 @@ TEST_F(CliTest, OutputsAreWrittenOnlyWhereTheyBelong)
 
     // A log FIFO with a reader gets the lines as a stream.
     std::string streamed;
+    // The reader is there before the log opens: a read end opened without
+    // waiting for a writer, then read as usual.
+    const int fifo = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(fcntl(fifo, F_SETFL, fcntl(fifo, F_GETFL) & ~O_NONBLOCK), 0);
     std::thread reader([&] {
-        const int fd = open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
-        streamed = ReadAll(fd, 15000);
-        close(fd);
+        streamed = ReadAll(fifo, 15000);
+        close(fifo);
     });
-    // The reader must be there before the log opens.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const Result toReader = RunCli({"read", "--port", sim.Port(), "--log", Path("fifo")});
     reader.join();
     EXPECT_EQ(toReader.status, 0) << toReader.err;
@@ -532,8 +538,10 @@ TEST_F(CliTest, MonitorEndsWhenTheLineGoesAway)
 {
     SimProcess sim({});
     Result monitor;
-    std::thread run([&] { monitor = RunCli({"monitor", "--port", sim.Port()}, Timeout(20000)); });
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // past the read-out
+    std::thread run(
+        [&] { monitor = RunCli({"monitor", "--port", sim.Port(), "--log", Path("comm.log")}, Timeout(60000)); });
+    // Past the read-out, whatever the machine's load.
+    EXPECT_TRUE(WaitForText(Path("comm.log"), "Received output configurations: ", 50000));
     sim.Kill();
     run.join();
     EXPECT_EQ(monitor.status, 1) << monitor.err;
@@ -541,21 +549,6 @@ TEST_F(CliTest, MonitorEndsWhenTheLineGoesAway)
 }
 
 // --- At the edges: streams, signals, logs, files, outputs --------------------------
-
-// Waits until the file holds text (a log line written and flushed), at most timeoutMs.
-bool WaitForText(const std::string& path, const std::string& text, int timeoutMs = 30000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        if (s.str().find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 struct ClosedStreamCase {
     const char* name;
@@ -1003,10 +996,10 @@ TEST_F(CliTest, WriteSucceedsOnlyWhenTheReceiverHoldsTheFile)
         std::vector<std::string> simOptions;
         int status;
     };
+    // Late and repeated replies are the in-process send tests' (StrayReplies):
+    // their faults must land inside the line's real pauses.
     const Case cases[] = {
         {"a receiver that answers each request once", {}, 0},
-        {"one that answers late, so a retried request is answered twice", {"--no-pace", "--delay", "950"}, 0},
-        {"one that answers every list request twice", {"--repeat", "400"}, 0},
         {"one that refuses every list", {"--refuse-lists"}, 1},
     };
     WriteFile("site.zuvo", kGappedConfig);

@@ -121,8 +121,11 @@ TEST_P(ThroughSer2net, ServerGoneEndsTheSession)
     Ser2net server(sim.Port(), GetParam());
     ASSERT_TRUE(server.Ok()) << server.Error();
     Result monitor;
-    std::thread run([&] { monitor = RunCli({"monitor", "--port", server.Url()}, Timeout(15000)); });
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // past the read-out
+    std::thread run([&] {
+        monitor = RunCli({"monitor", "--port", server.Url(), "--log", dir_.File("comm.log")}, Timeout(60000));
+    });
+    // Past the read-out, whatever the machine's load.
+    EXPECT_TRUE(WaitForText(dir_.File("comm.log"), "Received output configurations: ", 50000));
     server.Kill();
     run.join();
     EXPECT_EQ(monitor.status, 1) << monitor.err;

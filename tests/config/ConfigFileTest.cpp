@@ -75,7 +75,11 @@ TEST_P(Fixtures, ReadInEveryEncoding)
     EXPECT_FALSE(t.Locked(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, Fixtures, ::testing::Values("ansi.zuvo", "utf8.zuvo", "utf16le.zuvo"));
+INSTANTIATE_TEST_SUITE_P(Encodings, Fixtures, ::testing::Values("ansi.zuvo", "utf8.zuvo", "utf16le.zuvo"),
+                         [](const auto& info) {
+                             const std::string file = info.param;
+                             return file.substr(0, file.find('.'));
+                         });
 
 TEST(ConfigFile, Utf16FixtureKeepsTextOutsideTheCodePage)
 {

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +100,22 @@ inline std::string ReadAll(int fd, int timeoutMs)
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;
+}
+
+// Waits until the file holds text (a log line written and flushed): what a
+// test waits for instead of a guess at how long a step takes.
+inline bool WaitForText(const std::string& path, const std::string& text, int timeoutMs = 30000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 inline std::string ReadLine(int fd, int timeoutMs)
