@@ -47,7 +47,7 @@ public:
     std::optional<std::string> EditDescription(const std::string&) override { return std::nullopt; }
     void Drain()
     {
-        while (PumpOne()) {
+        while (PumpOne() == zuvo::Pumped::Ran) {
         }
     }
     int boxes = 0;

@@ -19,14 +19,14 @@ set(pkg_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${pkg_out})
 
 # ---------------------------------------------------------------- module path
-# libLinkPort.so goes to a private folder under the library folder. The
-# programs reach it from their own folder, so a tree installed under any
-# prefix (or DESTDIR) finds its own module; the configured prefix's folder
-# comes after, for a program copied elsewhere.
+# libLinkPort.so and libSiteBookPg.so go to a private folder under the
+# library folder. The programs reach it from their own folder, so a tree
+# installed under any prefix (or DESTDIR) finds its own modules; the
+# configured prefix's folder comes after, for a program copied elsewhere.
 set(ZUVO_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/${PROJECT_NAME})
 set(ZUVO_MODULE_DIR ${CMAKE_INSTALL_FULL_LIBDIR}/${PROJECT_NAME})
 file(RELATIVE_PATH ZUVO_MODULE_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${ZUVO_MODULE_DIR})
-target_compile_definitions(zuvo_link PRIVATE
+target_compile_definitions(zuvo_os PRIVATE
   ZUVO_MODULE_DIR_FROM_BIN="${ZUVO_MODULE_DIR_FROM_BIN}"
   ZUVO_MODULE_DIR="${ZUVO_MODULE_DIR}")
 
@@ -58,6 +58,10 @@ endforeach()
 if(TARGET LinkPort)
   # Loaded with dlopen, never executed: no execute bits.
   install(TARGETS LinkPort LIBRARY DESTINATION ${ZUVO_MODULE_INSTALL_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+if(TARGET SiteBookPg)
+  install(TARGETS SiteBookPg LIBRARY DESTINATION ${ZUVO_MODULE_INSTALL_DIR}
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 

@@ -101,6 +101,15 @@ for file in bin/zuvo-config bin/zuvo-cli bin/zuvo-sim "share/applications/$app_i
 done
 module=$(find "$prefix" -name libLinkPort.so)
 [[ $module == "$prefix"/lib*/zuvo/libLinkPort.so ]] || fail "module installed at '$module'"
+pgmodule=$(find "$prefix" -name libSiteBookPg.so)
+[[ $pgmodule == "$prefix"/lib*/zuvo/libSiteBookPg.so ]] || fail "PostgreSQL module installed at '$pgmodule'"
+# libpq comes only with that module, for a PostgreSQL book.
+for program in zuvo-config zuvo-cli zuvo-sim; do
+  if readelf -d "$prefix/bin/$program" | grep -q 'libpq'; then fail "$program links libpq"; fi
+done
+pgrun=$(cd "$scratch" && "$prefix/bin/zuvo-cli" site list --sites "host=$scratch/none dbname=zuvo" 2>&1) && fail "a book nowhere was listed"
+[[ $pgrun == *"cannot reach the site book"* && $pgrun != *"not installed"* ]] ||
+  fail "the installed zuvo-cli did not use its PostgreSQL module: $pgrun"
 # Run from the prefix, away from the build tree: only the installed module can serve.
 (cd "$scratch" && "$prefix/bin/zuvo-cli" --simulate read --log "$scratch/read.log" --out "$scratch/read.zuvo") ||
   fail "the installed zuvo-cli could not read the simulated receiver"

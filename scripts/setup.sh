@@ -4,15 +4,19 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
-  qt6-base-dev qt6-serialport-dev libqt6serialport6
+  qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb fonts-dejavu-core openbox poppler-utils
   # A real serial device server for the tests of network ports.
   ser2net
   # A private session bus for the test of following the desktop's dark preference.
   dbus-daemon
+  # The accessibility tests read the windows as a screen reader does, on their own buses.
+  python3-pyatspi at-spi2-core
   # The site book: a SQLite file, or a PostgreSQL server (a throwaway cluster in the tests).
   libsqlite3-dev libpq-dev postgresql
+  # Site names as people read them: normalised, folded for search and uniqueness.
+  libutf8proc-dev
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base librsvg2-bin
   # The HTML manual, made from the manual page by groff's html device.

@@ -68,7 +68,9 @@ in_group() {
   local log=$1 own=0
   shift
   if [[ -z $log ]]; then log=$(mktemp); own=1; fi
-  setsid "$@" >"$log" 2>&1 &
+  # Emptied before the reader starts, so it never shows an earlier run's lines.
+  : >"$log"
+  setsid "$@" >>"$log" 2>&1 &
   local pid=$!
   groups+=("$pid")
   tail -n +1 -f --pid="$pid" "$log" &

@@ -31,6 +31,7 @@
 #include "app/ThemeChoice.h"
 #include "sites/BookChoice.h"
 #include "protocol/Messages.h"
+#include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
 #include "ui/TableModels.h"
 
@@ -137,15 +138,18 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
 {
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    newAction_ = file->addAction(QStringLiteral("New config\tCtrl+N"));
+    newAction_ = file->addAction(QStringLiteral("New config"));
     newAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    openAction_ = file->addAction(QStringLiteral("Open config\tCtrl+O"));
+    openAction_ = file->addAction(QStringLiteral("Open config"));
     openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    saveAction_ = file->addAction(QStringLiteral("Save config\tCtrl+S"));
+    saveAction_ = file->addAction(QStringLiteral("Save config"));
     saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAsAction_ = file->addAction(QStringLiteral("Save config as..."));
+    saveAsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    exitAction_ = file->addAction(QStringLiteral("E&xit\tAlt+F4"));
+    // The menus show each shortcut beside its item; in the text it would be read out as part of the name.
+    exitAction_ = file->addAction(QStringLiteral("E&xit"));
+    exitAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     for (QAction* action : {newAction_, openAction_, saveAction_})
         action->setShortcutContext(Qt::WindowShortcut);
 
@@ -164,6 +168,7 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     connectAction_ = options->addAction(QStringLiteral("&Connect"));
     sendAction_ = options->addAction(QStringLiteral("Send config"));
+    sendAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     options->addSeparator();
     showLogAction_ = options->addAction(QStringLiteral("Show Log"));
 
@@ -182,6 +187,7 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     manualAction_->setToolTip(QStringLiteral("Open the manual in the web browser"));
     help->addSeparator();
     aboutAction_ = help->addAction(QStringLiteral("&About ZUVO_Configurator..."));
+    zuvo::ui::GiveAccessKeys(bar);
     layout->setMenuBar(bar);
 }
 
@@ -206,16 +212,6 @@ void CConfiguratorDlg::ConnectSignals()
     connect(steps, &QUndoStack::undoTextChanged, this, &CConfiguratorDlg::RefreshUndo);
     connect(steps, &QUndoStack::redoTextChanged, this, &CConfiguratorDlg::RefreshUndo);
     zuvo::app::EditHistory* history = history_;
-    // Each edit in a table is one step, named after what it gave.
-    const zuvo::ui::EditHook throughHistory = [history, core](const zuvo::Edit& edit) {
-        return history->Run([edit](const zuvo::Configuration&,
-                                   const zuvo::Configuration& after) { return zuvo::app::EditStepName(after, edit); },
-                            [core, &edit] { return core->OnEdit(edit); });
-    };
-    if (auto* model = dynamic_cast<zuvo::ui::DeviceTableModel*>(deviceGrid_->Model()))
-        model->onEdit = throughHistory;
-    if (auto* model = dynamic_cast<zuvo::ui::RelayTableModel*>(relayGrid_->Model()))
-        model->onEdit = throughHistory;
     auto placeStep = [](QString pattern) {
         return [pattern](const zuvo::Configuration& before, const zuvo::Configuration& after) {
             return zuvo::app::PlaceStepName(pattern, before, after);
@@ -277,7 +273,7 @@ void CConfiguratorDlg::ConnectSignals()
     connect(saveAction_, &QAction::triggered, this, [this, core] { Forward([core] { core->OnSaveConfig(); }); });
     connect(saveAsAction_, &QAction::triggered, this, [this, core] { Forward([core] { core->OnSaveConfigAs(); }); });
     deviceGrid_->onItemChanged = [core](int row) { core->OnPlaceSelected(row); };
-    connect(exitAction_, &QAction::triggered, this, &CConfiguratorDlg::OnEscapeKey);
+    connect(exitAction_, &QAction::triggered, this, &CConfiguratorDlg::reject);
 }
 
 // --- Commands ----------------------------------------------------------------------
@@ -363,15 +359,12 @@ void CConfiguratorDlg::OnEnterKey()
 
 void CConfiguratorDlg::OnEscapeKey()
 {
-    if (deviceGrid_->IsEditing()) {
+    // Escape takes back what is open: an edit, a list. Pressed once too often
+    // it must not end the program; the window's close does that.
+    if (deviceGrid_->IsEditing())
         deviceGrid_->CancelEdit();
-        return;
-    }
-    if (relayGrid_->IsEditing()) {
+    else if (relayGrid_->IsEditing())
         relayGrid_->CancelEdit();
-        return;
-    }
-    CloseProgram();
 }
 
 void CConfiguratorDlg::CloseProgram()
@@ -423,7 +416,11 @@ void CConfiguratorDlg::OfferRecovery()
 
 void CConfiguratorDlg::reject()
 {
-    OnEscapeKey();
+    // The window's close, Alt+F4 or Exit. A cell being edited keeps what was typed.
+    for (CMyEditGrid* grid : {deviceGrid_, relayGrid_})
+        if (grid->IsEditing())
+            grid->CommitEdit();
+    CloseProgram();
 }
 
 void CConfiguratorDlg::accept()
@@ -436,6 +433,12 @@ void CConfiguratorDlg::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
         OnEnterKey();
+        event->accept();
+        return;
+    }
+    // QDialog would reject, closing the program.
+    if (key == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        OnEscapeKey();
         event->accept();
         return;
     }

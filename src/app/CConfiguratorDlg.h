@@ -88,11 +88,12 @@ public:
     void SetBusyCursor(bool busy) override;
     void Refresh(unsigned what) override;
     void FocusDeviceTable() override;
-    bool PumpOne() override;
+    zuvo::Pumped PumpOne() override;
     void Post(std::function<void()> fn) override;
     void ShowLogLine(const std::string& line) override;
     std::optional<std::string> ChooseOpenFile(const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
+    bool MayReplace(const std::string& path) override;
     std::optional<std::string> EditDescription(const std::string& current) override;
     void RestartHistory() override;
 
@@ -202,6 +203,6 @@ private:
     bool closing_ = false;
     int busyDepth_ = 0;
     // The user agreed to replace a chosen file that holds no configuration.
-    std::unique_ptr<zuvo::ReplaceConsent> replaceConsent_;
+    std::string replacePath_;  // the file the user agreed to replace when choosing it
 
 };

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/ElidingLabel.h"
+
 namespace zuvo::app {
 
 QStringList DifferenceCells(const Difference& d)
@@ -30,7 +32,6 @@ CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& sum
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("compareSummary"));
-    summary_->setAccessibleName(QStringLiteral("Comparison summary"));
     summary_->setWordWrap(true);
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString count = differences.size() == 1 ? QStringLiteral("1 field differs")
@@ -38,6 +39,7 @@ CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& sum
     summary_->setText(differences.empty()
                           ? summary + QStringLiteral("\n\nNo differences: both hold the same configuration.")
                           : summary + QStringLiteral("\n\n") + count + QLatin1Char('.'));
+    ui::NameAfterValue(summary_, QStringLiteral("Comparison"));
     layout->addWidget(summary_);
 
     table_ = new QTableWidget(static_cast<int>(differences.size()), 4, this);
@@ -76,7 +78,10 @@ CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& sum
     layout->addWidget(table_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setAccessibleName(QStringLiteral("Close"));
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setText(QStringLiteral("&Close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close the comparison"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(differences.empty() ? QSize(420, 150) : QSize(640, 420));

@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 #include <utility>
 
+#include "app/CoreFeeds.h"
 #include "app/ReportDlg.h"
 #include "core/Configurator.h"
 #include "ui/CAboutDlg.h"
@@ -29,6 +31,38 @@ using ui::CWaitDlg;
 namespace {
 
 const QString kFileFilter = QStringLiteral("ZUVO config files (*.zuvo);;All files (*)");
+
+}  // namespace
+
+std::string BoxCaption(const std::string& caption, Icon icon)
+{
+    switch (icon) {
+    // A failure, a warning and a question read alike wherever they come from.
+    case Icon::Error: return "Error!";
+    case Icon::Warning: return "Warning!";
+    case Icon::Question: return "Confirmation";
+    case Icon::Information:
+    case Icon::None: break;
+    }
+    return caption.empty() ? QGuiApplication::applicationDisplayName().toStdString() : caption;
+}
+
+namespace {
+
+// The icon says what kind of box it is; a screen reader says it in words.
+void NameIcon(QMessageBox& box)
+{
+    auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    if (!picture)
+        return;
+    switch (box.icon()) {
+    case QMessageBox::Information: picture->setAccessibleName(QStringLiteral("Information")); break;
+    case QMessageBox::Warning: picture->setAccessibleName(QStringLiteral("Warning")); break;
+    case QMessageBox::Critical: picture->setAccessibleName(QStringLiteral("Error")); break;
+    case QMessageBox::Question: picture->setAccessibleName(QStringLiteral("Question")); break;
+    case QMessageBox::NoIcon: break;
+    }
+}
 
 }  // namespace
 
@@ -53,10 +87,16 @@ Answer WidgetDialogs::ShowMessage(QWidget* parent, const std::string& text, cons
         standard = QMessageBox::Yes | QMessageBox::No;
     else if (buttons == Buttons::YesNoCancel)
         standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : QString::fromStdString(caption);
-    QMessageBox box(boxIcon, title, QString::fromStdString(text), standard, parent);
+    QMessageBox box(boxIcon, QString::fromStdString(BoxCaption(caption, icon)), QString::fromStdString(text), standard,
+                    parent);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Every button with its access key (Yes and No have theirs).
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setText(QStringLiteral("&OK"));
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
+        cancel->setText(QStringLiteral("&Cancel"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    NameIcon(box);
     if (!details.empty())
         box.setDetailedText(QString::fromStdString(details));
     switch (box.exec()) {
@@ -114,9 +154,9 @@ std::optional<std::string> WidgetDialogs::ChooseSaveFile(QWidget* parent, const 
     return dialog.selectedFiles().constFirst().toStdString();
 }
 
-std::optional<std::string> WidgetDialogs::EditDescription(QWidget* parent, const std::string& current)
+std::optional<std::string> WidgetDialogs::EditDescription(QWidget* parent, int place, const std::string& current)
 {
-    return CEditDescDlg::Edit(parent, current);
+    return CEditDescDlg::Edit(parent, place, current);
 }
 
 Answer GivenOpenFile::ShowMessage(QWidget* parent, const std::string& text, const std::string& caption,
@@ -183,6 +223,7 @@ bool WidgetDialogs::AskToRestore(QWidget* parent, const std::string& text)
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), QString::fromStdString(text),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("restoreBox"));
+    NameIcon(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QPushButton* restore = box.addButton(QStringLiteral("&Restore"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
@@ -205,9 +246,9 @@ std::optional<std::string> GivenOpenFile::ChooseSaveFile(QWidget* parent, const 
     return next_.ChooseSaveFile(parent, initialName);
 }
 
-std::optional<std::string> GivenOpenFile::EditDescription(QWidget* parent, const std::string& current)
+std::optional<std::string> GivenOpenFile::EditDescription(QWidget* parent, int place, const std::string& current)
 {
-    return next_.EditDescription(parent, current);
+    return next_.EditDescription(parent, place, current);
 }
 
 QWidget* CreateWaitDialog(QWidget* owner, const std::string& text)
@@ -231,7 +272,7 @@ void ShowAboutDialog(QWidget* parent)
 
 QWidget* CreateLogWindow(QWidget* parent, Configurator& core)
 {
-    return CShowLogDlg::ShowLog(parent, core.Log());
+    return CShowLogDlg::ShowLog(parent, zuvo::app::LogSourceOf(core.Log()));
 }
 
 bool IsLogWindowReady(QWidget* window)

@@ -28,8 +28,8 @@ public:
                                Buttons buttons, Icon icon, const std::string& details = {}) = 0;
     virtual std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) = 0;
     virtual std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) = 0;
-    // nullopt when closed without confirming.
-    virtual std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) = 0;
+    // The description of place (1 to 180); nullopt when closed without confirming.
+    virtual std::optional<std::string> EditDescription(QWidget* parent, int place, const std::string& current) = 0;
     // The file to compare the tables with; a script answers it as an open choice.
     virtual std::optional<std::string> ChooseCompareFile(QWidget* parent, const std::string& initialName)
     {
@@ -74,7 +74,7 @@ public:
                        Icon icon, const std::string& details = {}) override;
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
-    std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
+    std::optional<std::string> EditDescription(QWidget* parent, int place, const std::string& current) override;
     std::optional<std::string> ChooseCompareFile(QWidget* parent, const std::string& initialName) override;
     std::optional<ReportFile> ChooseReportFile(QWidget* parent, const std::string& initialName) override;
     std::optional<ReportDetails> EditReportDetails(QWidget* parent, const QString& title,
@@ -93,7 +93,7 @@ public:
                        Icon icon, const std::string& details = {}) override;
     std::optional<std::string> ChooseOpenFile(QWidget* parent, const std::string& initialName) override;
     std::optional<std::string> ChooseSaveFile(QWidget* parent, const std::string& initialName) override;
-    std::optional<std::string> EditDescription(QWidget* parent, const std::string& current) override;
+    std::optional<std::string> EditDescription(QWidget* parent, int place, const std::string& current) override;
     std::optional<std::string> ChooseCompareFile(QWidget* parent, const std::string& initialName) override
     {
         return next_.ChooseCompareFile(parent, initialName);
@@ -115,6 +115,10 @@ private:
     UserDialogs& next_;
     std::optional<std::string> path_;
 };
+
+// The caption a box shows: one per kind of box ("Error!" for every failure,
+// "Warning!", "Confirmation"); caption, or the program's name, for the rest.
+std::string BoxCaption(const std::string& caption, Icon icon);
 
 // The answer of a box closed without pressing a button.
 Answer DismissedAnswer(Buttons buttons);

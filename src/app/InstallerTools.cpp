@@ -53,12 +53,13 @@ InstallerTools::InstallerTools(CConfiguratorDlg& window, QMenu* file, QAction* b
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    compareReceiverAction_ = add(file, beforeFileAction, QStringLiteral("Compare with Receiver..."),
+    compareReceiverAction_ = add(file, beforeFileAction, QStringLiteral("Compare with &Receiver..."),
                                  &InstallerTools::CompareWithReceiver);
-    add(file, beforeFileAction, QStringLiteral("Compare with File..."), &InstallerTools::CompareWithFile);
+    add(file, beforeFileAction, QStringLiteral("Compare with &File..."), &InstallerTools::CompareWithFile);
     file->insertSeparator(beforeFileAction);
-    add(file, beforeFileAction, QStringLiteral("Export Report..."), &InstallerTools::OnExportReport);
-    add(file, beforeFileAction, QStringLiteral("Print..."), &InstallerTools::OnPrint);
+    add(file, beforeFileAction, QStringLiteral("Export Report..."), &InstallerTools::OnExportReport)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    add(file, beforeFileAction, QStringLiteral("Print..."), &InstallerTools::OnPrint)->setShortcut(QKeySequence::Print);
     file->insertSeparator(beforeFileAction);
 
     options->addSeparator();
@@ -67,6 +68,7 @@ InstallerTools::InstallerTools(CConfiguratorDlg& window, QMenu* file, QAction* b
     verifyAction_->setChecked(VerifyAfterSending());
     connect(verifyAction_, &QAction::toggled, this, &InstallerTools::SetVerifyAfterSending);
     findAction_ = add(options, nullptr, QStringLiteral("Find Receiver"), &InstallerTools::FindReceiver);
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
     connect(file, &QMenu::aboutToShow, this, &InstallerTools::UpdateActions);
     connect(options, &QMenu::aboutToShow, this, &InstallerTools::UpdateActions);
@@ -130,11 +132,11 @@ void InstallerTools::CompareWithReceiver(const Configuration& here, const QStrin
     Configurator& core = window_.Core();
     if (Busy() || !core.IsConnected())
         return;
-    const std::optional<Configuration> receiver = ReadReceiver(core);
-    if (!receiver)
+    const Result<Configuration> receiver = ReadReceiver(core);
+    if (!receiver.Ok())
         return;
     ShowDifferences(QStringLiteral("Compare with Receiver"), summary, hereName, QStringLiteral("Receiver"),
-                    CompareConfigurations(here, *receiver));
+                    CompareConfigurations(here, receiver.value));
 }
 
 void InstallerTools::CompareWithFile()

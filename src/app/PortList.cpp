@@ -2,15 +2,16 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSerialPortInfo>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
 #include "app/SimulatedReceiver.h"
 #include "linkport/PortName.h"
+#include "os/SerialPorts.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -33,7 +34,11 @@ const QString kTypingHint = QStringLiteral(
 PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent)
 {
     setToolTip(kTypingHint);
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(PortTip(text)); });
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        setToolTip(PortTip(text));
+        // A longer name widens the box rather than losing its first characters.
+        updateGeometry();
+    });
 }
 
 QSize PortComboBox::minimumSizeHint() const
@@ -47,7 +52,14 @@ QSize PortComboBox::minimumSizeHint() const
 
 QSize PortComboBox::sizeHint() const
 {
-    return QComboBox::sizeHint().expandedTo(minimumSizeHint());
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QFontMetrics fm = fontMetrics();
+    const int room = std::min(fm.horizontalAdvance(currentText()), fm.horizontalAdvance(QLatin1String(kWidestShown)));
+    // The line edit's own margins and cursor.
+    const QSize text(room + fm.averageCharWidth(), fm.height());
+    const QSize box = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    return QComboBox::sizeHint().expandedTo(minimumSizeHint()).expandedTo(QSize(box.width(), 0));
 }
 
 QString PortComboBox::PortTip(const QString& port) const
@@ -121,12 +133,10 @@ void PortComboBox::Refill(const QStringList& named, const QString& simulated)
         setItemData(count() - 1, system, kSystemPortRole);
         setItemData(count() - 1, PortTip(name), Qt::ToolTipRole);
     };
-    const QList<QSerialPortInfo> system = systemListed_ ? QSerialPortInfo::availablePorts() : QList<QSerialPortInfo>();
-    for (const QSerialPortInfo& info : system) {
-        QString about = info.description();
-        if (!info.manufacturer().isEmpty() && !about.contains(info.manufacturer()))
-            about = about.isEmpty() ? info.manufacturer() : about + QStringLiteral(" (") + info.manufacturer() + QLatin1Char(')');
-        add(info.portName(), about, true);
+    // The same list as zuvo-cli ports gives.
+    if (systemListed_) {
+        for (const zuvo::os::SerialPortInfo& port : zuvo::os::ListSerialPorts())
+            add(QString::fromStdString(port.name), QString::fromStdString(port.description), true);
     }
     for (const QString& port : CConfiguratorApp::Settings()->value(kKeyRecentPorts).toStringList())
         add(port, linkport::IsNetworkPort(port.toStdString()) ? QStringLiteral("Serial device server, used before")

@@ -15,6 +15,8 @@ public:
     static constexpr const char* kWidestPath = "/dev/ttyUSB99";
     // The entry that starts a receiver simulated inside the program.
     static constexpr const char* kSimulatedEntry = "Simulated receiver";
+    // The box grows for a longer name (a network port) up to this one.
+    static constexpr const char* kWidestShown = "rfc2217://192.168.100.100:4001";
 
     explicit PortComboBox(QWidget* parent = nullptr);
     void showPopup() override;

@@ -10,7 +10,7 @@
 
 #include "app/CConfiguratorApp.h"
 #include "config/FileAccess.h"
-#include "protocol/ZoneList.h"
+#include "report/ZoneList.h"
 
 namespace zuvo::app {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/Configuration.h"
-#include "protocol/ZoneList.h"
+#include "report/ZoneList.h"
 
 class QPaintDevice;
 class QPagedPaintDevice;

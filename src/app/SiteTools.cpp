@@ -36,7 +36,9 @@ QString Text(const std::string& text)
 SiteTools::SiteTools(CConfiguratorDlg& window, QMenu* file, QAction* beforeFileAction, std::string bookName)
     : QObject(&window), window_(window), bookName_(std::move(bookName))
 {
-    auto* action = new QAction(QStringLiteral("&Sites..."), file);
+    // "Save" has S.
+    auto* action = new QAction(QStringLiteral("S&ites..."), file);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     file->insertAction(beforeFileAction, action);
     file->insertSeparator(beforeFileAction);
     connect(action, &QAction::triggered, this, &SiteTools::ShowSites);
@@ -61,7 +63,7 @@ QString SiteTools::BookShown() const
 bool SiteTools::BookMissing() const
 {
     std::error_code error;
-    return !sites::IsServerUrl(bookName_) && !std::filesystem::exists(bookName_, error);
+    return !sites::IsServerBook(bookName_) && !std::filesystem::exists(bookName_, error);
 }
 
 void SiteTools::ShowSites()
@@ -141,12 +143,14 @@ bool SiteTools::StoreSnapshot(sites::SnapshotKind kind)
         return false;
     const std::string name = chosen_->name;
     // The file a save into a new file writes, so a snapshot opens wherever a saved file does.
-    const sites::NewSnapshot snapshot{kind, sites::VersionText(window_.Core().Version()),
-                                      ConfigurationFileText(window_.Core().CurrentConfiguration())};
-    const sites::Result<int> stored = WithBook<int>(
+    sites::NewSnapshot snapshot;
+    snapshot.kind = kind;
+    snapshot.version = sites::VersionText(window_.Core().Version());
+    snapshot.text = ConfigurationFileText(window_.Core().CurrentConfiguration());
+    const zuvo::Result<sites::Stored> stored = WithBook<sites::Stored>(
         sites::Missing::Refuse, [name, snapshot](sites::SiteBook& book) { return book.AddSnapshot(name, snapshot); });
     if (!stored.Ok()) {
-        window_.ShowMessage("The configuration was not stored in site \"" + name + "\":\n" + stored.status.text +
+        window_.ShowMessage("The configuration was not stored in site \"" + name + "\":\n" + stored.text +
                                 "\n\nThe tables are as they were; save them to a file to keep them.",
                             kSiteCaption, Buttons::Ok, Icon::Warning);
         return false;

@@ -49,12 +49,12 @@ public:
     // Opens the book and runs work(book) on a thread of its own. A file
     // book that does not exist yet is made only for Missing::Create.
     template <class T, class Work>
-    sites::Result<T> WithBook(sites::Missing missing, Work work) const
+    zuvo::Result<T> WithBook(sites::Missing missing, Work work) const
     {
-        return OffWindowThread([where = bookName_, missing, work]() -> sites::Result<T> {
+        return OffWindowThread([where = bookName_, missing, work]() -> zuvo::Result<T> {
             auto book = sites::SiteBook::Open(where, missing);
             if (!book.Ok())
-                return {book.status, T{}};
+                return {zuvo::Status(book), T{}};
             return work(*book.value);
         });
     }

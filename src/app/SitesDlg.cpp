@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "config/IniFile.h"
 #include "protocol/Compare.h"
 #include "protocol/ConfigCodec.h"
+#include "ui/ElidingLabel.h"
 
 namespace zuvo::app {
 
@@ -67,11 +69,13 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells)
     }
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& text, const char* objectName, const QString& accessibleName)
+QPushButton* MakeButton(QWidget* parent, const QString& text, const char* objectName, const QString& accessibleName,
+                        const QString& tip)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
     button->setAccessibleName(accessibleName);
+    button->setToolTip(tip);
     button->setAutoDefault(false);
     return button;
 }
@@ -82,6 +86,7 @@ public:
     explicit NewSiteDlg(QWidget* parent) : QDialog(parent)
     {
         setWindowTitle(QStringLiteral("New Site"));
+        setObjectName(QStringLiteral("newSiteDialog"));
         auto* form = new QFormLayout(this);
         name_ = new QLineEdit(this);
         name_->setAccessibleName(QStringLiteral("Site name"));
@@ -96,8 +101,12 @@ public:
         note_->setFixedHeight(lines * 4);
         form->addRow(QStringLiteral("&Name:"), name_);
         form->addRow(QStringLiteral("&Address:"), address_);
-        form->addRow(QStringLiteral("N&otes:"), note_);
+        form->addRow(QStringLiteral("No&tes:"), note_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+        buttons->button(QDialogButtonBox::Ok)->setToolTip(QStringLiteral("Add the site to the book"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+        buttons->button(QDialogButtonBox::Cancel)->setToolTip(QStringLiteral("Add no site"));
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         form->addRow(buttons);
@@ -106,8 +115,11 @@ public:
 
     sites::Site Site() const
     {
-        return {name_->text().trimmed().toStdString(), address_->toPlainText().trimmed().toStdString(),
-                note_->toPlainText().trimmed().toStdString(), {}, 0, {}};
+        sites::Site site;
+        site.name = name_->text().trimmed().toStdString();
+        site.address = address_->toPlainText().trimmed().toStdString();
+        site.note = note_->toPlainText().trimmed().toStdString();
+        return site;
     }
 
 private:
@@ -128,7 +140,6 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
 
     book_ = new QLabel(QStringLiteral("Book: ") + tools_.BookShown(), this);
     book_->setObjectName(QStringLiteral("sitesBook"));
-    book_->setAccessibleName(QStringLiteral("Site book"));
     book_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(book_);
 
@@ -139,6 +150,15 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     search_->setAccessibleName(QStringLiteral("Search sites by name or address"));
     search_->setPlaceholderText(QStringLiteral("Name or address"));
     search_->setClearButtonEnabled(true);
+    // The clear button is Qt's own; it comes without a name.
+    if (auto* clear = search_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("Clear the search"));
+        clear->setToolTip(QStringLiteral("Clear the search"));
+    }
+    for (QToolButton* button : search_->findChildren<QToolButton*>()) {
+        button->setAccessibleName(QStringLiteral("Clear the search"));
+        button->setToolTip(QStringLiteral("Clear the search"));
+    }
     searchLabel->setBuddy(search_);
     searchRow->addWidget(searchLabel);
     searchRow->addWidget(search_, 1);
@@ -157,10 +177,8 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     detailBox_->setAccessibleName(QStringLiteral("Site details"));
     auto* form = new QFormLayout(detailBox_);
     const char* headings[DetailCount] = {"Name:", "Address:", "Notes:", "Created:"};
-    const char* names[DetailCount] = {"Site name", "Site address", "Site notes", "Site created"};
     for (int field = 0; field < DetailCount; ++field) {
         details_[field] = new QLabel(detailBox_);
-        details_[field]->setAccessibleName(QLatin1String(names[field]));
         details_[field]->setWordWrap(true);
         details_[field]->setTextFormat(Qt::PlainText);
         details_[field]->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -180,7 +198,6 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     auto* differenceColumn = new QVBoxLayout;
     differenceSummary_ = new QLabel(this);
     differenceSummary_->setObjectName(QStringLiteral("sitesDifferenceSummary"));
-    differenceSummary_->setAccessibleName(QStringLiteral("Changes in the snapshot"));
     differenceSummary_->setWordWrap(true);
     differenceSummary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     differenceColumn->addWidget(differenceSummary_);
@@ -193,7 +210,6 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
 
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("sitesProblem"));
-    problem_->setAccessibleName(QStringLiteral("Site book problem"));
     problem_->setWordWrap(true);
     problem_->setTextFormat(Qt::PlainText);
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -201,16 +217,22 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     layout->addWidget(problem_);
 
     auto* buttons = new QHBoxLayout;
-    newButton_ = MakeButton(this, QStringLiteral("&New Site..."), "sitesNew", QStringLiteral("New site"));
+    newButton_ = MakeButton(this, QStringLiteral("&New Site..."), "sitesNew", QStringLiteral("New site"),
+                            QStringLiteral("Add a site to the book"));
     chooseButton_ = MakeButton(this, QStringLiteral("C&hoose"), "sitesChoose",
-                               QStringLiteral("Choose the site for this window"));
+                               QStringLiteral("Choose the site for this window"),
+                               QStringLiteral("Store read-outs and sends of the main window in this site"));
     openButton_ = MakeButton(this, QStringLiteral("&Open"), "sitesOpen",
-                             QStringLiteral("Open the snapshot in the tables"));
+                             QStringLiteral("Open the snapshot in the tables"),
+                             QStringLiteral("Show the selected snapshot in the main window's tables"));
     compareButton_ = MakeButton(this, QStringLiteral("Compare with &Receiver"), "sitesCompare",
-                                QStringLiteral("Compare the snapshot with the receiver"));
+                                QStringLiteral("Compare the snapshot with the receiver"),
+                                QStringLiteral("Compare the selected snapshot with what the receiver holds"));
     refreshButton_ = MakeButton(this, QStringLiteral("Re&fresh"), "sitesRefresh",
+                                QStringLiteral("Read the site book again"),
                                 QStringLiteral("Read the site book again"));
-    closeButton_ = MakeButton(this, QStringLiteral("Close"), "sitesClose", QStringLiteral("Close"));
+    closeButton_ = MakeButton(this, QStringLiteral("&Close"), "sitesClose", QStringLiteral("Close"),
+                              QStringLiteral("Close the Sites window"));
     for (QPushButton* button : {newButton_, chooseButton_, openButton_, compareButton_})
         buttons->addWidget(button);
     buttons->addStretch(1);
@@ -241,6 +263,7 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     const int w = fontMetrics().averageCharWidth();
     const int h = fontMetrics().lineSpacing();
     resize(w * 130, h * 38);
+    NameValues();
     UpdateButtons();
 }
 
@@ -252,9 +275,19 @@ void SitesDlg::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-void SitesDlg::ShowProblem(const sites::Status& status)
+void SitesDlg::NameValues()
+{
+    const char* names[DetailCount] = {"Site name", "Site address", "Site notes", "Site created"};
+    for (int field = 0; field < DetailCount; ++field)
+        ui::NameAfterValue(details_[field], QLatin1String(names[field]));
+    ui::NameAfterValue(differenceSummary_, QStringLiteral("Changes"));
+    ui::NameAfterValue(problem_, QStringLiteral("Site book problem"));
+}
+
+void SitesDlg::ShowProblem(const zuvo::Status& status)
 {
     problem_->setText(Text(status.text));
+    NameValues();
     problem_->setVisible(!status.Ok());
 }
 
@@ -263,7 +296,7 @@ void SitesDlg::Reload()
     if (loading_)
         return;
     const std::optional<sites::Site> selected = SelectedSite();
-    sites::Result<std::vector<sites::Site>> listed;
+    zuvo::Result<std::vector<sites::Site>> listed;
     // No book yet is a book without sites: it is made with the first site.
     if (!tools_.BookMissing()) {
         loading_ = true;
@@ -271,7 +304,7 @@ void SitesDlg::Reload()
                                                            [](sites::SiteBook& book) { return book.ListSites(); });
         loading_ = false;
     }
-    ShowProblem(listed.status);
+    ShowProblem(listed);
     if (!listed.Ok())
         return;  // what was shown stays: nothing is lost by a book out of reach
     sites_ = std::move(listed.value);
@@ -366,6 +399,7 @@ void SitesDlg::ShowSite()
     details_[Address]->setText(site ? Text(site->address) : QString());
     details_[Notes]->setText(site ? Text(site->note) : QString());
     details_[Created]->setText(site ? LocalTime(site->created) : QString());
+    NameValues();
     if (!site) {
         historyOf_.clear();
         history_.clear();
@@ -377,10 +411,10 @@ void SitesDlg::ShowSite()
         return;
     loading_ = true;
     const std::string name = site->name;
-    sites::Result<std::vector<sites::SnapshotInfo>> history = tools_.WithBook<std::vector<sites::SnapshotInfo>>(
+    zuvo::Result<std::vector<sites::SnapshotInfo>> history = tools_.WithBook<std::vector<sites::SnapshotInfo>>(
         sites::Missing::Refuse, [name](sites::SiteBook& book) { return book.History(name); });
     loading_ = false;
-    ShowProblem(history.status);
+    ShowProblem(history);
     history_ = history.Ok() ? std::move(history.value) : std::vector<sites::SnapshotInfo>{};
     historyOf_ = history.Ok() ? name : std::string();
     {
@@ -425,23 +459,23 @@ void SitesDlg::ShowSnapshot()
     };
     loading_ = true;
     const std::string name = historyOf_;
-    sites::Result<Pair> read =
+    zuvo::Result<Pair> read =
         tools_.WithBook<Pair>(sites::Missing::Refuse, [name, number, before](sites::SiteBook& book) {
-            sites::Result<Pair> pair;
-            sites::Result<sites::Snapshot> snapshot = book.GetSnapshot(name, number);
+            zuvo::Result<Pair> pair;
+            zuvo::Result<sites::Snapshot> snapshot = book.GetSnapshot(name, number);
             if (!snapshot.Ok())
-                return sites::Result<Pair>{snapshot.status, {}};
+                return zuvo::Result<Pair>{zuvo::Status(snapshot), {}};
             pair.value.snapshot = std::move(snapshot.value);
             if (before) {
-                sites::Result<sites::Snapshot> earlier = book.GetSnapshot(name, *before);
+                zuvo::Result<sites::Snapshot> earlier = book.GetSnapshot(name, *before);
                 if (!earlier.Ok())
-                    return sites::Result<Pair>{earlier.status, {}};
+                    return zuvo::Result<Pair>{zuvo::Status(earlier), {}};
                 pair.value.before = std::move(earlier.value);
             }
             return pair;
         });
     loading_ = false;
-    ShowProblem(read.status);
+    ShowProblem(read);
     if (!read.Ok()) {
         differenceSummary_->clear();
         differenceTable_->hide();
@@ -491,6 +525,8 @@ void SitesDlg::ShowSnapshot()
 
 void SitesDlg::UpdateButtons()
 {
+    // Every change of the snapshot shown ends here.
+    NameValues();
     const std::optional<sites::Site> site = SelectedSite();
     chooseButton_->setEnabled(site.has_value() && !(tools_.Chosen() && tools_.Chosen()->name == site->name));
     openButton_->setEnabled(snapshot_.has_value());
@@ -498,16 +534,16 @@ void SitesDlg::UpdateButtons()
     compareButton_->setEnabled(snapshot_.has_value() && window && window->Core().IsConnected());
 }
 
-sites::Status SitesDlg::AddSite(const sites::Site& site)
+zuvo::Status SitesDlg::AddSite(const sites::Site& site)
 {
     if (const std::string problem = sites::NameProblem(site.name); !problem.empty())
-        return {sites::Outcome::Refused, problem};
+        return {zuvo::Outcome::Refused, problem};
     loading_ = true;
-    const sites::Result<bool> added = tools_.WithBook<bool>(
-        sites::Missing::Create, [site](sites::SiteBook& book) { return sites::Result<bool>{book.AddSite(site), true}; });
+    const zuvo::Result<bool> added = tools_.WithBook<bool>(
+        sites::Missing::Create, [site](sites::SiteBook& book) { return zuvo::Result<bool>{book.AddSite(site), true}; });
     loading_ = false;
     if (!added.Ok())
-        return added.status;
+        return zuvo::Status(added);
     search_->clear();
     Reload();
     SelectSite(Text(site.name));
@@ -518,7 +554,7 @@ void SitesDlg::OnNewSite()
 {
     NewSiteDlg form(this);
     while (form.exec() == QDialog::Accepted) {
-        const sites::Status status = AddSite(form.Site());
+        const zuvo::Status status = AddSite(form.Site());
         if (status.Ok())
             return;
         auto* window = qobject_cast<CConfiguratorDlg*>(parentWidget());

@@ -30,7 +30,7 @@ public:
     void Reload();
     // Adds a site to the book (made when missing) and selects it; what the
     // book said otherwise.
-    sites::Status AddSite(const sites::Site& site);
+    zuvo::Status AddSite(const sites::Site& site);
     // Selects the site of that name (clearing the search when it hides it).
     bool SelectSite(const QString& name);
 
@@ -55,7 +55,9 @@ private:
     void Filter();
     void ShowSite();
     void ShowSnapshot();
-    void ShowProblem(const sites::Status& status);
+    void ShowProblem(const zuvo::Status& status);
+    // The value labels' names follow their values.
+    void NameValues();
     void UpdateButtons();
     void OnNewSite();
     std::optional<sites::Site> SelectedSite() const;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/CConfiguratorApp.h"
+#include "os/UserFolders.h"
 #include "ui/GridColors.h"
 
 namespace zuvo::app {
@@ -75,7 +76,7 @@ bool HasSessionBus()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString runtime = QString::fromStdString(zuvo::os::RuntimeDir());
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 

@@ -12,7 +12,9 @@
 #include "app/DialogSeams.h"
 #include "app/EditHistory.h"
 #include "app/SiteTools.h"
+#include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
+#include "ui/ElidingLabel.h"
 
 using zuvo::Answer;
 using zuvo::Buttons;
@@ -82,17 +84,21 @@ void CConfiguratorDlg::Refresh(unsigned what)
     history_->Observe();
     if (what & zuvo::refresh::Title)
         setWindowTitle(sites_->WithSite(QString::fromStdString(core_->Title()), zuvo::app::SiteTools::Where::Title));
-    if (what & zuvo::refresh::Status)
+    if (what & zuvo::refresh::Status) {
         statusText_->setText(
             sites_->WithSite(QString::fromStdString(core_->StatusText()), zuvo::app::SiteTools::Where::Status));
+        zuvo::ui::NameAfterValue(statusText_, QStringLiteral("Status"));
+    }
     if (what & zuvo::refresh::Controls)
         RefreshControls();
     if (what & zuvo::refresh::DeviceTable)
         deviceGrid_->Sync();
     if (what & zuvo::refresh::RelayTable)
         relayGrid_->Sync();
-    if (what & zuvo::refresh::Description)
+    if (what & zuvo::refresh::Description) {
         descriptionText_->setText(QString::fromStdString(core_->DescriptionText()));
+        zuvo::ui::NameAfterValue(descriptionText_, QStringLiteral("Description"));
+    }
 }
 
 void CConfiguratorDlg::RefreshControls()
@@ -102,7 +108,7 @@ void CConfiguratorDlg::RefreshControls()
     const QString connectText = QString::fromStdString(core_->ConnectText());
     connectButton_->setText(connectText);
     connectAction_->setText(connectText);
-    learnButton_->setText(QString::fromStdString(core_->LearnText()));
+    learnButton_->setText(zuvo::ui::WithAccessKey(QString::fromStdString(core_->LearnText()), QLatin1Char('L')));
     portList_->setEnabled(!connected && idle);
     connectButton_->setEnabled(idle);
     connectAction_->setEnabled(idle);
@@ -154,10 +160,10 @@ void CConfiguratorDlg::FocusDeviceTable()
         deviceGrid_->setFocus(Qt::OtherFocusReason);
 }
 
-bool CConfiguratorDlg::PumpOne()
+zuvo::Pumped CConfiguratorDlg::PumpOne()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return true;
+    return zuvo::Pumped::Ran;
 }
 
 void CConfiguratorDlg::Post(std::function<void()> fn)
@@ -173,7 +179,7 @@ void CConfiguratorDlg::ShowLogLine(const std::string& line)
 
 std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& initialName)
 {
-    replaceConsent_.reset();
+    replacePath_.clear();
     std::optional<std::string> path = dialogs_->ChooseOpenFile(this, initialName);
     // A report, a picture, a script: refused with the reason zuvo-cli show
     // gives, so that it never becomes the file Save writes to.
@@ -191,7 +197,7 @@ std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& i
 
 std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& initialName)
 {
-    replaceConsent_.reset();
+    replacePath_.clear();
     std::optional<std::string> path = dialogs_->ChooseSaveFile(this, initialName);
     // Something else that lives there is replaced only when the user says so.
     if (path && !path->empty() && zuvo::CheckConfigurationFile(*path).kind == zuvo::FileKind::NotConfiguration) {
@@ -199,12 +205,18 @@ std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& i
                             ": what it holds would be lost.\n\nReplace it with this configuration?",
                         "Confirmation", Buttons::YesNo, Icon::Question) != Answer::Yes)
             return std::nullopt;
-        replaceConsent_ = std::make_unique<zuvo::ReplaceConsent>(*path);
+        replacePath_ = *path;
     }
     return path;
 }
 
+bool CConfiguratorDlg::MayReplace(const std::string& path)
+{
+    return !replacePath_.empty() && zuvo::SamePath(path, replacePath_);
+}
+
 std::optional<std::string> CConfiguratorDlg::EditDescription(const std::string& current)
 {
-    return dialogs_->EditDescription(this, current);
+    // The core edits the description of the device table's current place.
+    return dialogs_->EditDescription(this, deviceGrid_->CurrentRow() + 1, current);
 }

@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 
 #include "app/CConfiguratorApp.h"
+#include "app/CoreFeeds.h"
 #include "app/CConfiguratorDlg.h"
+#include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
 #include "ui/TableModels.h"
 #include "ui/ElidingLabel.h"
@@ -74,13 +76,15 @@ protected:
         const QRect area = rect().adjusted(2 + shift, 2 + shift, -2 + shift, -2 + shift);
         // A word wider than the button gets a smaller font rather than a cut.
         QFont font = this->font();
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString plain = text;
+        plain.remove(QLatin1Char('&'));  // the access key's mark takes no room
+        for (const QString& word : plain.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(word) > area.width())
                 font.setPointSizeF(font.pointSizeF() - 0.5);
         }
         painter.setFont(font);
-        painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text,
-                             QPalette::ButtonText);
+        painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(), isEnabled(),
+                             text, QPalette::ButtonText);
     }
 
 private:
@@ -141,20 +145,29 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
 
     // Created in the order of the tab chain.
     auto* relayGroup = new QGroupBox(QStringLiteral(" Relays (Zones) List "), client);
-    relayGrid_ = new CMyEditGrid(new zuvo::ui::RelayTableModel(core), relayGroup);
+    relayGrid_ = new CMyEditGrid(new zuvo::ui::RelayTableModel(zuvo::app::TableFeedOf(core, *history_)), relayGroup);
     relayGrid_->setObjectName(QStringLiteral("relayTable"));
+    relayGrid_->setAccessibleName(QStringLiteral("Relay outputs"));
     relayGrid_->SetFitToContents(true);
     auto* deviceGroup = new QGroupBox(QStringLiteral(" Device List "), client);
-    deviceGrid_ = new CMyEditGrid(new zuvo::ui::DeviceTableModel(core), deviceGroup);
+    deviceGrid_ = new CMyEditGrid(new zuvo::ui::DeviceTableModel(zuvo::app::TableFeedOf(core, *history_)), deviceGroup);
     deviceGrid_->setObjectName(QStringLiteral("deviceTable"));
+    deviceGrid_->setAccessibleName(QStringLiteral("Devices"));
     deviceGrid_->SetPreferredSize(units(308, 208));
 
-    learnButton_ = makeButton("learnDevice", QStringLiteral("Learn Device"), {40, 26}, true);
-    deleteButton_ = makeButton("deleteDevice", QStringLiteral("Delete Device"), {40, 26}, true);
-    deleteAllButton_ = makeButton("deleteAllDevices", QStringLiteral("Delete All Devices"), {40, 26}, true);
-    setDescriptionButton_ = makeButton("setDescription", QStringLiteral("Set Description"), {40, 26}, true);
+    // Access keys clear of the menu bar's (File, Edit, Options, Help) and of
+    // Connect / Disconnect.
+    learnButton_ = makeButton("learnDevice", zuvo::ui::WithAccessKey(QStringLiteral("Learn Device"), QLatin1Char('L')), {40, 26}, true);
+    learnButton_->setToolTip(QStringLiteral("Learn a new radio device onto the selected place"));
+    deleteButton_ = makeButton("deleteDevice", QStringLiteral("Delete De&vice"), {40, 26}, true);
+    deleteButton_->setToolTip(QStringLiteral("Remove the device from the selected place"));
+    deleteAllButton_ = makeButton("deleteAllDevices", QStringLiteral("Delete &All Devices"), {40, 26}, true);
+    deleteAllButton_->setToolTip(QStringLiteral("Remove every device from every place"));
+    setDescriptionButton_ = makeButton("setDescription", QStringLiteral("Set Descr&iption"), {40, 26}, true);
+    setDescriptionButton_->setToolTip(QStringLiteral("Edit the description of the selected place"));
     setConfigurationButton_ =
-        makeButton("setConfiguration", QStringLiteral("Set Configuration"), {126, 21}, false);
+        makeButton("setConfiguration", QStringLiteral("&Set Configuration"), {126, 21}, false);
+    setConfigurationButton_->setToolTip(QStringLiteral("Send the whole configuration to the receiver"));
 
     portList_ = new PortComboBox(client);
     portList_->setObjectName(QStringLiteral("portList"));
@@ -162,7 +175,13 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setMaxVisibleItems(10);
     portList_->lineEdit()->setPlaceholderText(QStringLiteral("ttyUSB0 or tcp://HOST:PORT"));
+    portList_->setAccessibleName(QStringLiteral("Port"));
+    portList_->lineEdit()->setAccessibleName(QStringLiteral("Port"));
+    auto* portLabel = new QLabel(QStringLiteral("&Port:"), client);
+    portLabel->setObjectName(QStringLiteral("portLabel"));
+    portLabel->setBuddy(portList_);
     connectButton_ = makeButton("connect", QStringLiteral("&Connect"), {65, 26}, false);
+    connectButton_->setToolTip(QStringLiteral("Open the port and read the receiver's configuration, or close it"));
     // A long port name is cut, never widening the window.
     auto* status = MakeSunkenText<zuvo::ui::ElidingLabel>(client, "statusText");
     status->SetKeepsLines(true);
@@ -170,7 +189,9 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     // Two lines of status whatever the font; the width shares what is left.
     statusText_->setMinimumSize(units(100, 0).width(), statusText_->fontMetrics().lineSpacing() * 2 + 6);
     statusText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    showLogButton_ = makeButton("showLog", QStringLiteral("Show\n Log"), {51, 26}, false);
+    showLogButton_ = makeButton("showLog", QStringLiteral("Sho&w\n Log"), {51, 26}, false);
+    showLogButton_->setAccessibleName(QStringLiteral("Show Log"));
+    showLogButton_->setToolTip(QStringLiteral("Show every frame exchanged with the receiver"));
     // A long description is cut to the table's width, never widening the window.
     descriptionText_ = MakeSunkenText<zuvo::ui::ElidingLabel>(deviceGroup, "descriptionText");
     descriptionText_->setMinimumHeight(std::max(units(0, 11).height(), descriptionText_->sizeHint().height()));
@@ -183,6 +204,7 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(gap * 2);
+    top->addWidget(portLabel, 0, Qt::AlignVCenter);
     top->addWidget(portList_, 0, Qt::AlignVCenter);
     top->addWidget(connectButton_);
     top->addWidget(statusText_, 1);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -101,11 +102,24 @@ void CheckOutPath(const Args& args)
     const auto out = args.values.find("--out");
     if (out == args.values.end() || out->second == "-")
         return;
-    const TargetCheck target = ClassifyWriteTarget(out->second);
+    const std::string& path = out->second;
+    const TargetCheck target = ClassifyWriteTarget(path);
     switch (target.target) {
-    case WriteTarget::Missing:
+    case WriteTarget::Missing: {
+        // A file that could not be made would be found out only after the
+        // receiver was changed (a learned device) or read for nothing.
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        const std::string folder = parent.empty() ? "." : parent.string();
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec))
+            throw FileError{"cannot save to " + path + ": the folder " + folder + " does not exist"};
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            throw FileError{"cannot save to " + path + ": " + std::strerror(errno)};
         return;
+    }
     case WriteTarget::Regular: {
+        if (::access(path.c_str(), W_OK) != 0)
+            throw FileError{"cannot save to " + path + ": " + std::strerror(errno)};
         // Something else lives there (a script, a report): it is merged into
         // by nothing and replaced only when the user says so.
         const FileCheck check = CheckConfigurationFile(out->second);
@@ -128,9 +142,8 @@ int WriteConfigurationOut(Session& session, const Args& args)
         KeepDescriptions(session.Core(), out->second);
         // Checked before the receiver was touched: --yes was given for a file
         // that holds something else.
-        std::optional<ReplaceConsent> consent;
         if (args.yes)
-            consent.emplace(out->second);
+            session.Host().SetReplacePath(out->second);
         return SaveTo(session, out->second) ? kExitOk : kExitUsage;
     }
     std::cout << ConfigurationFileText(session);

@@ -1,11 +1,13 @@
 #include "cli/ConsoleHost.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <iostream>
 
 #include "cli/Interrupt.h"
+#include "config/ConfigurationCheck.h"
 #include "os/SignalOwner.h"
 #include "text/SafeText.h"
 
@@ -35,13 +37,15 @@ namespace {
 
 constexpr const char* kLogFailure = "Cannot open LOG file for saving!";
 
-// One line typed at the terminal; a signal meanwhile ends the command.
+// One line typed at the terminal; false without one, also when a signal
+// says the run should end.
 bool ReadReply(std::string& reply)
 {
     reply.clear();
     const os::SignalOwner* owner = os::SignalOwner::Current();
     for (;;) {
-        CheckInterrupted();
+        if (StopAsked())
+            return false;
         // The signal pipe stays readable once written: watched until then only.
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {owner && !SignalCame() ? owner->Fd() : -1, POLLIN, 0}};
         if (::poll(fds, 2, 200) <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -58,9 +62,47 @@ bool ReadReply(std::string& reply)
 
 }  // namespace
 
-bool ConsoleHost::PumpOne()
+ConsoleHost::ConsoleHost(Default answers)
+    : answers_(answers), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    CheckInterrupted();
+}
+
+ConsoleHost::~ConsoleHost()
+{
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void ConsoleHost::Post(std::function<void()> fn)
+{
+    QueueHost::Post(std::move(fn));
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0)
+        (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void ConsoleHost::WaitForWork(int timeoutMs)
+{
+    if (Pending() > 0)
+        return;
+    const os::SignalOwner* owner = os::SignalOwner::Current();
+    // The signal pipe stays readable once written: watched until then only.
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {owner && !SignalCame() ? owner->Fd() : -1, POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
+        std::uint64_t count = 0;
+        (void)!::read(wakeFd_, &count, sizeof count);
+    }
+}
+
+bool ConsoleHost::MayReplace(const std::string& path)
+{
+    return !replacePath_.empty() && SamePath(path, replacePath_);
+}
+
+Pumped ConsoleHost::PumpOne()
+{
+    if (StopAsked())
+        return Pumped::Stop;
     return QueueHost::PumpOne();
 }
 
@@ -88,7 +130,10 @@ Answer ConsoleHost::ShowMessage(const std::string& text, const std::string& capt
     } else if (answers_ == Default::Ask && isatty(STDIN_FILENO)) {
         std::cerr << line << (buttons == Buttons::YesNoCancel ? " [y/n/c] " : " [y/n] ") << std::flush;
         std::string reply;
-        if (ReadReply(reply) && !reply.empty()) {
+        // A signal cancels where it can: nothing then goes on unasked.
+        if (!ReadReply(reply) && StopAsked())
+            return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
+        if (!reply.empty()) {
             const char c = static_cast<char>(reply[0] | 0x20);
             answer = c == 'y' ? Answer::Yes : (c == 'c' && buttons == Buttons::YesNoCancel) ? Answer::Cancel
                                                                                              : Answer::No;
@@ -111,7 +156,6 @@ void ConsoleHost::OpenWaitDialog(const std::string& text)
 
 void ConsoleHost::ShowLogLine(const std::string& line)
 {
-    Tally().Count(line);
     if (!echoLog_)
         return;
     if (echoSink_) {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cli/Output.h"
-#include "cli/SerialPorts.h"
+#include "os/SerialPorts.h"
 #include "core/Probe.h"
 #include "link/PortKind.h"
 #include "text/SafeText.h"
@@ -20,12 +20,14 @@ int CmdFind(const Args& args)
     if (!args.positional.empty())
         throw UsageError{"find takes no arguments; name ports with --port"};
     std::vector<std::string> ports;
-    for (const SerialPortInfo& port : ListSerialPorts())
+    for (const os::SerialPortInfo& port : os::ListSerialPorts())
         if (args.all || IsAdapterPort(port.name))
             ports.push_back(port.name);
     const std::size_t listed = ports.size();
     std::unique_ptr<sim::InProcess> simulator;
     std::vector<std::string> named = args.ports;
+    for (const std::string& port : named)
+        CheckPortName(port);
     if (args.simulate) {
         auto started = sim::InProcess::Start(true);
         if (!started.Ok())

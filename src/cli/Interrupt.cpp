@@ -1,27 +1,33 @@
 #include "cli/Interrupt.h"
 
 #include <exception>
+#include <vector>
 
 #include "os/SignalOwner.h"
 
 namespace zuvo::cli {
 
-namespace {
-std::string gSent;    // what the last send was sending, empty before any
-bool gSending = false;
-}  // namespace
+bool StopAsked()
+{
+    const os::SignalOwner* owner = os::SignalOwner::Current();
+    return owner && owner->ShouldStop();
+}
 
 void CheckInterrupted()
 {
-    const os::SignalOwner* owner = os::SignalOwner::Current();
-    if (owner && owner->ShouldStop() && std::uncaught_exceptions() == 0)
-        throw Interrupted{owner->First()};
+    if (StopAsked() && std::uncaught_exceptions() == 0)
+        throw Interrupted{FirstSignal()};
 }
 
 bool SignalCame()
 {
+    return FirstSignal() != 0;
+}
+
+int FirstSignal()
+{
     const os::SignalOwner* owner = os::SignalOwner::Current();
-    return owner && owner->First() != 0;
+    return owner ? owner->First() : 0;
 }
 
 int InterruptedStatus()
@@ -30,54 +36,64 @@ int InterruptedStatus()
     return owner && owner->First() != 0 ? owner->ExitStatus() : 130;
 }
 
-void BeginSend(const std::string& what)
+namespace {
+
+// "device list 1", "device lists 1 and 2", "device lists 2 and 3 and the outputs".
+std::string Names(const std::vector<std::size_t>& lists)
 {
-    Tally().Reset();
-    gSent = what;
-    gSending = true;
+    std::vector<std::string> devices;
+    bool outputs = false;
+    for (std::size_t list : lists) {
+        if (list == SendProgress::kOutputList)
+            outputs = true;
+        else
+            devices.push_back(std::to_string(list + 1));
+    }
+    std::string text;
+    if (!devices.empty()) {
+        text = devices.size() == 1 ? "device list " : "device lists ";
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == devices.size() ? " and " : ", ") + devices[i];
+    }
+    if (outputs)
+        text += text.empty() ? "the outputs" : " and the outputs";
+    return text;
 }
 
-void EndSend()
-{
-    gSending = false;
-}
+}  // namespace
 
-std::string ReceiverNote()
+std::string ProgressText(const SendProgress& progress, const std::string& what)
 {
-    if (gSent.empty())
-        return "nothing was sent to the receiver";
-    return (gSending ? "the send was cut short: " : "") + Tally().Holds(gSent);
-}
-
-void SendTally::Count(const std::string& logLine)
-{
-    if (logLine.find("[H->R]") == std::string::npos)
-        return;
-    for (int list = 1; list <= 3; ++list)
-        if (logLine.find("Send list #" + std::to_string(list) + " of devices") != std::string::npos)
-            lists_ |= 1u << (list - 1);
-    if (logLine.find("Send output configuration list") != std::string::npos)
-        outputs_ = true;
-}
-
-std::string SendTally::Holds(const std::string& what) const
-{
-    if (lists_ == 7 && outputs_)
-        return "the receiver holds " + what;
-    if (lists_ == 0 && !outputs_)
-        return "nothing of " + what + " reached the receiver: it holds its configuration as before";
-    std::string sent, kept;
-    const auto add = [](std::string& text, const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
-    for (int list = 1; list <= 3; ++list)
-        add(lists_ & (1u << (list - 1)) ? sent : kept, "device list " + std::to_string(list));
-    add(outputs_ ? sent : kept, "the outputs");
-    return "the receiver holds " + sent + " of " + what + ", and " + kept + " as before";
-}
-
-SendTally& Tally()
-{
-    static SendTally tally;
-    return tally;
+    if (!progress.Begun())
+        return "nothing of " + what + " was sent: the receiver holds its configuration as before";
+    if (progress.verified)
+        return *progress.verified ? "the receiver holds " + what + " (read back)"
+                                  : "the receiver does not hold " + what + " (read back)";
+    if (progress.AllAcknowledged())
+        return "every list of " + what + " was acknowledged; not verified";
+    using List = SendProgress::List;
+    std::vector<std::size_t> taken, refused, unanswered, unsent;
+    for (std::size_t list = 0; list < progress.lists.size(); ++list) {
+        switch (progress.lists[list]) {
+        case List::Acknowledged: taken.push_back(list); break;
+        case List::Refused: refused.push_back(list); break;
+        case List::Unanswered: unanswered.push_back(list); break;
+        case List::NotSent: unsent.push_back(list); break;
+        }
+    }
+    std::string text;
+    const auto add = [&](const std::vector<std::size_t>& lists, const std::string& done) {
+        if (lists.empty())
+            return;
+        const bool one = lists.size() == 1 && lists[0] != SendProgress::kOutputList;
+        text += (text.empty() ? "" : "; ") + Names(lists) + (text.empty() ? " of " + what : "") +
+                (one ? " was " : " were ") + done;
+    };
+    add(taken, "acknowledged");
+    add(refused, "refused");
+    add(unanswered, "sent but not acknowledged");
+    add(unsent, "not sent");
+    return text + "; not verified";
 }
 
 }  // namespace zuvo::cli

@@ -25,7 +25,7 @@ int CmdLearn(const Args& args)
     std::optional<SiteTarget> site = SiteToStore(args);
 
     Session session(args);
-    const std::string port = session.ResolvePort(args);
+    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
     if (!session.ConnectAndRead(port))
         return kExitLink;
 
@@ -33,6 +33,7 @@ int CmdLearn(const Args& args)
     core.OnPlaceSelected(place - 1);
     core.SetLearnTimeoutMs(timeoutSeconds * 1000);
     const CommandResult learned = core.OnLearnDevice();
+    CheckInterrupted();
     if (learned.place < 0) {
         std::cerr << "zuvo-cli: no device was learned into place " << place << std::endl;
         session.Disconnect();
@@ -53,8 +54,12 @@ int CmdLearn(const Args& args)
     int status = kExitOk;
     if (args.values.count("--out"))
         status = WriteConfigurationOut(session, args);
-    if (site)
-        status = std::max(status, StoreSnapshot(session, *site, sites::SnapshotKind::Learn));
+    if (site) {
+        const int stored = StoreSnapshot(session, *site, sites::SnapshotKind::Learn,
+                                         "the receiver holds device " + id + " at place " +
+                                             std::to_string(sent.moved.at(static_cast<std::size_t>(learned.place - 1)) + 1));
+        status = stored == kExitNotStored ? stored : std::max(status, stored);
+    }
     session.Disconnect();
     return status;
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,9 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+
+#include "link/Clock.h"
+#include "linkport/WriteAll.h"
 
 namespace zuvo::cli {
 
@@ -27,28 +31,20 @@ enum class Written { All, TimedOut, Failed };
 // Writes text from done on to fd, for at most timeoutMs while it stays blocked.
 Written WriteFor(int fd, const std::string& text, std::size_t& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (done < text.size()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return Written::TimedOut;
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-        if (ready < 0 && errno != EINTR)
-            return Written::Failed;
-        if (ready <= 0)
-            continue;
-        if (p.revents & (POLLERR | POLLNVAL))
-            return Written::Failed;
-        // After POLLOUT a pipe takes a page without blocking.
-        const ssize_t n = ::write(fd, text.data() + done, std::min<std::size_t>(text.size() - done, 4096));
-        if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return Written::Failed;
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const linkport::WriteResult result =
+        linkport::WriteAll(fd, bytes + done, text.size() - done, timeoutMs, false, true);
+    done += result.done;
+    switch (result.outcome) {
+    case linkport::WriteResult::Outcome::Done:
+        return Written::All;
+    case linkport::WriteResult::Outcome::TimedOut:
+        return Written::TimedOut;
+    case linkport::WriteResult::Outcome::Gone:
+    case linkport::WriteResult::Outcome::Failed:
+        break;
     }
-    return Written::All;
+    return Written::Failed;
 }
 
 bool WriteWithin(int fd, const std::string& text, int timeoutMs)
@@ -185,7 +181,6 @@ int CmdMonitor(const Args& args)
     int seconds = -1;
     if (auto it = args.values.find("--seconds"); it != args.values.end())
         seconds = ParseInt(it->second, "--seconds", 1, 7 * 24 * 3600);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     // Made before the session and gone after it: the disconnect's own lines
     // still go to it, also when a signal ends the run.
     BoundedOutput output(STDOUT_FILENO);
@@ -193,16 +188,26 @@ int CmdMonitor(const Args& args)
     const std::string port = session.ResolvePort(args);
     session.Host().SetEchoLog(true);
     session.Host().SetEchoSink([&output](const std::string& line) { output.Push(line); });
+    const Deadline end(seconds < 0 ? 0 : seconds * 1000);
     if (!session.ConnectAndRead(port) && !session.Core().IsConnected())
         return Finished(output, kExitLink);
     // A line that goes away ends the run (the core has said why); a signal
-    // ends it (the host's pump throws) after the port is released.
-    while (session.Core().IsConnected() && (seconds < 0 || std::chrono::steady_clock::now() < end)) {
-        if (!session.Host().PumpOne())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // ends it after the port is released. Idle, it sleeps until the line or
+    // a signal has something, waking at most once a second.
+    while (session.Core().IsConnected() && (seconds < 0 || !end.Passed())) {
+        const Pumped pumped = session.Host().PumpOne();
+        if (pumped == Pumped::Stop)
+            CheckInterrupted();
+        if (pumped != Pumped::Ran)
+            session.Host().WaitForWork(seconds < 0 ? 1000 : std::min(1000, std::max(end.RemainingMs(), 1)));
     }
     const bool lost = !session.Core().IsConnected();
+    const bool heard = session.Core().FramesReceived() > 0;
     session.Disconnect();
+    if (!lost && !heard) {
+        std::cerr << "zuvo-cli: the receiver never answered" << std::endl;
+        return Finished(output, kExitLink);
+    }
     return Finished(output, lost ? kExitLink : kExitOk);
 }
 

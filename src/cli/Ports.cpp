@@ -3,14 +3,14 @@
 
 #include <iostream>
 
-#include "cli/SerialPorts.h"
+#include "os/SerialPorts.h"
 #include "text/SafeText.h"
 
 namespace zuvo::cli {
 
 int CmdPorts()
 {
-    for (const auto& port : ListSerialPorts())
+    for (const auto& port : os::ListSerialPorts())
         std::cout << TerminalText(port.name) << '\t' << TerminalText(port.description) << '\n';
     return kExitOk;
 }

@@ -37,7 +37,7 @@ int CmdRead(const Args& args)
     CheckOutPath(args);
     std::optional<SiteTarget> site = SiteToStore(args);
     Session session(args);
-    const std::string port = session.ResolvePort(args);
+    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
     if (!session.ConnectAndRead(port))
         return kExitLink;
     std::cerr << ReadOutSummary(session.Core().CurrentConfiguration(),

@@ -9,22 +9,9 @@
 #include <filesystem>
 
 #include "config/FileAccess.h"
+#include "linkport/PortName.h"
 
 namespace zuvo::cli {
-
-namespace {
-bool gLogFailed = false;
-}  // namespace
-
-void NoteLogFailed()
-{
-    gLogFailed = true;
-}
-
-bool LogFailed()
-{
-    return gLogFailed;
-}
 
 int ParseInt(const std::string& text, const char* what, int low, int high)
 {
@@ -35,6 +22,13 @@ int ParseInt(const std::string& text, const char* what, int low, int high)
         throw UsageError{std::string(what) + " must be a number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not \"" + text + "\""};
     return static_cast<int>(value);
+}
+
+void CheckPortName(const std::string& port)
+{
+    std::string error;
+    if (linkport::IsNetworkPort(port) && !linkport::ParseNetworkPort(port, error))
+        throw UsageError{error};
 }
 
 void CheckLogPath(const std::string& path)
@@ -49,7 +43,7 @@ void CheckLogPath(const std::string& path)
         break;
     case WriteTarget::Missing:
     case WriteTarget::Regular: {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             throw FileError{"cannot write the log file " + path + ": " + std::strerror(errno)};
         close(fd);

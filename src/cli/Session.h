@@ -22,13 +22,23 @@ namespace zuvo::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitLink = 1;   // port cannot be opened, receiver does not answer
 constexpr int kExitUsage = 2;  // bad usage, file cannot be read or written
+// write or learn with --site: the receiver holds the new configuration, but
+// the site book did not take the snapshot.
+constexpr int kExitNotStored = 4;
+
+// What the run learned beside its exit status, for the end of main.
+struct RunReport {
+    bool logFailed = false;  // a log line could not be written: the run fails
+};
 
 struct Args {
+    RunReport* report = nullptr;  // where the session notes it; none: not noted
     std::string command;
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     bool simulate = false, json = false, yes = false;
     bool csv = false, noVerify = false, all = false;
+    bool newPort = false;  // --new-port: the site's receiver is now reached at --port
     std::vector<std::string> ports;  // every --port given, in order (find takes several)
 };
 
@@ -42,6 +52,10 @@ struct FileError {
 
 int ParseInt(const std::string& text, const char* what, int low, int high);
 
+// A network port name that cannot be one is bad usage: throws UsageError
+// naming the part that is wrong (and never the password a name held).
+void CheckPortName(const std::string& port);
+
 // A log that cannot be written is a file problem, not a line problem: a
 // refused path throws FileError.
 void CheckLogPath(const std::string& path);
@@ -50,15 +64,12 @@ void CheckLogPath(const std::string& path);
 void CheckLogIsNoFileOfTheCommand(const Args& args);
 // The same file, whether or not it exists yet ("-" is standard input or output).
 bool SameFile(const std::string& a, const std::string& b, int dashFd);
-// A log line could not be written during the run: the run fails.
-void NoteLogFailed();
-bool LogFailed();
 
 // Everything one command needs: console host, core, maybe a simulator.
 class Session {
 public:
     explicit Session(const Args& args)
-        : host_(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask)
+        : host_(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask), report_(args.report)
     {
         CoreOptions options;
         options.programName = "zuvo-cli";
@@ -72,8 +83,8 @@ public:
     }
     ~Session()
     {
-        if (core_ && core_->Log().Failed() && !logFailureTold_)
-            NoteLogFailed();
+        if (core_ && core_->Log().Failed() && !logFailureTold_ && report_)
+            report_->logFailed = true;
         core_.reset();  // disconnects before the simulator goes
         simulator_.reset();
         holding_.reset();  // the port is released: a signal may end the run at once again
@@ -82,8 +93,9 @@ public:
     ConsoleHost& Host() { return host_; }
     Configurator& Core() { return *core_; }
 
-    // Starts the simulated receiver when asked; returns the port to open.
-    std::string ResolvePort(const Args& args)
+    // Starts the simulated receiver when asked; returns the port to open:
+    // --port, else the port of the site named (sitePort).
+    std::string ResolvePort(const Args& args, const std::string& sitePort = {})
     {
         const auto it = args.values.find("--port");
         if (args.simulate && it != args.values.end())
@@ -96,8 +108,11 @@ public:
             simulator_ = std::move(started.value);
             return simulator_->Port();
         }
+        if (it == args.values.end() && !sitePort.empty())
+            return sitePort;
         if (it == args.values.end() || it->second.empty())
             throw UsageError{"--port PORT (or --simulate) is required"};
+        CheckPortName(it->second);
         return it->second;
     }
 
@@ -119,6 +134,8 @@ public:
         // settings are put back), then ends the run.
         holding_.emplace(os::SignalOwner::Mode::Holding);
         const CommandResult result = core_->OnConnect();
+        // The read-out stops when a signal asks: the run ends here, nothing sent.
+        CheckInterrupted();
         if (core_->Log().Failed()) {
             logFailureTold_ = true;
             Disconnect();
@@ -142,6 +159,7 @@ private:
     std::optional<os::SignalScope> holding_;
     std::unique_ptr<sim::InProcess> simulator_;
     std::unique_ptr<Configurator> core_;
+    RunReport* report_ = nullptr;
     bool logFailureTold_ = false;
 };
 

@@ -11,7 +11,7 @@
 #include "cli/Output.h"
 #include "config/Tables.h"
 #include "core/Comparison.h"
-#include "protocol/ZoneList.h"
+#include "report/ZoneList.h"
 
 namespace zuvo::cli {
 

@@ -25,26 +25,27 @@ int NotSentCompletely()
 
 }  // namespace
 
+[[noreturn]] void EndAfterSend(Session& session, const SendProgress& progress, const std::string& what, bool cut)
+{
+    session.Disconnect();
+    std::cerr << "zuvo-cli: ended by signal " << FirstSignal() << (cut ? "; the send was cut short: " : " after the send; ")
+              << ProgressText(progress, what) << std::endl;
+    throw Interrupted{FirstSignal(), true};
+}
+
 CommandResult SendWhole(Session& session, const std::string& what)
 {
     // A signal that came before the send stops the run before it.
     CheckInterrupted();
-    // A second signal ends the run in the middle of the send: the log lines
-    // of the frames sent say what got there.
-    BeginSend(what);
     CommandResult sent;
     {
-        // The lists in flight and the rest go out whole, whatever signal comes first.
+        // The lists in flight and the rest go out whole, whatever signal
+        // comes first; a second one stops the send where it is.
         os::SignalScope critical(os::SignalOwner::Mode::Critical);
         sent = session.Core().SendConfiguration();
     }
-    EndSend();
-    if (SignalCame()) {
-        session.Disconnect();
-        std::cerr << "zuvo-cli: ended by signal " << os::SignalOwner::Current()->First() << " after the send; "
-                  << ReceiverNote() << std::endl;
-        throw Interrupted{os::SignalOwner::Current()->First(), true};
-    }
+    if (SignalCame())
+        EndAfterSend(session, sent.progress, what, sent.interrupted && !sent.progress.AllAcknowledged());
     return sent;
 }
 
@@ -58,7 +59,7 @@ int CmdWrite(const Args& args)
         return kExitUsage;
     std::optional<SiteTarget> site = SiteToStore(args);
     Session session(args);
-    const std::string port = session.ResolvePort(args);
+    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
     if (!session.ConnectAndRead(port))
         return kExitLink;
     session.Core().OpenConfig(file, *configuration);
@@ -69,27 +70,34 @@ int CmdWrite(const Args& args)
     const std::string what = "the configuration of " + TerminalText(file);
     if (args.noVerify) {
         const CommandResult sent = SendWhole(session, what);
-        const int stored = site && sent.outcome == Outcome::Done
-                               ? StoreSnapshot(session, *site, sites::SnapshotKind::Write) : kExitOk;
-        session.Disconnect();
-        if (sent.outcome != Outcome::Done)
+        if (sent.outcome != Outcome::Done) {
+            session.Disconnect();
             return NotSentCompletely();
+        }
+        // What the receiver holds is told before the book is asked, which may wait.
         std::cerr << "zuvo-cli: configuration " << TerminalText(file) << " sent" << std::endl;
+        const int stored = site ? StoreSnapshot(session, *site, sites::SnapshotKind::Write,
+                                                "the receiver holds " + TerminalText(file) + " (sent, not verified)")
+                                : kExitOk;
+        session.Disconnect();
         return stored;
     }
     const VerifiedSend verified = VerifySent(session.Core(), SendWhole(session, what));
-    // Read back and the same: the receiver holds what the tables show.
-    const int stored = site && verified.Verified() ? StoreSnapshot(session, *site, sites::SnapshotKind::Write)
-                                                    : kExitOk;
-    session.Disconnect();
-    if (verified.sent.outcome != Outcome::Done)
+    // A signal during the read-back: what was sent, unverified.
+    if (SignalCame())
+        EndAfterSend(session, verified.sent.progress, what, false);
+    if (verified.sent.outcome != Outcome::Done) {
+        session.Disconnect();
         return NotSentCompletely();
+    }
     if (!verified.readBack.Ok()) {
+        session.Disconnect();
         std::cerr << "zuvo-cli: configuration " << TerminalText(file) << " sent, but it could not be read back: "
                   << ConsoleHost::OneLine(verified.readBack.text) << std::endl;
         return kExitLink;
     }
     if (!verified.differences.empty()) {
+        session.Disconnect();
         PrintDifferences(verified.differences, args.json);
         std::cerr << "zuvo-cli: the receiver does not hold what was sent: " << verified.differences.size()
                   << " field" << (verified.differences.size() == 1 ? "" : "s")
@@ -97,6 +105,11 @@ int CmdWrite(const Args& args)
         return kExitLink;
     }
     std::cerr << "zuvo-cli: configuration " << TerminalText(file) << " sent and verified" << std::endl;
+    // Read back and the same: the receiver holds what the tables show.
+    const int stored = site ? StoreSnapshot(session, *site, sites::SnapshotKind::Write,
+                                            "the receiver holds " + TerminalText(file) + " (verified)")
+                            : kExitOk;
+    session.Disconnect();
     return stored;
 }
 

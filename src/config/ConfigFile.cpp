@@ -288,7 +288,8 @@ void StoreTexts(IniFile& file, const ConfigurationTexts& texts)
     }
 }
 
-Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base)
+Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base,
+                       bool replaceOther)
 {
     IniFile file;
     const TargetCheck target = ClassifyWriteTarget(path);
@@ -304,7 +305,7 @@ Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts,
             return loaded;
         // Something else lives there: replaced when the user agreed, never merged.
         if (KindOf(file) == FileKind::NotConfiguration) {
-            if (!ReplacingAllowed(path))
+            if (!replaceOther)
                 return Status::Failed(NotConfigurationText(path) + "; it is not replaced without being asked");
             file = base ? *base : IniFile();
         }
@@ -319,9 +320,9 @@ Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts,
     return file.Save(path);
 }
 
-Status WriteConfigFile(const std::string& path, const Configuration& config)
+Status WriteConfigFile(const std::string& path, const Configuration& config, bool replaceOther)
 {
-    return WriteConfigFile(path, TextsOf(config), config.file.lines.get());
+    return WriteConfigFile(path, TextsOf(config), config.file.lines.get(), replaceOther);
 }
 
 std::string ConfigurationFileText(const Configuration& config)

@@ -67,10 +67,13 @@ void StoreTexts(IniFile& file, const ConfigurationTexts& texts);
 // lines; where nothing is there yet (or a file that holds no configuration
 // is replaced), the new file starts from base's lines when given. Only a
 // regular file (or a link to one) is written, or created where nothing is.
-// Failed with "<path>: <reason>".
-Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base = nullptr);
+// A file that holds something other than a configuration is replaced only
+// with replaceOther (the user agreed: --yes, or Yes to the program's
+// question), else refused. Failed with "<path>: <reason>".
+Status WriteConfigFile(const std::string& path, const ConfigurationTexts& texts, const IniFile* base = nullptr,
+                       bool replaceOther = false);
 // The value into path; the file's own lines it carries start a new file.
-Status WriteConfigFile(const std::string& path, const Configuration& config);
+Status WriteConfigFile(const std::string& path, const Configuration& config, bool replaceOther = false);
 // The bytes a save of the value into a new file writes.
 std::string ConfigurationFileText(const Configuration& config);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "config/ConfigFile.h"
@@ -14,10 +13,7 @@ namespace zuvo {
 
 namespace {
 
-std::mutex gConsentMutex;
-std::vector<std::string> gConsents;
-
-std::string ConsentKey(const std::string& path)
+std::string PathKey(const std::string& path)
 {
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
@@ -58,6 +54,10 @@ FileCheck CheckConfigurationFile(const std::string& path, IniFile* file)
 
 FileKind KindOf(const IniFile& file)
 {
+    // A database, an archive or a picture may hold a "[Devices]" line among
+    // its bytes; no text holds a NUL (UTF-16 ones are decoded by now).
+    if (file.Text().find('\0') != std::string::npos)
+        return FileKind::NotConfiguration;
     if (HoldsConfiguration(file))
         return FileKind::Configuration;
     if (file.IsBlank())
@@ -68,25 +68,9 @@ FileKind KindOf(const IniFile& file)
     return FileKind::NotConfiguration;
 }
 
-ReplaceConsent::ReplaceConsent(std::string path) : key_(ConsentKey(path))
+bool SamePath(const std::string& a, const std::string& b)
 {
-    std::lock_guard lock(gConsentMutex);
-    gConsents.push_back(key_);
-}
-
-ReplaceConsent::~ReplaceConsent()
-{
-    std::lock_guard lock(gConsentMutex);
-    const auto it = std::find(gConsents.begin(), gConsents.end(), key_);
-    if (it != gConsents.end())
-        gConsents.erase(it);
-}
-
-bool ReplacingAllowed(const std::string& path)
-{
-    const std::string key = ConsentKey(path);
-    std::lock_guard lock(gConsentMutex);
-    return std::find(gConsents.begin(), gConsents.end(), key) != gConsents.end();
+    return PathKey(a) == PathKey(b);
 }
 
 }  // namespace zuvo

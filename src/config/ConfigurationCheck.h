@@ -34,20 +34,7 @@ FileCheck CheckConfigurationFile(const std::string& path, IniFile* file = nullpt
 // What a file already read holds (no Missing or Unreadable).
 FileKind KindOf(const IniFile& file);
 
-// The user agreed that the file at path, which holds no configuration, be
-// replaced by one (--yes, or Yes to the program's question): for the life of
-// this object WriteConfigFile replaces it instead of refusing.
-class ReplaceConsent {
-public:
-    explicit ReplaceConsent(std::string path);
-    ~ReplaceConsent();
-    ReplaceConsent(const ReplaceConsent&) = delete;
-    ReplaceConsent& operator=(const ReplaceConsent&) = delete;
-
-private:
-    std::string key_;
-};
-
-bool ReplacingAllowed(const std::string& path);
+// The same file, by its path: both named alike once links and "." are resolved.
+bool SamePath(const std::string& a, const std::string& b);
 
 }  // namespace zuvo

@@ -30,9 +30,9 @@ void Configurator::Initialise()
     link_.Log().Init(logPath);
     config_ = Configuration{};
     blank_ = true;
-    // With no handle held this takes the disconnect path and asks nothing.
-    connected_ = true;
-    OnConnect();
+    changed_ = false;
+    SetUnsaved(false);
+    EnterDisconnected();
     host_.Refresh(refresh::All);
 }
 
@@ -79,7 +79,7 @@ void Configurator::AdoptDescription(int row)
 
 void Configurator::ShowOfflineStatus()
 {
-    if (connected_ || blank_)
+    if (IsConnected() || blank_)
         return;
     std::string text = kOfflineStatus;
     const std::size_t slash = configName_.find_last_of('/');
@@ -150,7 +150,7 @@ bool Configurator::AskToSaveUnsaved(const std::string& notSent)
 bool Configurator::AskToKeepWork()
 {
     std::string notSent;
-    if (connected_ && changed_) {
+    if (IsConnected() && changed_) {
         const Answer answer =
             host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
         if (answer == Answer::Cancel)
@@ -225,8 +225,10 @@ std::string Configurator::FrameLogText(const RFMSG& msg, bool received)
 void Configurator::OnLogLine(const std::string& line, bool written)
 {
     if (!link_.OnReceiveThread()) {
+        // Told, but no command fails for it: the receiver answered all the
+        // same (a read-back that matched still verifies a send).
         if (!written)
-            Tell(kLogOpenFailure, "Error!", Icon::Error, Outcome::Failed);
+            host_.ShowMessage(kLogOpenFailure, "Error!", Buttons::Ok, Icon::Error);
         host_.ShowLogLine(line);
         return;
     }
@@ -263,9 +265,9 @@ void Configurator::OnLineLost(const std::string& reason)
 
 bool Configurator::RefusedWhileSending()
 {
-    if (sending_)
+    if (IsSending())
         Note(Outcome::Refused, kBusySending);
-    return sending_;
+    return IsSending();
 }
 
 void Configurator::Tell(const std::string& text, const std::string& caption, Icon icon, Outcome outcome)

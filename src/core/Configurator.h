@@ -61,8 +61,6 @@ public:
     // The main window's destruction: disconnect without asking, close the log.
     void Shutdown();
 
-    Host& GetHost() { return host_; }
-
     // --- State drawn by the window ---------------------------------------
     // The configuration the window shows, with its descriptions and the
     // receiver's version when one was reported.
@@ -72,7 +70,7 @@ public:
     bool IsBlank() const { return blank_; }
     // The tables take edits: a configuration is shown and no send runs,
     // with a receiver connected or not.
-    bool IsEditable() const { return !blank_ && !sending_; }
+    bool IsEditable() const { return !blank_ && line_ != LineState::Sending; }
     // The description shown at a place: the one written for the device the
     // place holds now, empty for any other.
     const std::string& Description(int row) const { return config_.DescriptionAt(row); }
@@ -90,7 +88,7 @@ public:
     void OnErrorShown();
     // After a send's read-back: whether the receiver holds what was sent.
     void NoteVerified(bool same);
-    bool IsConnected() const { return connected_; }
+    bool IsConnected() const { return line_ != LineState::Disconnected; }
     bool IsChanged() const { return changed_; }
     void SetChanged(bool changed) { changed_ = changed; }
     // Changed since the configuration was last saved to or read from a file
@@ -107,11 +105,11 @@ public:
     // (Yes sends), then the save question for edits not in a file. False when
     // the user cancelled either; the command then stops.
     bool AskToKeepWork();
-    std::string ConnectText() const { return connected_ ? "&Disconnect" : "&Connect"; }
-    std::string LearnText() const { return learningPlace_ >= 0 ? "Stop Learning" : "Learn Device"; }
+    std::string ConnectText() const { return IsConnected() ? "&Disconnect" : "&Connect"; }
+    std::string LearnText() const { return line_ == LineState::Learning ? "Stop Learning" : "Learn Device"; }
     // True while SendConfiguration runs: commands that edit or exchange are refused.
-    bool IsSending() const { return sending_; }
-    int LearningPlace() const { return learningPlace_; }
+    bool IsSending() const { return line_ == LineState::Sending; }
+    int LearningPlace() const { return line_ == LineState::Learning ? pending_.learningPlace : -1; }
 
     // Port name ("ttyUSB0") or path; the line settings are "<port>,115200,8,N,1".
     void SetPort(const std::string& port) { port_ = port; }
@@ -159,6 +157,8 @@ public:
 
     // Passes of the receive loop since construction (each one a wake-up).
     std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
+    // Frames heard from the receiver since construction: none means it never answered.
+    std::uint64_t FramesReceived() const { return link_.FramesReceived(); }
 
     // False while connected after a read-out that did not complete: the
     // configuration is not the receiver's configuration, so nothing is sent.
@@ -175,7 +175,7 @@ public:
 private:
     // The line, the waits and the handling of what comes in: the commands'
     // own steps (tests reach them through ConfiguratorTestPeer).
-    std::uint8_t AwaitedId() const { return awaitedId_; }
+    std::uint8_t AwaitedId() const { return pending_.id; }
     // Opens the line to the port, telling the user why when it cannot.
     bool Connect();
     void Disconnect();
@@ -184,9 +184,15 @@ private:
     bool HasConnection() const { return link_.HasConnection(); }
     bool IsModuleLoaded() const { return link_.IsModuleLoaded(); }
     bool IsReceiveThreadRunning() const { return link_.IsReceiveThreadRunning(); }
+    // One turn of the host's loop after a millisecond's rest; false when the
+    // host asks the command to stop (every running command's result says so).
+    bool Pump();
+    // The host has asked the innermost running command to stop.
+    bool Interrupted() const { return !results_.empty() && results_.back()->interrupted; }
     // Pauses (the schedule's pause when ms < 0) while dispatching events.
     void PumpPause(int ms = -1);
-    bool AwaitReply(std::uint8_t id, int timeoutMs);
+    // Waits for the pending reply to come in; false when it did not.
+    bool AwaitReply(int timeoutMs);
     bool SendAndAwait(const RFMSG& request, int timeoutMs);
     // Hands every queued record to HandleMessage, oldest first.
     void OnRfMessage();
@@ -226,9 +232,9 @@ private:
     // The reply a command waits for now: its ID, its list, its whole length.
     bool IsAwaitedReply(const RFMSG& msg) const;
     void ApplyReply(const RFMSG& msg);
-    // Sends one list and waits for the receiver to take it; false (after
-    // telling the user) when it was refused or not acknowledged.
-    bool SendListAcknowledged(const RFMSG& list, int pauseMs);
+    // Sends one list and waits for the receiver to take it: what it said.
+    // Tells the user when it was refused or not acknowledged.
+    SendProgress::List SendListAcknowledged(const RFMSG& list, int pauseMs);
     // While a send stops early: which lists the receiver took, and that it
     // may hold part of the new configuration (empty before the first list).
     std::string PartlySentText() const;
@@ -249,6 +255,9 @@ private:
     // The line went away: disconnect as Disconnect would, without asking,
     // keeping the tables, and say why.
     void OnConnectionLost(const std::string& reason);
+    // The line closed and the status, version and log as they are without
+    // a receiver (the tables are the caller's business).
+    void EnterDisconnected();
     // The pauses of a send dispatch events, so commands can arrive while one
     // runs: anything that edits or exchanges is refused until it ends.
     bool RefusedWhileSending();
@@ -273,21 +282,78 @@ private:
     std::string statusNote_;  // the status's first line (statusText_ starts a second)
     std::string port_ = "ttyS0";
 
-    bool connected_ = false;
     bool changed_ = false;
     bool unsaved_ = false;
-    bool sending_ = false;
-    std::uint8_t awaitedId_ = 0;
-    int awaitedList_ = -1;  // list number of an awaited device list
-    // Where awaited replies go: the window's configuration, or a read-back's own value.
-    Configuration* readInto_ = nullptr;
-    enum class Ack { None, Waiting, Taken, Refused };
-    Ack ack_ = Ack::None;  // of the list being sent
-    std::vector<std::string> acknowledged_;  // lists of the send under way taken so far
+
+    // The line: one state at a time. A send ends a learning still waiting.
+    enum class LineState { Disconnected, Connected, Sending, Learning };
+    LineState line_ = LineState::Disconnected;
+    // What a command waits for on the line now.
+    struct PendingReply {
+        std::uint8_t id = 0;            // the awaited message, 0 for none
+        int list = -1;                  // the number of an awaited device list
+        Configuration* into = nullptr;  // where replies go; nullptr: the window's configuration
+        enum class Ack { None, Waiting, Taken, Refused };
+        Ack ack = Ack::None;            // of the list being sent
+        int learningPlace = -1;         // while learning: the place a device heard fills
+        bool learned = false;           // a device came into it
+    };
+    PendingReply pending_;
+    // The awaited reply for the length of a wait (attempts included).
+    class Awaiting {
+    public:
+        Awaiting(Configurator& core, std::uint8_t id, int list) : core_(core)
+        {
+            core_.pending_.id = id;
+            core_.pending_.list = list;
+        }
+        ~Awaiting() { core_.pending_.id = 0, core_.pending_.list = -1; }
+        Awaiting(const Awaiting&) = delete;
+        Awaiting& operator=(const Awaiting&) = delete;
+
+    private:
+        Configurator& core_;
+    };
+    // Replies go into the caller's value for the length of a read.
+    class ReadingInto {
+    public:
+        ReadingInto(Configurator& core, Configuration& into) : core_(core), before_(core.pending_.into)
+        {
+            core_.pending_.into = &into;
+        }
+        ~ReadingInto() { core_.pending_.into = before_; }
+        ReadingInto(const ReadingInto&) = delete;
+        ReadingInto& operator=(const ReadingInto&) = delete;
+
+    private:
+        Configurator& core_;
+        Configuration* before_;
+    };
+    // A state of the line for the length of a send or a learning; a line
+    // lost meanwhile stays lost, and a learning a send ended stays ended.
+    class LineStateScope {
+    public:
+        LineStateScope(Configurator& core, LineState state) : core_(core), state_(state), before_(core.line_)
+        {
+            core_.line_ = state;
+        }
+        ~LineStateScope()
+        {
+            if (core_.line_ == state_)
+                core_.line_ = before_ == LineState::Learning ? LineState::Connected : before_;
+        }
+        LineStateScope(const LineStateScope&) = delete;
+        LineStateScope& operator=(const LineStateScope&) = delete;
+
+    private:
+        Configurator& core_;
+        LineState state_;
+        LineState before_;
+    };
+    // The progress of the send under way, nullptr outside a send.
+    const SendProgress* sendProgress_ = nullptr;
     bool lostLineTold_ = false;  // the line went away since the last connect, and its box said so
     bool readOutComplete_ = true;
-    int learningPlace_ = -1;
-    bool learningCut_ = false;  // a send ended the learning before a device came
     int learnTimeoutMs_ = 60000;
     bool waitDialogOpen_ = false;
 

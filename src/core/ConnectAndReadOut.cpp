@@ -18,6 +18,7 @@ constexpr const char* kConnectionLost = "The connection to the receiver was lost
 constexpr const char* kConnectionLostNextStep = "Connect again when the receiver is back.";
 constexpr const char* kNotConnectedStatus = "\nZUVO not connected...";
 constexpr const char* kLostLineStatus = "\nZUVO not connected... (the connection was lost)";
+constexpr const char* kInterrupted = "Interrupted.";
 constexpr const char* kIncompleteReadOut =
     "The configuration was not read completely from the receiver, so nothing is sent to it.\n"
     "Please reconnect to read it again.";
@@ -39,46 +40,58 @@ RFMSG DeviceListRequest(std::uint8_t list)
 
 }  // namespace
 
+bool Configurator::Pump()
+{
+    SleepMs(1);
+    if (host_.PumpOne() != Pumped::Stop)
+        return true;
+    if (!Interrupted())
+        Note(Outcome::Failed, kInterrupted);
+    for (CommandResult* result : results_)
+        result->interrupted = true;
+    return false;
+}
+
 void Configurator::PumpPause(int ms)
 {
     const Deadline deadline(ms < 0 ? Schedule().pumpPauseMs : ms);
-    while (!deadline.Passed()) {
-        SleepMs(1);
-        host_.PumpOne();
+    while (!deadline.Passed() && Pump()) {
     }
 }
 
-bool Configurator::AwaitReply(std::uint8_t id, int timeoutMs)
+bool Configurator::AwaitReply(int timeoutMs)
 {
-    awaitedId_ = id;
     const int grace = std::min(Schedule().replyGraceMs, timeoutMs);
     const Deadline deadline(timeoutMs - grace);
     SleepMs(grace);
-    while (!deadline.Passed() && awaitedId_ != 0 && HasConnection()) {
-        SleepMs(1);
-        host_.PumpOne();
+    while (!deadline.Passed() && pending_.id != 0 && HasConnection() && Pump()) {
     }
-    return awaitedId_ == 0;
+    return pending_.id == 0;
 }
 
 bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
 {
-    awaitedList_ = request.id == msgid::DeviceList && request.dataLen > 0 ? request.data[0] : -1;
+    Awaiting awaiting(*this, request.id,
+                      request.id == msgid::DeviceList && request.dataLen > 0 ? request.data[0] : -1);
     bool answered = false;
-    for (int attempt = 0; attempt < kAttempts && !answered; ++attempt)
-        answered = SendFrame(request) && AwaitReply(request.id, timeoutMs);
-    awaitedList_ = -1;
-    // A line that went away has had its own box: one box per failure.
-    if (!answered && !lostLineTold_)
-        Tell(kCommunicationProblem, "ERROR!", Icon::Error, Outcome::Failed);
-    else if (!answered)
-        Note(Outcome::Failed, kCommunicationProblem);
+    for (int attempt = 0; attempt < kAttempts && !answered && !Interrupted(); ++attempt) {
+        pending_.id = request.id;
+        answered = SendFrame(request) && AwaitReply(timeoutMs);
+    }
+    // A command the host stopped has said so; the line is not to blame. A
+    // line that went away has had its own box: one box per failure.
+    if (!answered && !Interrupted()) {
+        if (lostLineTold_)
+            Note(Outcome::Failed, kCommunicationProblem);
+        else
+            Tell(kCommunicationProblem, "ERROR!", Icon::Error, Outcome::Failed);
+    }
     return answered;
 }
 
 bool Configurator::ReadOut()
 {
-    if (!readInto_)
+    if (!pending_.into)
         config_.version.reset();
     const Configuration before = config_;
     const bool blankBefore = blank_;
@@ -91,7 +104,7 @@ bool Configurator::ReadOut()
     // Half a configuration must not pass for the receiver's: a later send
     // would write its blanks back. (A disconnect inside the wait has emptied
     // the device table already.)
-    if (!complete && connected_ && !readInto_) {
+    if (!complete && IsConnected() && !pending_.into) {
         config_ = before;
         blank_ = blankBefore;
         host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
@@ -101,7 +114,7 @@ bool Configurator::ReadOut()
 
 bool Configurator::RefuseAfterIncompleteReadOut()
 {
-    if (readOutComplete_ || !connected_)
+    if (readOutComplete_ || !IsConnected())
         return false;
     Tell(kIncompleteReadOut, "Error!", Icon::Error, Outcome::Refused);
     return true;
@@ -113,7 +126,7 @@ CommandResult Configurator::OnConnect()
     // A disconnect between the lists of a send would leave the receiver half written.
     if (RefusedWhileSending())
         return scope.Result();
-    if (!connected_ && !HasConnection()) {
+    if (!IsConnected() && !HasConnection()) {
         // Edits made without a receiver are unsent changes: they may go to
         // the receiver instead of giving way to its configuration.
         Answer send = Answer::No;
@@ -140,9 +153,10 @@ CommandResult Configurator::OnConnect()
                 // The receiver is read as a read-back would, so that the edits
                 // stay; only a receiver read whole is written to.
                 Configuration read;
-                readInto_ = &read;
-                readOutComplete_ = ReadOut();
-                readInto_ = nullptr;
+                {
+                    ReadingInto reading(*this, read);
+                    readOutComplete_ = ReadOut();
+                }
                 if (readOutComplete_) {
                     config_.version = read.version;
                     statusText_ += " - " + VersionText(*read.version);
@@ -171,9 +185,6 @@ CommandResult Configurator::OnConnect()
         Note(Outcome::Refused, "Cancelled.");
         return scope.Result();
     }
-    if (HasConnection())
-        Disconnect();
-
     // The device table goes blank; the relay table keeps its outputs. With
     // the places gone, nothing is left unsent, and what is left is no one's
     // work: it was saved or let go at the question.
@@ -181,37 +192,37 @@ CommandResult Configurator::OnConnect()
     config_.places = NewConfiguration().places;
     changed_ = false;
     SetUnsaved(false);
-    connected_ = false;
-    readOutComplete_ = true;
-    config_.version.reset();
-    statusText_ = kNotConnectedStatus;
-    statusNote_.clear();
-    CloseLogFile();
-    ApplyCommonEnd();
+    EnterDisconnected();
     host_.RestartHistory();
     return scope.Result();
 }
 
-void Configurator::OnConnectionLost(const std::string& reason)
+void Configurator::EnterDisconnected()
 {
-    if (!connected_ && !HasConnection())
-        return;
-    Disconnect();
-    lostLineTold_ = true;
-    // The tables and the unsent-changes state stay: the user may save them,
-    // or send them once the receiver is back.
-    connected_ = false;
+    if (HasConnection() || IsReceiveThreadRunning() || IsModuleLoaded())
+        Disconnect();
+    line_ = LineState::Disconnected;
     readOutComplete_ = true;
     config_.version.reset();
     statusText_ = kNotConnectedStatus;
     statusNote_.clear();
     CloseLogFile();
     ApplyCommonEnd();
+}
+
+void Configurator::OnConnectionLost(const std::string& reason)
+{
+    if (!IsConnected() && !HasConnection())
+        return;
+    // The tables and the unsent-changes state stay: the user may save them,
+    // or send them once the receiver is back.
+    EnterDisconnected();
+    lostLineTold_ = true;
     Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason) + PartlySentText() + "\n\n" +
              kConnectionLostNextStep,
          "Error!", Icon::Error, Outcome::Failed);
     // Set once its own box is answered, so that only a later error replaces it.
-    if (!connected_) {
+    if (!IsConnected()) {
         statusText_ = kLostLineStatus;
         host_.Refresh(refresh::Status);
     }
@@ -220,7 +231,7 @@ void Configurator::OnConnectionLost(const std::string& reason)
 void Configurator::BeginReadOut()
 {
     OpenWaitDialog("\nPlease wait while retrieve information from the receiver...");
-    connected_ = true;
+    line_ = LineState::Connected;
     statusText_ = "\nConnected via " + port_;
     host_.Refresh(refresh::Controls | refresh::Status);
     link_.ClearBuffers();
@@ -229,7 +240,7 @@ void Configurator::BeginReadOut()
 
 void Configurator::OnErrorShown()
 {
-    if (connected_ || statusText_ != kLostLineStatus)
+    if (IsConnected() || statusText_ != kLostLineStatus)
         return;
     statusText_ = kNotConnectedStatus;
     host_.Refresh(refresh::Status);

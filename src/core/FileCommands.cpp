@@ -105,7 +105,7 @@ CommandResult Configurator::OnSaveConfig()
         configName_.clear();
         return OnSaveConfigAs();
     }
-    if (const Status saved = WriteConfigFile(configName_, config_); saved.Ok())
+    if (const Status saved = WriteConfigFile(configName_, config_, host_.MayReplace(configName_)); saved.Ok())
         SetUnsaved(false);
     else
         Tell("The configuration could not be saved.\n" + saved.text, kErrorCaption, Icon::Error, Outcome::Failed);

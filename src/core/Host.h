@@ -13,6 +13,10 @@ namespace zuvo {
 enum class Buttons { Ok, YesNo, YesNoCancel };
 enum class Icon { None, Information, Warning, Error, Question };
 enum class Answer { Ok, Yes, No, Cancel };
+// One turn of the window thread's loop: nothing was waiting, one event ran,
+// or the host asks the running command to stop (a signal to end the program).
+// The core's waits end at Stop and their command returns, saying so.
+enum class Pumped { Idle, Ran, Stop };
 
 // What changed, so the window redraws only that.
 namespace refresh {
@@ -43,8 +47,8 @@ public:
     virtual void Refresh(unsigned what) = 0;
     virtual void FocusDeviceTable() {}
 
-    // Window thread only: dispatch at most one pending event; true if one ran.
-    virtual bool PumpOne() = 0;
+    // Window thread only: dispatch at most one pending event.
+    virtual Pumped PumpOne() = 0;
     // Any thread, never blocks: run fn later on the window thread, in order.
     virtual void Post(std::function<void()> fn) = 0;
 
@@ -57,6 +61,9 @@ public:
     // File choices (dialogs in the program, given paths in tests and the CLI).
     virtual std::optional<std::string> ChooseOpenFile(const std::string& initialName) = 0;
     virtual std::optional<std::string> ChooseSaveFile(const std::string& initialName) = 0;
+    // The user agreed that path, which holds something other than a
+    // configuration, be replaced by one (asked when it was chosen, or --yes).
+    virtual bool MayReplace(const std::string& /*path*/) { return false; }
     // The description dialog; nullopt when closed without OK.
     virtual std::optional<std::string> EditDescription(const std::string& current) = 0;
 };
@@ -77,18 +84,18 @@ private:
 // locked queue. Base for tests and the console.
 class QueueHost : public Host {
 public:
-    bool PumpOne() override
+    Pumped PumpOne() override
     {
         std::function<void()> fn;
         {
             std::lock_guard lock(mutex_);
             if (queue_.empty())
-                return false;
+                return Pumped::Idle;
             fn = std::move(queue_.front());
             queue_.pop_front();
         }
         fn();
-        return true;
+        return Pumped::Ran;
     }
     void Post(std::function<void()> fn) override
     {

@@ -20,9 +20,9 @@ int Configurator::SelectedPlaceOrAsk()
 CommandResult Configurator::OnLearnDevice()
 {
     ResultScope scope(*this);
-    if (learningPlace_ != -1) {
+    if (line_ == LineState::Learning) {
         // Pressed again while learning: end the running wait.
-        awaitedId_ = 0;
+        pending_.id = 0;
         return scope.Result();
     }
     if (RefusedWhileSending())
@@ -42,20 +42,25 @@ CommandResult Configurator::OnLearnDevice()
     }
 
     OpenWaitDialog("\nPlease wait until device will finish learning...");
-    learningPlace_ = place;
-    learningCut_ = false;
-    host_.Refresh(refresh::Controls);
-
-    const bool answered = AwaitReply(msgid::DeviceMessage, learnTimeoutMs_);
-
-    // The device message handler gives the place back once it has filled it.
-    const bool learned = learningPlace_ == -1 && !learningCut_;
-    learningPlace_ = -1;
-    learningCut_ = false;
+    bool answered = false;
+    bool learned = false;
+    {
+        LineStateScope learning(*this, LineState::Learning);
+        pending_.learningPlace = place;
+        pending_.learned = false;
+        host_.Refresh(refresh::Controls);
+        Awaiting awaiting(*this, msgid::DeviceMessage, -1);
+        answered = AwaitReply(learnTimeoutMs_);
+        // The device message handler ends the learning once it has filled the
+        // place; a send meanwhile ends it without.
+        learned = pending_.learned;
+        pending_.learningPlace = -1;
+        pending_.learned = false;
+    }
     if (learned) {
         MarkChanged();  // else a disconnect would drop the learned device unasked
         scope.Result().place = place + 1;
-    } else if (!answered && HasConnection()) {
+    } else if (!answered && HasConnection() && !Interrupted()) {
         // The wait ran out: say so rather than end without a word.
         Tell("No device was heard within " + std::to_string(learnTimeoutMs_ / 1000) +
                  " seconds; nothing was learned into place " + std::to_string(place + 1) + ".",

@@ -18,13 +18,13 @@ void Configurator::OnRfMessage()
 
 bool Configurator::IsAwaitedReply(const RFMSG& msg) const
 {
-    if (msg.id != awaitedId_)
+    if (msg.id != pending_.id)
         return false;
     switch (msg.id) {
     case msgid::Version:
         return msg.dataLen >= kVersionDataLen;
     case msgid::DeviceList:
-        return msg.dataLen >= kDeviceListDataLen && msg.data[0] == awaitedList_;
+        return msg.dataLen >= kDeviceListDataLen && msg.data[0] == pending_.list;
     case msgid::OutputConfig:
         return msg.dataLen >= kOutputListDataLen;
     default:
@@ -37,26 +37,28 @@ void Configurator::HandleMessage(const RFMSG& msg)
     switch (msg.id) {
     case kIdAck:
     case kIdNak:
-        if (ack_ == Ack::Waiting)
-            ack_ = msg.id == kIdAck ? Ack::Taken : Ack::Refused;
+        if (pending_.ack == PendingReply::Ack::Waiting)
+            pending_.ack = msg.id == kIdAck ? PendingReply::Ack::Taken : PendingReply::Ack::Refused;
         return;
     case msgid::DeviceMessage: {
-        if (learningPlace_ == -1)
+        if (line_ != LineState::Learning)
             return;
+        const int row = pending_.learningPlace;
         BusyCursor busy(host_);
         const std::uint32_t serial = (std::uint32_t{MessageByte(msg, 1)} << 16) |
                                      (std::uint32_t{MessageByte(msg, 2)} << 8) | MessageByte(msg, 3);
         // A key fob's ID always shows its key, key 0 included.
         const bool keyFob = IsKeyFobType(DeviceType(serial));
-        Place& place = config_.places[static_cast<std::size_t>(learningPlace_)];
+        Place& place = config_.places[static_cast<std::size_t>(row)];
         place.device = {serial, static_cast<std::uint8_t>(keyFob ? KeyNumberFromStatus(MessageByte(msg, 0)) & 7u : 0u),
                         keyFob};
         place.active = true;
-        AdoptDescription(learningPlace_);
-        learningPlace_ = -1;
+        AdoptDescription(row);
+        pending_.learned = true;
+        line_ = LineState::Connected;
         host_.Refresh(refresh::DeviceTable);
-        if (awaitedId_ == msgid::DeviceMessage)
-            awaitedId_ = 0;
+        if (pending_.id == msgid::DeviceMessage)
+            pending_.id = 0;
         return;
     }
     default:
@@ -68,20 +70,20 @@ void Configurator::HandleMessage(const RFMSG& msg)
     if (!IsAwaitedReply(msg))
         return;
     ApplyReply(msg);
-    awaitedId_ = 0;
+    pending_.id = 0;
 }
 
 void Configurator::ApplyReply(const RFMSG& msg)
 {
-    if (readInto_) {
+    if (Configuration* into = pending_.into) {
         // A read-back takes the receiver's data as it is: the rules of a
         // read-out are applied to both sides when they are compared.
         if (msg.id == msgid::Version)
-            readInto_->version = ReadVersionMessage(msg);
+            into->version = ReadVersionMessage(msg);
         else if (msg.id == msgid::DeviceList)
-            ReadDeviceListMessage(msg, *readInto_);
+            ReadDeviceListMessage(msg, *into);
         else
-            ReadOutputListMessage(msg, *readInto_);
+            ReadOutputListMessage(msg, *into);
         return;
     }
     BusyCursor busy(host_);

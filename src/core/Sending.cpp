@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "core/Configurator.h"
 #include "core/Warnings.h"
 #include "config/Tables.h"
@@ -7,6 +9,16 @@
 
 namespace zuvo {
 
+namespace {
+
+// A list of a send as a message names it; list is SendProgress's number.
+std::string ListName(int list)
+{
+    return list == SendProgress::kOutputList ? std::string("the output configuration list")
+                                             : "list #" + std::to_string(list + 1) + " of devices";
+}
+
+}  // namespace
 
 std::string MovesText(const std::vector<Move>& moves)
 {
@@ -23,46 +35,57 @@ std::string Configurator::PartlySentText() const
 {
     // Lists taken before the send stopped are stored: the receiver now holds
     // a mix of the new configuration and its old one.
-    if (!sending_ || acknowledged_.empty())
+    if (sendProgress_ == nullptr)
+        return {};
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < sendProgress_->lists.size(); ++i)
+        if (sendProgress_->lists[i] == SendProgress::List::Acknowledged)
+            taken.push_back(ListName(static_cast<int>(i)));
+    if (taken.empty())
         return {};
     std::string lists;
-    for (std::size_t i = 0; i < acknowledged_.size(); ++i)
-        lists += (i == 0 ? "" : i + 1 == acknowledged_.size() ? " and " : ", ") + acknowledged_[i];
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        lists += (i == 0 ? "" : i + 1 == taken.size() ? " and " : ", ") + taken[i];
     return "\n\nThe receiver acknowledged " + lists +
            " before that: it may now hold part of the new configuration. Send the whole configuration again.";
 }
 
-bool Configurator::SendListAcknowledged(const RFMSG& list, int pauseMs)
+SendProgress::List Configurator::SendListAcknowledged(const RFMSG& list, int pauseMs)
 {
-    ack_ = Ack::Waiting;
+    using Ack = PendingReply::Ack;
+    pending_.ack = Ack::Waiting;
     // The first frame that cannot go stops the send: the module has said
     // why, once, and the rest would only fail the same way.
     if (!SendFrame(list)) {
-        ack_ = Ack::None;
-        return false;
+        pending_.ack = Ack::None;
+        return SendProgress::List::NotSent;
     }
     if (pauseMs > 0)
         PumpPause(pauseMs);
     const Deadline deadline(Schedule().ackTimeoutMs);
-    while (ack_ == Ack::Waiting && HasConnection() && !deadline.Passed()) {
-        SleepMs(1);
-        host_.PumpOne();
+    while (pending_.ack == Ack::Waiting && HasConnection() && !deadline.Passed() && Pump()) {
     }
-    const Ack ack = ack_;
-    ack_ = Ack::None;
-    const std::string what = list.id == msgid::SendDeviceList
-                                 ? "list #" + std::to_string(list.data[0] + 1) + " of devices"
-                                 : std::string("the output configuration list");
-    if (ack == Ack::Taken) {
-        acknowledged_.push_back(what);
-        return true;
-    }
-    if (ack == Ack::Refused)
+    // Stopped by the host: an answer already here still counts.
+    if (pending_.ack == Ack::Waiting && Interrupted())
+        OnRfMessage();
+    const Ack ack = pending_.ack;
+    pending_.ack = Ack::None;
+    if (ack == Ack::Taken)
+        return SendProgress::List::Acknowledged;
+    // Stopped by the host while it waited: the answer did not come, and the
+    // command's result says why.
+    if (ack == Ack::Waiting && Interrupted())
+        return SendProgress::List::Unanswered;
+    const std::string what =
+        ListName(list.id == msgid::SendDeviceList ? list.data[0] : SendProgress::kOutputList);
+    if (ack == Ack::Refused) {
         Tell("The receiver refused " + what + "." + PartlySentText(), "Error!", Icon::Error, Outcome::Failed);
-    else if (HasConnection())
+        return SendProgress::List::Refused;
+    }
+    if (HasConnection())
         Tell("The receiver did not acknowledge " + what + "." + PartlySentText(), "Error!", Icon::Error,
              Outcome::Failed);
-    return false;
+    return SendProgress::List::Unanswered;
 }
 
 CommandResult Configurator::OnSetConfiguration()
@@ -87,19 +110,15 @@ CommandResult Configurator::SendConfiguration()
         return scope.Result();
     if (RefuseAfterIncompleteReadOut())
         return scope.Result();
-    sending_ = true;
-    acknowledged_.clear();
+    // The compaction moves devices up: a learning still waiting would fill
+    // whichever device has moved into its row, so it ends here.
+    if (line_ == LineState::Learning && pending_.id == msgid::DeviceMessage)
+        pending_.id = 0;
+    std::optional<LineStateScope> sending;
+    sending.emplace(*this, LineState::Sending);
     host_.Refresh(refresh::Controls);
     OpenWaitDialog("\nPlease wait until sending will complete...");
 
-    // The compaction moves devices up: a learning still waiting would fill
-    // whichever device has moved into its row, so it ends here.
-    if (learningPlace_ != -1) {
-        learningPlace_ = -1;
-        learningCut_ = true;
-        if (awaitedId_ == msgid::DeviceMessage)
-            awaitedId_ = 0;
-    }
     Compacted compacted = Compact(config_);
     scope.Result().moved.assign(kDeviceRows, -1);
     for (int place = 0, next = 0; place < kDeviceRows; ++place)
@@ -118,10 +137,24 @@ CommandResult Configurator::SendConfiguration()
     // What goes out is a copy: nothing that arrives during the pauses can
     // change it, and the read-back is compared with it.
     const Configuration sent = config_;
+    SendProgress& progress = scope.Result().progress;
+    // What went out so far, for a failure told before the send ends.
+    struct ProgressShown {
+        Configurator& core;
+        ~ProgressShown() { core.sendProgress_ = nullptr; }
+    } const shown{*this};
+    sendProgress_ = &progress;
+    static_assert(kPlaces / kPlacesPerList == SendProgress::kDeviceLists);
+    // A stop from the host ends the send after the list under way.
     bool allSent = true;
-    for (int list = 0; list < kPlaces / kPlacesPerList && allSent; ++list)
-        allSent = SendListAcknowledged(DeviceListMessage(sent, list), Schedule().pumpPauseMs);
-    allSent = allSent && SendListAcknowledged(OutputListMessage(sent), 0);
+    for (int list = 0; list < SendProgress::kDeviceLists && allSent && !Interrupted(); ++list) {
+        progress.lists[static_cast<std::size_t>(list)] =
+            SendListAcknowledged(DeviceListMessage(sent, list), Schedule().pumpPauseMs);
+        allSent = progress.lists[static_cast<std::size_t>(list)] == SendProgress::List::Acknowledged;
+    }
+    if (allSent && !Interrupted())
+        progress.lists[SendProgress::kOutputList] = SendListAcknowledged(OutputListMessage(sent), 0);
+    allSent = progress.AllAcknowledged();
 
     // Only a configuration the receiver took in full counts as sent; otherwise a
     // later disconnect must still ask before the changes are dropped.
@@ -135,8 +168,7 @@ CommandResult Configurator::SendConfiguration()
     SetStatusNote(allSent ? kSentNotVerified : "");
 
     CloseWaitDialog();
-    sending_ = false;
-    acknowledged_.clear();
+    sending.reset();
     host_.Refresh(refresh::Controls | refresh::DeviceTable);
     return scope.Result();
 }

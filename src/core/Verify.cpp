@@ -17,21 +17,23 @@ CommandResult Configurator::ReadReceiverInto(Configuration& config)
     ResultScope scope(*this);
     if (RefusedWhileSending())
         return scope.Result();
-    if (!connected_ || !HasConnection()) {
+    if (!IsConnected() || !HasConnection()) {
         Note(Outcome::Refused, kNotConnected);
         return scope.Result();
     }
     // A device message inside the read-out would fill the window's learning place.
-    if (learningPlace_ != -1) {
+    if (line_ == LineState::Learning) {
         Tell(kStopLearningFirst, "Error!", Icon::Error, Outcome::Refused);
         return scope.Result();
     }
     Configuration read;
     OpenWaitDialog(kReadingWait);
     AddLogLine("Reading the receiver's configuration...");
-    readInto_ = &read;
-    const bool complete = ReadOut();
-    readInto_ = nullptr;
+    bool complete = false;
+    {
+        ReadingInto reading(*this, read);
+        complete = ReadOut();
+    }
     CloseWaitDialog();
     host_.Refresh(refresh::Controls);
     if (complete)
@@ -41,15 +43,11 @@ CommandResult Configurator::ReadReceiverInto(Configuration& config)
     return scope.Result();
 }
 
-std::optional<Configuration> ReadReceiver(Configurator& core, CommandResult* result)
+Result<Configuration> ReadReceiver(Configurator& core)
 {
-    Configuration config;
-    const CommandResult read = core.ReadReceiverInto(config);
-    if (result)
-        *result = read;
-    if (!read.Ok())
-        return std::nullopt;
-    return config;
+    Result<Configuration> read;
+    static_cast<Status&>(read) = core.ReadReceiverInto(read.value);
+    return read;
 }
 
 VerifiedSend SendAndVerify(Configurator& core)
@@ -76,9 +74,11 @@ VerifiedSend VerifySent(Configurator& core, const CommandResult& sent)
     verified.sent = sent;
     if (verified.sent.outcome != Outcome::Done || !verified.sent.sent)
         return verified;
-    const std::optional<Configuration> back = ReadReceiver(core, &verified.readBack);
-    if (back) {
-        verified.differences = CompareConfigurations(AsReadOut(*verified.sent.sent), AsReadOut(*back));
+    const Result<Configuration> back = ReadReceiver(core);
+    static_cast<Status&>(verified.readBack) = back;
+    if (back.Ok()) {
+        verified.differences = CompareConfigurations(AsReadOut(*verified.sent.sent), AsReadOut(back.value));
+        verified.sent.progress.verified = verified.differences.empty();
         core.NoteVerified(verified.differences.empty());
     }
     return verified;

@@ -31,7 +31,7 @@ VerifiedSend VerifySent(Configurator& core, const CommandResult& sent);
 VerifiedSend SendAndVerify(Configurator& core);
 
 // The receiver's configuration read into tables of their own (no descriptions);
-// nothing when it did not come back whole (result says why).
-std::optional<Configuration> ReadReceiver(Configurator& core, CommandResult* result = nullptr);
+// not Ok, and why, when it did not come back whole.
+Result<Configuration> ReadReceiver(Configurator& core);
 
 }  // namespace zuvo

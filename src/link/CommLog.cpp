@@ -1,7 +1,6 @@
 #include "link/CommLog.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/UserFolders.h"
 #include "text/TextCodec.h"
 
 namespace zuvo {
@@ -221,7 +221,8 @@ Status CommLog::Open()
         struct stat existing {};
         if (candidate != path_ && ::lstat(candidate.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
             continue;
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        // Readable by the user alone: it holds the receiver's device IDs.
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0)
             return fail(candidate, std::strerror(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -347,22 +348,26 @@ std::vector<std::string> CommLog::ReadLines() const
 
 std::string CommLog::DefaultPath(const std::string& programName)
 {
-    fs::path base;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && *state == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string homeDir = home && *home ? home : "";
-        if (homeDir.empty()) {
-            if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-                homeDir = pw->pw_dir;
-        }
-        base = fs::path(homeDir.empty() ? "/tmp" : homeDir) / ".local" / "state";
-    }
+    // The folder that must be there already: the state folder named by the
+    // environment, or the home (/tmp without one).
+    const std::string state = os::StateHome();
+    const std::string home = os::HomeFolder();
+    const char* named = std::getenv("XDG_STATE_HOME");
+    const bool stateNamed = named && *named == '/';
+    const fs::path root = stateNamed ? fs::path(state) : fs::path(home.empty() ? "/tmp" : home);
+    const fs::path base = state.empty() ? fs::path("/tmp/.local/state") : fs::path(state);
     const fs::path dir = base / programName;
+    // Only below a folder that is there (a missing home is not made), and
+    // for this user alone: the log names the devices of the receiver. Where
+    // it cannot be made, opening the log says why.
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (fs::is_directory(root, ec)) {
+        fs::path made = root;
+        for (const fs::path& part : dir.lexically_relative(root)) {
+            made /= part;
+            ::mkdir(made.c_str(), 0700);
+        }
+    }
     return (dir / (programName + ".log")).string();
 }
 

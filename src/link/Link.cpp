@@ -148,36 +148,29 @@ std::string Link::ModuleErrorText() const
     return AnsiToUtf8(text);
 }
 
-bool Link::SendThroughModule(const std::uint8_t* bytes, std::size_t count, std::string& error, bool& hasError)
+Status Link::SendThroughModule(const std::uint8_t* bytes, std::size_t count)
 {
-    hasError = false;
     const LinkModuleOps& ops = module_.Ops();
     if (!ops.SendBuffer)
-        return true;
+        return Status::Done();
     if (ops.SendBuffer(connection_.load(), bytes, static_cast<unsigned short>(count)) != 0)
-        return true;
-    if (ops.GetErrorString) {
-        error = ModuleErrorText();
-        hasError = true;
-    }
-    return false;
+        return Status::Done();
+    return Status::Failed(ModuleErrorText());
 }
 
 bool Link::SendBytes(const std::uint8_t* bytes, std::size_t count)
 {
-    std::string error;
-    bool hasError = false;
-    bool sent = false;
+    Status sent;
     {
         std::lock_guard lock(sendMutex_);
         if (connection_.load() == 0)
             return false;
-        sent = SendThroughModule(bytes, count, error, hasError);
+        sent = SendThroughModule(bytes, count);
     }
     // The owner may show a box, which runs a modal loop: never while holding the send lock.
-    if (!sent && hasError)
-        listener_.OnSendError(error);
-    return sent;
+    if (!sent.Ok() && !sent.text.empty())
+        listener_.OnSendError(sent.text);
+    return sent.Ok();
 }
 
 bool Link::SendFrame(const RFMSG& msg)
@@ -187,9 +180,7 @@ bool Link::SendFrame(const RFMSG& msg)
     std::uint8_t frame[kMaxFrameData + kFrameOverhead];
     const std::size_t count = EncodeFrame(msg, frame);
 
-    std::string error;
-    bool hasError = false;
-    bool sent = false;
+    Status sent;
     std::string line;
     bool written = false;
     {
@@ -197,17 +188,17 @@ bool Link::SendFrame(const RFMSG& msg)
         std::lock_guard lock(sendMutex_);
         if (connection_.load() == 0)
             return false;
-        sent = SendThroughModule(frame, count, error, hasError);
-        if (sent) {
+        sent = SendThroughModule(frame, count);
+        if (sent.Ok()) {
             line = CommLog::MakeLine(listener_.FrameLogText(msg, false), std::time(nullptr));
             written = log_.Append(line);
         }
     }
-    if (sent)
+    if (sent.Ok())
         listener_.OnLogLine(line, written);
-    else if (hasError)
-        listener_.OnSendError(error);
-    return sent;
+    else if (!sent.text.empty())
+        listener_.OnSendError(sent.text);
+    return sent.Ok();
 }
 
 void Link::AddLogLine(const std::string& text)
@@ -298,6 +289,7 @@ void Link::ReceiveThread()
                     {
                         std::lock_guard lock(queueMutex_);
                         queue_.push_back(record);
+                        framesReceived_.fetch_add(1, std::memory_order_relaxed);
                     }
                     listener_.OnRecordQueued();
                 } else if (outcome == FrameParser::Outcome::Rejected && !IsLinkFrame(parser.RejectedId())) {

@@ -84,10 +84,13 @@ public:
     bool OnReceiveThread() const { return std::this_thread::get_id() == receiveThreadId_.load(); }
     // Passes of the receive loop since construction (each one a wake-up).
     std::uint64_t ReceivePasses() const { return receivePasses_.load(); }
+    // Frames the receiver sent that came in whole, since construction.
+    std::uint64_t FramesReceived() const { return framesReceived_.load(); }
 
 private:
     void ReceiveThread();
-    bool SendThroughModule(const std::uint8_t* bytes, std::size_t count, std::string& error, bool& hasError);
+    // Done, or Failed with the module's reason (empty when the module cannot tell one).
+    Status SendThroughModule(const std::uint8_t* bytes, std::size_t count);
     std::string ModuleErrorText() const;
     void SignalStop();
     void PauseOneMs();
@@ -112,6 +115,7 @@ private:
 
     CommLog log_;
     std::atomic<std::uint64_t> receivePasses_{0};
+    std::atomic<std::uint64_t> framesReceived_{0};
 };
 
 }  // namespace zuvo

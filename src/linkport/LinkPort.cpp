@@ -314,12 +314,12 @@ LinkHandle WaitForConnect(const char* clientName)
     auto port = std::make_shared<Port>();
     if (linkport::IsNetworkPort(settings.port)) {
         port->path = settings.port;
-        port->net = linkport::NetLine::Open(settings.port, ComPortSettingsOf(settings), clientName ? clientName : "",
-                                            error);
-        if (!port->net) {
-            SetError(error);
+        auto opened = linkport::NetLine::Open(settings.port, ComPortSettingsOf(settings), clientName ? clientName : "");
+        if (!opened.Ok()) {
+            SetError(opened.text);
             return 0;
         }
+        port->net = std::move(opened.value);
         return Register(std::move(port));
     }
     port->path = DevicePath(settings.port);
@@ -413,10 +413,10 @@ int SendBuffer(LinkHandle handle, const unsigned char* bytes, unsigned short cou
         return 0;
     }
     if (port->net) {
-        std::string error;
-        if (port->net->Send(bytes, count, kSendTimeoutMs, error))
+        const zuvo::Status sent = port->net->Send(bytes, count, kSendTimeoutMs);
+        if (sent.Ok())
             return 1;
-        SetError(error);
+        SetError(sent.text);
         return 0;
     }
 

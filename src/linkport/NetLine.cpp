@@ -19,6 +19,11 @@
 namespace linkport {
 namespace {
 
+// The line's gone reasons that are no errno: the Telnet server took no
+// answer, or refused the line settings.
+constexpr int kNotReading = -1;
+constexpr int kSettingsRefused = -2;
+
 // A dead peer is noticed by keep-alive probes after about 20 s of silence,
 // and unacknowledged sends give up after as long.
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 5, kKeepCount = 2;
@@ -92,58 +97,14 @@ void TuneSocket(int fd)
 
 }  // namespace
 
-std::string NetAddress::HostPort() const
+zuvo::Result<std::unique_ptr<NetLine>> NetLine::Open(const std::string& name, const ComPortSettings& settings,
+                                                     const std::string& clientName)
 {
-    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
-}
-
-std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string& error)
-{
-    NetAddress address;
-    address.telnet = HasScheme(name, kTelnetScheme);
-    const std::string rest = name.substr((address.telnet ? kTelnetScheme : kTcpScheme).size());
-    const auto fail = [&](const std::string& why) -> std::optional<NetAddress> {
-        error = "Invalid network port \"" + name + "\": " + why + " Write " +
-                std::string(address.telnet ? kTelnetScheme : kTcpScheme) + "HOST:PORT, with an IPv6 address in brackets.";
-        return std::nullopt;
-    };
-    std::string portText;
-    if (!rest.empty() && rest[0] == '[') {
-        const auto close = rest.find(']');
-        if (close == std::string::npos)
-            return fail("the bracket around the address is not closed.");
-        address.host = rest.substr(1, close - 1);
-        if (close + 1 >= rest.size() || rest[close + 1] != ':')
-            return fail("no port number is given.");
-        portText = rest.substr(close + 2);
-    } else {
-        const auto colon = rest.rfind(':');
-        if (colon == std::string::npos)
-            return fail("no port number is given.");
-        address.host = rest.substr(0, colon);
-        portText = rest.substr(colon + 1);
-        if (address.host.find(':') != std::string::npos)
-            return fail("an IPv6 address must be in brackets.");
-    }
-    if (address.host.empty())
-        return fail("no host is named.");
-    if (address.host.find_first_of(" \t/?#@[]") != std::string::npos)
-        return fail("the host \"" + address.host + "\" is not a name or an address.");
-    const bool digits = !portText.empty() && portText.size() <= 5 &&
-                        portText.find_first_not_of("0123456789") == std::string::npos;
-    const long number = digits ? std::stol(portText) : 0;
-    if (number < 1 || number > 65535)
-        return fail("the port \"" + portText + "\" is not a number from 1 to 65535.");
-    address.port = std::to_string(number);
-    return address;
-}
-
-std::unique_ptr<NetLine> NetLine::Open(const std::string& name, const ComPortSettings& settings,
-                                       const std::string& clientName, std::string& error)
-{
-    const std::optional<NetAddress> address = ParseNetworkPort(name, error);
+    using Opened = zuvo::Result<std::unique_ptr<NetLine>>;
+    std::string malformed;
+    const std::optional<NetAddress> address = ParseNetworkPort(name, malformed);
     if (!address)
-        return nullptr;
+        return {zuvo::Status::Failed(malformed)};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
 
     addrinfo hints{};
@@ -154,9 +115,9 @@ std::unique_ptr<NetLine> NetLine::Open(const std::string& name, const ComPortSet
     const int resolved = getaddrinfo(address->host.c_str(), address->port.c_str(), &hints, &found);
     if (resolved != 0) {
         const std::string why = resolved == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(resolved);
-        error = ConnectFailure(name, *address, "the host \"" + address->host + "\" cannot be found (" + why +
-                                                   "). Check the name, or give the address.");
-        return nullptr;
+        return {zuvo::Status::Failed(ConnectFailure(name, *address, "the host \"" + address->host +
+                                                                        "\" cannot be found (" + why +
+                                                                        "). Check the name, or give the address."))};
     }
     // Each address in the resolver's order; the last failure is the one told.
     int fd = -1;
@@ -176,19 +137,18 @@ std::unique_ptr<NetLine> NetLine::Open(const std::string& name, const ComPortSet
             break;
     }
     freeaddrinfo(found);
-    if (fd < 0) {
-        error = ConnectFailure(name, *address, ReasonFor(err));
-        return nullptr;
-    }
+    if (fd < 0)
+        return {zuvo::Status::Failed(ConnectFailure(name, *address, ReasonFor(err)))};
     TuneSocket(fd);
 
-    std::unique_ptr<NetLine> line(new NetLine(name, fd, address->telnet, settings, clientName));
-    if (line->telnet_) {
-        std::lock_guard lock(line->sendLock_);
-        if (!line->SendWire(line->filter_.Opening(), 2000, error))
-            return nullptr;
+    Opened opened;
+    opened.value.reset(new NetLine(name, fd, address->telnet, settings, clientName));
+    if (opened.value->telnet_) {
+        std::lock_guard lock(opened.value->sendLock_);
+        if (zuvo::Status sent = opened.value->SendWire(opened.value->filter_.Opening(), 2000); !sent.Ok())
+            return {sent};
     }
-    return line;
+    return opened;
 }
 
 NetLine::NetLine(std::string name, int fd, bool telnet, const ComPortSettings& settings, const std::string& clientName)
@@ -205,6 +165,8 @@ std::string NetLine::GoneText() const
 {
     const int err = goneError_.load();
     const std::string why = err == 0 ? "the terminal server closed it"
+                            : err == kNotReading ? "the terminal server takes nothing sent to it"
+                            : err == kSettingsRefused ? "the terminal server refused the line settings: " + refusal_
                             : err == ETIMEDOUT ? "the network stopped answering"
                             : err == ECONNRESET || err == EPIPE ? "it was reset by the far end"
                                                                 : std::strerror(err);
@@ -218,33 +180,29 @@ void NetLine::MarkGone(int err)
         goneError_.store(err);
 }
 
-bool NetLine::SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs, std::string& error)
+zuvo::Status NetLine::SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs)
 {
-    if (gone_.load()) {
-        error = GoneText();
-        return false;
-    }
+    if (gone_.load())
+        return zuvo::Status::Failed(GoneText());
     const WriteResult result = WriteAll(fd_, wire.data(), wire.size(), timeoutMs, true);
     switch (result.outcome) {
     case WriteResult::Outcome::Done:
-        return true;
+        return zuvo::Status::Done();
     case WriteResult::Outcome::Gone:
         MarkGone(result.error);
-        error = GoneText();
-        return false;
+        return zuvo::Status::Failed(GoneText());
     case WriteResult::Outcome::Failed:
-        error = "Cannot send to " + name_ + ": " + std::strerror(result.error) + ".";
-        return false;
+        return zuvo::Status::Failed("Cannot send to " + name_ + ": " + std::strerror(result.error) + ".");
     case WriteResult::Outcome::TimedOut:
         break;
     }
-    error = "Cannot send to " + name_ + ": the connection took only " + std::to_string(result.done) + " of " +
-            std::to_string(wire.size()) + " bytes within " + std::to_string(timeoutMs / 1000) +
-            " seconds. Check the network and the terminal server.";
-    return false;
+    return zuvo::Status::Failed("Cannot send to " + name_ + ": the connection took only " +
+                                std::to_string(result.done) + " of " + std::to_string(wire.size()) +
+                                " bytes within " + std::to_string(timeoutMs / 1000) +
+                                " seconds. Check the network and the terminal server.");
 }
 
-bool NetLine::Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs, std::string& error)
+zuvo::Status NetLine::Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs)
 {
     std::vector<std::uint8_t> wire;
     if (telnet_) {
@@ -254,7 +212,7 @@ bool NetLine::Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs, 
         wire.assign(bytes, bytes + count);
     }
     std::lock_guard lock(sendLock_);
-    return SendWire(wire, timeoutMs, error);
+    return SendWire(wire, timeoutMs);
 }
 
 void NetLine::Pump()
@@ -263,18 +221,26 @@ void NetLine::Pump()
         return;
     std::uint8_t chunk[4096];
     std::vector<std::uint8_t> reply;
+    // What was read is moved to the front: the buffer never grows past the limit.
+    if (inputStart_ > 0) {
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(inputStart_));
+        inputStart_ = 0;
+    }
     // Bounded, so a fast sender cannot keep one call here for ever.
-    for (int pass = 0; pass < 16; ++pass) {
-        const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    for (int pass = 0; pass < 16 && input_.size() < kInputLimit; ++pass) {
+        const ssize_t n = recv(fd_, chunk, std::min(sizeof chunk, kInputLimit - input_.size()), 0);
         if (n > 0) {
-            if (inputStart_ > 0 && inputStart_ == input_.size()) {
-                input_.clear();
-                inputStart_ = 0;
-            }
-            if (telnet_)
+            if (telnet_) {
                 filter_.Receive(chunk, static_cast<std::size_t>(n), input_, reply);
-            else
+                // A line at another speed would only give garbage: it ends here, saying why.
+                if (!filter_.Refusal().empty() && refusal_.empty()) {
+                    refusal_ = filter_.Refusal();
+                    MarkGone(kSettingsRefused);
+                    break;
+                }
+            } else {
                 input_.insert(input_.end(), chunk, chunk + n);
+            }
             continue;
         }
         if (n == 0) {
@@ -288,9 +254,10 @@ void NetLine::Pump()
         break;
     }
     if (!reply.empty()) {
-        std::string ignored;  // a failed answer shows as a gone line or a failed send
+        // A failed answer shows as a gone line.
         std::lock_guard lock(sendLock_);
-        SendWire(reply, 2000, ignored);
+        if (!SendWire(reply, kAnswerTimeoutMs).Ok())
+            MarkGone(kNotReading);
     }
 }
 
@@ -358,9 +325,9 @@ void NetLine::Clear()
     const std::vector<std::uint8_t> purge = filter_.Purge();
     if (purge.empty())
         return;
-    std::string ignored;  // a failed purge shows as a gone line or a failed send
+    // A failed purge shows as a gone line or a failed send.
     std::lock_guard sendLock(sendLock_);
-    SendWire(purge, 2000, ignored);
+    SendWire(purge, 2000);
 }
 
 }  // namespace linkport

@@ -16,28 +16,22 @@
 
 #include "linkport/PortName.h"
 #include "linkport/TelnetFilter.h"
+#include "text/Status.h"
 
 namespace linkport {
-
-struct NetAddress {
-    bool telnet = false;  // rfc2217://
-    std::string host;     // without brackets
-    std::string port;     // decimal, 1..65535
-    // "HOST:PORT", an IPv6 address in brackets.
-    std::string HostPort() const;
-};
-
-// The address in a network port name; nullopt with error set when it is malformed.
-std::optional<NetAddress> ParseNetworkPort(const std::string& name, std::string& error);
 
 class NetLine {
 public:
     static constexpr int kConnectTimeoutMs = 5000;
+    static constexpr std::size_t kInputLimit = 64 * 1024;
+    // Telnet answers that the server does not take within this long end the
+    // line: a server that only talks would hold every read for ever.
+    static constexpr int kAnswerTimeoutMs = 2000;
 
     // Resolves, connects within kConnectTimeoutMs and, for rfc2217://, opens
-    // the Telnet negotiation. nullptr with error set on failure.
-    static std::unique_ptr<NetLine> Open(const std::string& name, const ComPortSettings& settings,
-                                         const std::string& clientName, std::string& error);
+    // the Telnet negotiation. Failed, with the reason, when it cannot.
+    static zuvo::Result<std::unique_ptr<NetLine>> Open(const std::string& name, const ComPortSettings& settings,
+                                                       const std::string& clientName);
     ~NetLine();
     NetLine(const NetLine&) = delete;
     NetLine& operator=(const NetLine&) = delete;
@@ -47,8 +41,8 @@ public:
     // Why the connection is gone, and what to do.
     std::string GoneText() const;
 
-    // All of count bytes within timeoutMs; false with error set.
-    bool Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs, std::string& error);
+    // All of count bytes within timeoutMs; Failed, with the reason, when not.
+    zuvo::Status Send(const std::uint8_t* bytes, std::size_t count, int timeoutMs);
     // Line data waiting, after taking what the socket holds.
     std::size_t Waiting();
     std::size_t Read(std::uint8_t* dest, std::size_t maxCount);
@@ -64,7 +58,7 @@ private:
     void Pump();
     void MarkGone(int err);
     // With sendLock_ held.
-    bool SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs, std::string& error);
+    zuvo::Status SendWire(const std::vector<std::uint8_t>& wire, int timeoutMs);
 
     const std::string name_;
     const int fd_;
@@ -74,8 +68,12 @@ private:
 
     std::mutex readLock_;  // taken before sendLock_
     TelnetFilter filter_;  // under readLock_ for receiving, sendLock_ for encoding
+    // Line data not yet read by the host, at most kInputLimit bytes: beyond
+    // that the socket is left unread, so TCP slows a peer that sends faster
+    // than the host takes it.
     std::vector<std::uint8_t> input_;
     std::size_t inputStart_ = 0;
+    std::string refusal_;  // set once, before the line is marked gone for it
 
     std::mutex sendLock_;  // one frame on the connection at a time
 };

@@ -139,6 +139,8 @@ void TelnetFilter::Negotiate(std::uint8_t verb, std::uint8_t option, Bytes& repl
         return;
     }
     // DONT or WONT.
+    if (local && option == kComPortOption && verb == kDont && (side.enabled || side.pending) && refusal_.empty())
+        refusal_ = "it does not let its line settings be set (it refused the com-port option)";
     if (side.enabled) {
         side.enabled = false;
         Command(reply, refuse, option);
@@ -158,6 +160,17 @@ void TelnetFilter::SubnegotiationEnded(Bytes& reply)
         const std::uint32_t baud = static_cast<std::uint32_t>(sub_[2]) << 24 | static_cast<std::uint32_t>(sub_[3]) << 16 |
                                    static_cast<std::uint32_t>(sub_[4]) << 8 | sub_[5];
         baudAcknowledged_ = baud == settings_.baud;
+        if (!baudAcknowledged_ && refusal_.empty())
+            refusal_ = "it runs its line at " + std::to_string(baud) + " baud, not " + std::to_string(settings_.baud);
+    } else if (sub_.size() == 3 && (command == kServerOffset + kSetDataSize || command == kServerOffset + kSetParity ||
+                                    command == kServerOffset + kSetStopSize)) {
+        const std::uint8_t parity = settings_.parity == 'O' ? 2 : settings_.parity == 'E' ? 3 : 1;
+        const bool data = command == kServerOffset + kSetDataSize;
+        const bool stop = command == kServerOffset + kSetStopSize;
+        const std::uint8_t asked = data ? settings_.dataBits : stop ? settings_.stopBits : parity;
+        if (sub_[2] != asked && refusal_.empty())
+            refusal_ = std::string("it refused the ") + (data ? "data bits" : stop ? "stop bits" : "parity") +
+                       " asked for (answer " + std::to_string(sub_[2]) + ", asked " + std::to_string(asked) + ")";
     }
     // Everything else (settings echoed, state reports, flow-control
     // suspensions) needs no answer; a suspension is not obeyed, as the

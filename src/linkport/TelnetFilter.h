@@ -50,6 +50,10 @@ public:
     bool ComPortAgreed() const { return us_[kComPort].enabled; }
     // The server acknowledged the baud rate it was asked for.
     bool SettingsAcknowledged() const { return baudAcknowledged_; }
+    // Why the server's line does not run as asked (the com-port option
+    // refused, or a setting answered with another value); empty while
+    // nothing was refused.
+    const std::string& Refusal() const { return refusal_; }
 
 private:
     enum class State { Data, Command, Option, Sub, SubCommand };
@@ -76,6 +80,7 @@ private:
     bool subOverflow_ = false;
     Bytes sub_;
     bool baudAcknowledged_ = false;
+    std::string refusal_;
 };
 
 }  // namespace linkport

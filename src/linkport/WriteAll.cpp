@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -21,18 +22,24 @@ bool IsHangup(int err)
     }
 }
 
-WriteResult WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, int timeoutMs, bool socket)
+WriteResult WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, int timeoutMs, bool socket,
+                     bool mayBlock)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     WriteResult result;
+    bool roomSeen = !mayBlock;
     while (result.done < count) {
-        const ssize_t n = socket ? send(fd, bytes + result.done, count - result.done, MSG_NOSIGNAL)
-                                 : write(fd, bytes + result.done, count - result.done);
+        // After POLLOUT a pipe takes a page without blocking.
+        const std::size_t size = mayBlock ? std::min<std::size_t>(count - result.done, 4096) : count - result.done;
+        const ssize_t n = !roomSeen ? -1
+                          : socket  ? send(fd, bytes + result.done, size, MSG_NOSIGNAL)
+                                    : write(fd, bytes + result.done, size);
+        const int err = n < 0 ? (roomSeen ? errno : EAGAIN) : n == 0 ? EAGAIN : 0;
+        roomSeen = !mayBlock;
         if (n > 0) {
             result.done += static_cast<std::size_t>(n);
             continue;
         }
-        const int err = n < 0 ? errno : EAGAIN;
         if (err == EINTR)
             continue;
         if (err != EAGAIN && err != EWOULDBLOCK) {
@@ -50,9 +57,10 @@ WriteResult WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, int t
         const int ready = poll(&pfd, 1, static_cast<int>(left));
         if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLOUT)) {
             result.outcome = WriteResult::Outcome::Gone;
-            result.error = EPIPE;
+            result.error = pfd.revents & POLLNVAL ? EBADF : EPIPE;
             return result;
         }
+        roomSeen = ready > 0 && (pfd.revents & POLLOUT);
     }
     return result;
 }

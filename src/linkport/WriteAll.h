@@ -19,6 +19,11 @@ struct WriteResult {
 bool IsHangup(int err);
 
 // A socket is written without raising SIGPIPE in the loading program.
-WriteResult WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, int timeoutMs, bool socket);
+// mayBlock: the descriptor may be in blocking mode (one shared with others,
+// such as standard output, whose mode is not ours to change): each write
+// then waits for room first and takes at most a page, so that no write
+// outlives the time limit by much.
+WriteResult WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, int timeoutMs, bool socket,
+                     bool mayBlock = false);
 
 }  // namespace linkport

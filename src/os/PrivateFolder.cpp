@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/UserFolders.h"
+
 namespace zuvo::os {
 
 namespace {
@@ -41,10 +43,7 @@ Status IsPrivateFolder(const std::string& path)
 Result<std::string> PrivateRuntimeFolder(const std::string& name)
 {
     Result<std::string> found;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string dir = runtime;
-        while (dir.size() > 1 && dir.back() == '/')
-            dir.pop_back();
+    if (const std::string dir = RuntimeDir(); !dir.empty()) {
         if (IsPrivateFolder(dir).Ok()) {
             found.value = dir;
             return found;

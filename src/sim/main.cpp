@@ -6,6 +6,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -22,28 +23,6 @@
 #include "sim/TcpBridge.h"
 
 namespace {
-
-const char* const kUsage =
-    "usage: zuvo-sim [options]\n"
-    "A simulated receiver on a pseudo-terminal; the first line of output is its path.\n"
-    "  --config FILE      start from this configuration file\n"
-    "  --state FILE       write the stored configuration to FILE whenever it changes\n"
-    "  --version S.s/H.h  software and hardware version to report (default 1.3/2.0)\n"
-    "  --corrupt F        alter this fraction (0..1) of the bytes sent\n"
-    "  --drop F           leave out this fraction (0..1) of the bytes sent\n"
-    "  --delay MS         wait MS milliseconds before every reply\n"
-    "  --silent           acknowledge, but answer no request\n"
-    "  --ignore-list N    acknowledge device list N (0..2) when sent, but keep the old one\n"
-    "  --refuse-lists     refuse (NAK) every device or output list sent, keeping the old ones\n"
-    "  --repeat MS        send every reply to a list request a second time MS milliseconds later\n"
-    "  --seed N           seed for the faults, for repeatable runs (default 1)\n"
-    "  --no-pace          send at once instead of at the pace of a 115200 baud line\n"
-    "  --verbose          describe every frame on standard error\n"
-    "  --listen [HOST:]PORT  serve the terminal over raw TCP too (HOST 127.0.0.1 unless\n"
-    "                     named, PORT 0 for a free one); the second line of output is its tcp:// port\n"
-    "Commands on standard input:\n"
-    "  device SERIAL STATUS   send a device message (hexadecimal, e.g. device 4123AB 03)\n"
-    "  lists                  send the device lists and the output list unasked\n";
 
 struct UsageError {
     std::string text;
@@ -75,71 +54,126 @@ struct Args {
     bool verbose = false;
 };
 
+// One option: its name, the name of its value (empty: it takes none), what
+// it does, and how it sets the arguments (throwing UsageError for a bad value).
+struct Option {
+    const char* name;
+    const char* value;
+    const char* help;
+    void (*apply)(Args& args, const std::string& name, const std::string& value);
+};
+
+unsigned Milliseconds(const std::string& name, const std::string& text)
+{
+    // Read unsigned: into the int it is kept in, "-5" would pass.
+    unsigned ms = 0;
+    if (!ParseUnsigned(text, ms) || ms > 600000)
+        throw UsageError{name + " expects milliseconds (0..600000), not \"" + text + "\""};
+    return ms;
+}
+
+void SetFile(Args& args, const std::string& name, const std::string& path)
+{
+    // An empty name would quietly mean "no file".
+    if (path.empty())
+        throw UsageError{name + " expects a file name, not an empty one"};
+    (name == "--config" ? args.configPath : args.options.statePath) = path;
+}
+
+void SetFraction(Args& args, const std::string& name, const std::string& text)
+{
+    double fraction = 0;
+    if (!ParseFraction(text, fraction))
+        throw UsageError{name + " expects a fraction from 0 to 1, not \"" + text + "\""};
+    (name == "--corrupt" ? args.options.faults.corrupt : args.options.faults.drop) = fraction;
+}
+
+const std::vector<Option>& Options()
+{
+    static const std::vector<Option> options = {
+        {"--config", "FILE", "start from this configuration file", SetFile},
+        {"--state", "FILE", "write the stored configuration to FILE whenever it changes", SetFile},
+        {"--version", "S.s/H.h", "software and hardware version to report (default 1.3/2.0)",
+         [](Args& args, const std::string&, const std::string& text) {
+             if (!zuvo::sim::ParseVersion(text, args.options.version))
+                 throw UsageError{"--version expects MAJ.MIN/MAJ.MIN (numbers 0..255), not \"" + text + "\""};
+         }},
+        {"--corrupt", "F", "alter this fraction (0..1) of the bytes sent", SetFraction},
+        {"--drop", "F", "leave out this fraction (0..1) of the bytes sent", SetFraction},
+        {"--delay", "MS", "wait MS milliseconds before every reply",
+         [](Args& args, const std::string& name, const std::string& text) {
+             args.options.faults.delayMs = static_cast<int>(Milliseconds(name, text));
+         }},
+        {"--silent", "", "acknowledge, but answer no request",
+         [](Args& args, const std::string&, const std::string&) { args.options.faults.silent = true; }},
+        {"--ignore-list", "N", "acknowledge device list N (0..2) when sent, but keep the old one",
+         [](Args& args, const std::string&, const std::string& text) {
+             unsigned list = 0;
+             if (!ParseUnsigned(text, list) || list > 2)
+                 throw UsageError{"--ignore-list expects a device list number (0..2), not \"" + text + "\""};
+             args.options.faults.ignoreList = static_cast<int>(list);
+         }},
+        {"--refuse-lists", "", "refuse (NAK) every device or output list sent, keeping the old ones",
+         [](Args& args, const std::string&, const std::string&) { args.options.faults.refuseLists = true; }},
+        {"--repeat", "MS", "send every reply to a list request a second time MS milliseconds later",
+         [](Args& args, const std::string& name, const std::string& text) {
+             args.options.faults.repeatMs = static_cast<int>(Milliseconds(name, text));
+         }},
+        {"--seed", "N", "seed for the faults, for repeatable runs (default 1)",
+         [](Args& args, const std::string&, const std::string& text) {
+             if (!ParseUnsigned(text, args.options.seed))
+                 throw UsageError{"--seed expects a whole number (0..18446744073709551615), not \"" + text + "\""};
+         }},
+        {"--no-pace", "", "send at once instead of at the pace of a 115200 baud line",
+         [](Args& args, const std::string&, const std::string&) { args.options.paceLine = false; }},
+        {"--verbose", "", "describe every frame on standard error",
+         [](Args& args, const std::string&, const std::string&) { args.verbose = true; }},
+        {"--listen", "[HOST:]PORT",
+         "serve the terminal over raw TCP too (HOST 127.0.0.1 unless\n"
+         "                     named, PORT 0 for a free one); the second line of output is its tcp:// port",
+         [](Args& args, const std::string&, const std::string& text) { args.listen = text; }},
+    };
+    return options;
+}
+
+std::string Usage()
+{
+    std::string usage =
+        "usage: zuvo-sim [options]\n"
+        "A simulated receiver on a pseudo-terminal; the first line of output is its path.\n";
+    for (const Option& option : Options()) {
+        std::string head = std::string(option.name) + (*option.value ? std::string(" ") + option.value : "");
+        head.resize(std::max<std::size_t>(head.size() + 2, 19), ' ');
+        usage += "  " + head + option.help + "\n";
+    }
+    usage +=
+        "Commands on standard input:\n"
+        "  device SERIAL STATUS   send a device message (hexadecimal, e.g. device 4123AB 03)\n"
+        "  lists                  send the device lists and the output list unasked\n";
+    return usage;
+}
+
 Args ParseArgs(int argc, char** argv)
 {
     Args args;
-    auto value = [&](int& i) -> std::string {
-        if (i + 1 >= argc)
-            throw UsageError{std::string(argv[i]) + " needs a value"};
-        return argv[++i];
-    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             std::exit(0);
-        } else if (arg == "--config" || arg == "--state") {
-            // An empty name would quietly mean "no file".
-            const std::string path = value(i);
-            if (path.empty())
-                throw UsageError{arg + " expects a file name, not an empty one"};
-            (arg == "--config" ? args.configPath : args.options.statePath) = path;
-        } else if (arg == "--version") {
-            const std::string text = value(i);
-            if (!zuvo::sim::ParseVersion(text, args.options.version))
-                throw UsageError{"--version expects MAJ.MIN/MAJ.MIN (numbers 0..255), not \"" + text + "\""};
-        } else if (arg == "--corrupt" || arg == "--drop") {
-            const std::string text = value(i);
-            double fraction = 0;
-            if (!ParseFraction(text, fraction))
-                throw UsageError{arg + " expects a fraction from 0 to 1, not \"" + text + "\""};
-            (arg == "--corrupt" ? args.options.faults.corrupt : args.options.faults.drop) = fraction;
-        } else if (arg == "--delay") {
-            const std::string text = value(i);
-            // Read unsigned: into the int it is kept in, "-5" would pass.
-            unsigned delay = 0;
-            if (!ParseUnsigned(text, delay) || delay > 600000)
-                throw UsageError{"--delay expects milliseconds (0..600000), not \"" + text + "\""};
-            args.options.faults.delayMs = static_cast<int>(delay);
-        } else if (arg == "--silent") {
-            args.options.faults.silent = true;
-        } else if (arg == "--ignore-list") {
-            const std::string text = value(i);
-            unsigned list = 0;
-            if (!ParseUnsigned(text, list) || list > 2)
-                throw UsageError{"--ignore-list expects a device list number (0..2), not \"" + text + "\""};
-            args.options.faults.ignoreList = static_cast<int>(list);
-        } else if (arg == "--refuse-lists") {
-            args.options.faults.refuseLists = true;
-        } else if (arg == "--repeat") {
-            const std::string text = value(i);
-            unsigned repeat = 0;
-            if (!ParseUnsigned(text, repeat) || repeat > 600000)
-                throw UsageError{"--repeat expects milliseconds (0..600000), not \"" + text + "\""};
-            args.options.faults.repeatMs = static_cast<int>(repeat);
-        } else if (arg == "--seed") {
-            const std::string text = value(i);
-            if (!ParseUnsigned(text, args.options.seed))
-                throw UsageError{"--seed expects a whole number (0..18446744073709551615), not \"" + text + "\""};
-        } else if (arg == "--no-pace") {
-            args.options.paceLine = false;
-        } else if (arg == "--listen") {
-            args.listen = value(i);
-        } else if (arg == "--verbose") {
-            args.verbose = true;
-        } else {
-            throw UsageError{"unknown option \"" + arg + "\""};
         }
+        const auto& options = Options();
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const Option& o) { return arg == o.name; });
+        if (option == options.end())
+            throw UsageError{"unknown option \"" + arg + "\""};
+        std::string value;
+        if (*option->value) {
+            if (i + 1 >= argc)
+                throw UsageError{arg + " needs a value"};
+            value = argv[++i];
+        }
+        option->apply(args, arg, value);
     }
     return args;
 }
@@ -190,7 +224,7 @@ int main(int argc, char** argv)
     try {
         args = ParseArgs(argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "zuvo-sim: %s\n%s", e.text.c_str(), kUsage);
+        std::fprintf(stderr, "zuvo-sim: %s\n%s", e.text.c_str(), Usage().c_str());
         return 2;
     }
 

@@ -1,12 +1,20 @@
-// The site book on a PostgreSQL server, shared by a company's technicians.
+// The site book on a PostgreSQL server, shared by a company's technicians;
+// built into libSiteBookPg.so, the one part of the program that links libpq.
 // The password comes from libpq's own sources (the URL, PGPASSWORD, the
-// password file); it is masked in everything this store says.
+// password file); it is masked in everything this store says. Every wait
+// for the server ends within the book's bound: the server's lock and
+// statement timeouts, and on this side a deadline on each answer, for a
+// server that stopped answering at all.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "sites/BookText.h"
 #include "sites/Store.h"
+#include "sites/Waits.h"
 
 namespace zuvo::sites::detail {
 
@@ -14,26 +22,8 @@ namespace {
 
 constexpr unsigned kByteaType = 17;
 
-// The password the connection string holds, to be kept out of every message.
-std::string PasswordIn(const std::string& url)
+std::string OneLine(std::string text)
 {
-    std::string password;
-    char* error = nullptr;
-    if (PQconninfoOption* options = PQconninfoParse(url.c_str(), &error)) {
-        for (PQconninfoOption* option = options; option->keyword; ++option)
-            if (std::string(option->keyword) == "password" && option->val)
-                password = option->val;
-        PQconninfoFree(options);
-    }
-    PQfreemem(error);
-    return password;
-}
-
-std::string Scrubbed(std::string text, const std::string& password)
-{
-    if (!password.empty())
-        for (std::size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3))
-            text.replace(at, password.size(), "***");
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     // libpq's messages come in lines; the book reports one.
@@ -43,18 +33,28 @@ std::string Scrubbed(std::string text, const std::string& password)
     return text;
 }
 
-class PostgresStore : public Store {
-public:
-    PostgresStore(PGconn* connection, std::string where, std::string password)
-        : connection_(connection), where_(std::move(where)), password_(std::move(password))
-    {
+// The secrets libpq itself reads from the string, beside those the mask found.
+std::vector<std::string> SecretsOf(const std::string& text)
+{
+    std::vector<std::string> secrets = MaskBook(text).secrets;
+    char* error = nullptr;
+    if (PQconninfoOption* options = PQconninfoParse(text.c_str(), &error)) {
+        for (PQconninfoOption* option = options; option->keyword; ++option)
+            if (option->val && std::string(option->keyword).find("password") != std::string::npos)
+                secrets.emplace_back(option->val);
+        PQconninfoFree(options);
     }
-    ~PostgresStore() override { PQfinish(connection_); }
+    PQfreemem(error);
+    return secrets;
+}
 
-    Answer Run(const std::string& sql, const std::vector<Param>& params) override
+void Quiet(void*, const char*) {}
+
+// ? to $1, $2 ... (no statement of the book holds a ? of its own), and the
+// parameters as libpq takes them: integers as text, blobs as bytes.
+struct Bound {
+    Bound(const std::string& sql, const std::vector<Param>& params)
     {
-        // ? to $1, $2 ...: no statement of the book holds a ? of its own.
-        std::string text;
         int index = 0;
         for (char c : sql) {
             if (c == '?')
@@ -62,10 +62,7 @@ public:
             else
                 text += c;
         }
-        std::vector<std::string> numbers;
         numbers.reserve(params.size());
-        std::vector<const char*> values;
-        std::vector<int> lengths, formats;
         for (const Param& param : params) {
             if (const auto* number = std::get_if<std::int64_t>(&param)) {
                 numbers.push_back(std::to_string(*number));
@@ -86,11 +83,65 @@ public:
         for (std::size_t i = 0, n = 0; i < params.size(); ++i)
             if (std::holds_alternative<std::int64_t>(params[i]))
                 values[i] = numbers[n++].c_str();
-        PGresult* result = PQexecParams(connection_, text.c_str(), static_cast<int>(params.size()), nullptr,
-                                        values.data(), lengths.data(), formats.data(), 0);
-        Answer answer = Read(result);
-        PQclear(result);
-        return answer;
+    }
+    int Count() const { return static_cast<int>(values.size()); }
+
+    std::string text;
+    std::vector<std::string> numbers;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+};
+
+class PostgresStore : public Store {
+public:
+    PostgresStore(std::string text, std::chrono::milliseconds bound)
+        : text_(std::move(text)), where_(MaskBook(text_).shown), secrets_(SecretsOf(text_)), clock_(bound)
+    {
+    }
+    ~PostgresStore() override { Drop(); }
+
+    // Connects; "" or why not.
+    std::string Connect()
+    {
+        Drop();
+        const long long seconds = (clock_.Bound().count() + 999) / 1000;
+        // libpq takes 1 as 2; the string may say otherwise.
+        const std::string timeout = std::to_string(std::max(2LL, seconds));
+        const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+        const char* values[] = {timeout.c_str(), "zuvo", text_.c_str(), nullptr};
+        connection_ = PQconnectdbParams(keywords, values, 1);
+        if (!connection_)
+            return "out of memory";
+        if (PQstatus(connection_) != CONNECTION_OK) {
+            const std::string why = Said(PQerrorMessage(connection_));
+            Drop();
+            return why;
+        }
+        PQsetNoticeProcessor(connection_, Quiet, nullptr);
+        // The server ends a wait for a lock or a statement a little before
+        // this side would, so that it is the server that says what held it.
+        const std::string settings = std::string(Tuning()) + "; SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())) +
+                                     "; SET statement_timeout = " + std::to_string(clock_.Bound().count() * 9 / 10);
+        const Answer set = Exec(Bound(settings, {}), true);
+        return set.Ok() ? std::string() : set.text;
+    }
+
+    Answer Run(const std::string& sql, const std::vector<Param>& params) override
+    {
+        return Statement(sql, params, nullptr);
+    }
+
+    // Row by row (libpq's single-row mode), so a long list is never held whole.
+    Answer Each(const std::string& sql, const std::vector<Param>& params,
+                const std::function<void(const Row&)>& each) override
+    {
+        return Statement(sql, params, &each);
+    }
+
+    const char* Tuning() const override
+    {
+        // The book's queries are short; compiling them costs more than it saves.
+        return "SET jit = off";
     }
 
     Answer BeginWrite() override { return Run("BEGIN", {}); }
@@ -115,25 +166,153 @@ public:
     std::string Where() const override { return where_; }
 
 private:
-    Answer Read(PGresult* result) const
+    Answer Statement(const std::string& sql, const std::vector<Param>& params,
+                     const std::function<void(const Row&)>* each)
+    {
+        const bool rollback = sql == "ROLLBACK";
+        if (clock_.Over() && !rollback)
+            return Locked();
+        const bool outside = !connection_ || PQtransactionStatus(connection_) == PQTRANS_IDLE;
+        // A connection lost between statements is made again, once.
+        bool reconnected = false;
+        if (outside && !rollback && !Alive()) {
+            if (const std::string why = Connect(); !why.empty())
+                return {Fault::Gone, why, {}};
+            reconnected = true;
+        }
+        if (clock_.Waiting() && !rollback)
+            Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Left())), {}), false);
+        const Bound bound(sql, params);
+        bool delivered = false;
+        const std::function<void(const Row&)> counted = [&](const Row& row) {
+            delivered = true;
+            (*each)(row);
+        };
+        Answer answer = Exec(bound, false, each ? &counted : nullptr);
+        // What ran outside a transaction and only read or began one may run again.
+        const bool repeatable = sql.rfind("SELECT", 0) == 0 || sql == "BEGIN";
+        if (answer.fault == Fault::Gone && outside && repeatable && !reconnected && !stalled_ && !delivered) {
+            if (const std::string why = Connect(); !why.empty())
+                return {Fault::Gone, why, {}};
+            answer = Exec(bound, false, each ? &counted : nullptr);
+        }
+        if (answer.Ok() && !rollback) {
+            if (clock_.Waiting())
+                Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())), {}), false);
+            clock_.Done();
+        }
+        return answer;
+    }
+
+    // A lock's wait, ended before the statement's (nine tenths of the
+    // bound), so that a lock is told as one.
+    static long long ServerBound(std::chrono::milliseconds bound)
+    {
+        return std::max(1LL, static_cast<long long>(bound.count()) * 8 / 10);
+    }
+
+    std::string Said(const char* text) const { return OneLine(Scrub(text ? text : "", secrets_)); }
+
+    Answer Locked()
+    {
+        return {Fault::Busy, "locked by another program; gave up after " + BoundText(clock_.Bound()), {}};
+    }
+
+    void Drop()
+    {
+        if (connection_)
+            PQfinish(connection_);
+        connection_ = nullptr;
+    }
+
+    // False when the server closed the connection since the last statement.
+    bool Alive()
+    {
+        if (!connection_ || PQstatus(connection_) != CONNECTION_OK)
+            return false;
+        pollfd ready{PQsocket(connection_), POLLIN, 0};
+        if (poll(&ready, 1, 0) > 0 && !PQconsumeInput(connection_))
+            return false;
+        return PQstatus(connection_) == CONNECTION_OK;
+    }
+
+    // Sends one statement and waits for its results until the bound; a
+    // server that does not answer by then is left.
+    Answer Exec(const Bound& bound, bool simple, const std::function<void(const Row&)>* each = nullptr)
+    {
+        if (!connection_)
+            return {Fault::Gone, "not connected", {}};
+        const int sent = simple ? PQsendQuery(connection_, bound.text.c_str())
+                                : PQsendQueryParams(connection_, bound.text.c_str(), bound.Count(), nullptr,
+                                                    bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
+        if (!sent)
+            return Read(nullptr);
+        if (each)
+            PQsetSingleRowMode(connection_);
+        stalled_ = false;
+        const auto deadline = WaitClockType::now() + clock_.Bound();
+        Answer answer;
+        bool first = true;
+        for (;;) {
+            while (PQisBusy(connection_)) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WaitClockType::now()).count();
+                pollfd ready{PQsocket(connection_), POLLIN, 0};
+                if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) == 0) {
+                    // Not lost but stalled: asking again would wait as long again.
+                    Drop();
+                    stalled_ = true;
+                    return {Fault::Gone, "the server did not answer within " + BoundText(clock_.Bound()), {}};
+                }
+                if (!PQconsumeInput(connection_))
+                    break;
+            }
+            PGresult* result = PQgetResult(connection_);
+            if (!result)
+                break;
+            // The first fault is the one to tell; the rest is drained.
+            Answer one = Read(result);
+            if (each && PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+                for (const Row& row : one.rows)
+                    (*each)(row);
+                one.rows.clear();
+            }
+            if (first || (answer.Ok() && !one.Ok()))
+                answer = std::move(one);
+            first = false;
+            PQclear(result);
+        }
+        return answer;
+    }
+
+    Answer Read(PGresult* result)
     {
         Answer answer;
         const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK)
             return answer;
-        if (status != PGRES_TUPLES_OK) {
+        if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE) {
             const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
             const std::string code = state ? state : "";
-            answer.text = Scrubbed(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_), password_);
+            answer.text = Said(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
             if (answer.text.empty())
-                answer.text = Scrubbed(PQerrorMessage(connection_), password_);
+                answer.text = Said(PQerrorMessage(connection_));
             if (PQstatus(connection_) != CONNECTION_OK || code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0)
                 answer.fault = Fault::Gone;
             else if (code == "23505")
                 answer.fault = Fault::Conflict;
-            else if (code == "40001" || code == "40P01" || code == "55P03")
+            else if (code == "55P03") {
+                // A lock held past the server's timeout: this wait is over.
+                answer = Locked();
+                clock_.Expire();
+            } else if (code == "40001" || code == "40P01") {
                 answer.fault = Fault::Busy;
+                clock_.Deadline();
+            } else if (code == "57014")
+                answer.text = "the server gave up on a statement after " + BoundText(clock_.Bound());
             else
+                answer.fault = Fault::Other;
+            if (answer.fault == Fault::None)
                 answer.fault = Fault::Other;
             return answer;
         }
@@ -162,32 +341,22 @@ private:
         return answer;
     }
 
-    PGconn* connection_;
+    std::string text_;
     std::string where_;
-    std::string password_;
+    std::vector<std::string> secrets_;
+    WaitClock clock_;
+    PGconn* connection_ = nullptr;
+    bool stalled_ = false;
 };
-
-void Quiet(void*, const char*) {}
 
 }  // namespace
 
-Result<std::unique_ptr<Store>> OpenPostgres(const std::string& url)
+Result<std::unique_ptr<Store>> ConnectPostgres(const std::string& text, std::chrono::milliseconds bound)
 {
-    const std::string where = MaskPassword(url);
-    const std::string password = PasswordIn(url);
-    // A server that does not answer is given up on; the URL may say otherwise.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"10", "zuvo", url.c_str(), nullptr};
-    PGconn* connection = PQconnectdbParams(keywords, values, 1);
-    if (!connection)
-        return {{Outcome::Failed, "cannot reach the site book " + where + ": out of memory"}, nullptr};
-    if (PQstatus(connection) != CONNECTION_OK) {
-        const std::string text = Scrubbed(PQerrorMessage(connection), password);
-        PQfinish(connection);
-        return {{Outcome::Failed, "cannot reach the site book " + where + ": " + text}, nullptr};
-    }
-    PQsetNoticeProcessor(connection, Quiet, nullptr);
-    return {{}, std::make_unique<PostgresStore>(connection, where, password)};
+    auto store = std::make_unique<PostgresStore>(text, bound);
+    if (const std::string why = store->Connect(); !why.empty())
+        return {Status::Failed("cannot reach the site book " + store->Where() + ": " + why), nullptr};
+    return {{}, std::move(store)};
 }
 
 }  // namespace zuvo::sites::detail

@@ -1,6 +1,6 @@
 // The site book in one SQLite file: WAL, so that readers never wait for a
 // writer; writers take the lock at the start of their transaction and wait
-// for each other up to the busy timeout.
+// for each other, all tries of one wait together up to the book's bound.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,22 +8,34 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "sites/Store.h"
+#include "sites/Waits.h"
 
 namespace zuvo::sites::detail {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
-
 class SqliteStore : public Store {
 public:
-    SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), clock_(WaitBound())
+    {
+        sqlite3_busy_handler(db_, &SqliteStore::Busy, this);
+    }
     ~SqliteStore() override { sqlite3_close_v2(db_); }
 
     Answer Run(const std::string& sql, const std::vector<Param>& params) override
+    {
+        Rows rows;
+        Answer answer = Each(sql, params, [&rows](const Row& row) { rows.push_back(row); });
+        answer.rows = std::move(rows);
+        return answer;
+    }
+
+    Answer Each(const std::string& sql, const std::vector<Param>& params,
+                const std::function<void(const Row&)>& each) override
     {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
@@ -40,29 +52,37 @@ public:
             }
             ++index;
         }
-        Answer answer;
         int step;
+        Row row;
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            Row row;
             const int columns = sqlite3_column_count(statement);
-            row.reserve(static_cast<std::size_t>(columns));
+            row.resize(static_cast<std::size_t>(columns));
             for (int column = 0; column < columns; ++column) {
+                auto& cell = row[static_cast<std::size_t>(column)];
                 if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-                    row.emplace_back();
+                    cell.reset();
                     continue;
                 }
-                const void* data = sqlite3_column_blob(statement, column);
-                const int size = sqlite3_column_bytes(statement, column);
-                row.emplace_back(std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)));
+                const char* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+                // The row is used again for the next one: its cells keep their room.
+                if (cell)
+                    cell->assign(data, size);
+                else
+                    cell.emplace(data, size);
             }
-            answer.rows.push_back(std::move(row));
+            each(row);
         }
         sqlite3_finalize(statement);
         if (step != SQLITE_DONE)
             return Fail(step);
-        return answer;
+        // A statement that went through ends the wait (a rollback is part of it).
+        if (sql != "ROLLBACK")
+            clock_.Done();
+        return {};
     }
 
+    const char* Tuning() const override { return ""; }
     Answer BeginWrite() override { return Run("BEGIN IMMEDIATE", {}); }
     Answer BeginSchemaChange() override { return Run("BEGIN IMMEDIATE", {}); }
     const char* LockRow() const override { return ""; }
@@ -76,7 +96,21 @@ public:
     std::string Where() const override { return path_; }
 
 private:
-    Answer Fail(int code) const
+    // SQLite asks before each pause: short ones first, none past the deadline.
+    static int Busy(void* self, int count)
+    {
+        WaitClock& clock = static_cast<SqliteStore*>(self)->clock_;
+        const auto deadline = clock.Deadline();
+        const auto now = WaitClockType::now();
+        if (now >= deadline)
+            return 0;
+        const auto pause = std::min<WaitClockType::duration>(
+            std::chrono::milliseconds(count < 6 ? 1 << count : 50), deadline - now);
+        std::this_thread::sleep_for(pause);
+        return 1;
+    }
+
+    Answer Fail(int code)
     {
         Answer answer;
         answer.text = sqlite3_errmsg(db_);
@@ -84,6 +118,8 @@ private:
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             answer.fault = Fault::Busy;
+            answer.text = "locked by another program; gave up after " + BoundText(clock_.Bound());
+            clock_.Deadline();  // a lock met without a pause still counts
             break;
         case SQLITE_CONSTRAINT:
             answer.fault = Fault::Conflict;
@@ -97,6 +133,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    WaitClock clock_;
 };
 
 Status Refused(std::string text)
@@ -112,12 +149,14 @@ Status Failed(std::string text)
 Result<sqlite3*> OpenFile(const std::string& path, int flags)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    // One connection, used by one thread at a time: no lock around every call.
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
         return {Failed("cannot open the site book " + path + ": " + text), nullptr};
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Until the store takes it over with its own handler.
+    sqlite3_busy_timeout(db, static_cast<int>(WaitBound().count()));
     sqlite3_extended_result_codes(db, 1);
     return {{}, db};
 }
@@ -138,7 +177,7 @@ Status CreateBook(const std::string& path, const Prepare& prepare)
     Result<sqlite3*> db = OpenFile(temp, SQLITE_OPEN_READWRITE);
     if (!db.Ok()) {
         unlink(temp.c_str());
-        return db.status;
+        return Status(db);
     }
     auto store = std::make_unique<SqliteStore>(db.value, temp);
     Answer marked = store->Run("PRAGMA application_id = " + std::to_string(kApplicationId), {});
@@ -172,7 +211,7 @@ Result<std::unique_ptr<Store>> OpenSqlite(const std::string& path, Missing missi
         return {Refused(path + " is not a site book (not a regular file)"), nullptr};
     Result<sqlite3*> db = OpenFile(path, SQLITE_OPEN_READWRITE);
     if (!db.Ok())
-        return {db.status, nullptr};
+        return {Status(db), nullptr};
     auto store = std::make_unique<SqliteStore>(db.value, path);
     // Read before anything is written: only a file this program made is a book.
     const Answer mark = store->Run("PRAGMA application_id", {});

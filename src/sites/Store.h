@@ -41,6 +41,12 @@ public:
     virtual ~Store() = default;
     // Statements use ? for each parameter, in order.
     virtual Answer Run(const std::string& sql, const std::vector<Param>& params = {}) = 0;
+    // A query whose rows go to each as they come, none kept (the answer's
+    // rows stay empty).
+    virtual Answer Each(const std::string& sql, const std::vector<Param>& params,
+                        const std::function<void(const Row&)>& each) = 0;
+    // Statements run once on a new session before the book's own ("" none).
+    virtual const char* Tuning() const = 0;
     // Starts a transaction that holds the write lock from its start (SQLite)
     // or takes row locks as it goes (PostgreSQL).
     virtual Answer BeginWrite() = 0;
@@ -67,7 +73,7 @@ Result<std::unique_ptr<Store>> OpenSqlite(const std::string& path, Missing missi
 Result<std::unique_ptr<Store>> OpenPostgres(const std::string& url);
 
 // The schema as the newest release has it, applied migration by migration.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Marks a SQLite file as a site book ("ZUVO").
 constexpr std::int32_t kApplicationId = 0x5A55564F;
 

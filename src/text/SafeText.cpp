@@ -56,7 +56,24 @@ std::string CsvCell(std::string_view text)
     if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
                           text[0] == '\t' || text[0] == '\r'))
         cell = "'";
-    cell += text;
+    // Control characters other than tabs and line breaks are shown as text,
+    // as a terminal shows them: a cell printed or opened in a terminal
+    // cannot steer it.
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        const std::size_t length = Utf8Length(text, i, cp);
+        if (length == 0) {
+            cell += text[i++];  // bytes in another encoding stay as they are
+            continue;
+        }
+        if ((cp < 0x20 && cp != '\t' && cp != '\r' && cp != '\n') || cp == 0x7F)
+            cell += Hex("\\x%02x", cp);
+        else if (cp >= 0x80 && cp <= 0x9F)
+            cell += Hex("\\u%04x", cp);
+        else
+            cell.append(text.substr(i, length));
+        i += length;
+    }
     if (cell.find_first_of(",\"\r\n") == std::string::npos)
         return cell;
     std::string quoted = "\"";

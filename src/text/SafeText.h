@@ -10,7 +10,8 @@ namespace zuvo {
 // One CSV cell (RFC 4180): quoted when it holds a comma, a quote or a line
 // break. A cell that begins with '=', '+', '-', '@', a tab or a carriage
 // return gets a leading apostrophe first, so that no spreadsheet takes it
-// for a formula.
+// for a formula. Other control characters (ESC, DEL, C1) are written as
+// TerminalText writes them.
 std::string CsvCell(std::string_view text);
 
 // UTF-8 text for a terminal: control characters (C0, DEL, C1) and bytes that

@@ -11,15 +11,6 @@ namespace zuvo {
 
 namespace {
 
-std::mutex g_codePageMutex;
-std::string g_codePage = "CP1252";
-
-std::string CurrentCodePage()
-{
-    std::lock_guard lock(g_codePageMutex);
-    return g_codePage;
-}
-
 constexpr char32_t kReplacement = 0xFFFD;
 
 // One code point from a UTF-8 text; advances i. Invalid or truncated
@@ -179,10 +170,9 @@ std::size_t PieceEnd(std::string_view s, std::size_t pos, std::size_t size)
     return lead > pos && lead + length > end ? lead : end;
 }
 
-bool ToAnsi(std::string_view utf8, std::string& out)
+bool ToAnsi(std::string_view utf8, std::string& out, const std::string& codePage)
 {
     out.clear();
-    const std::string codePage = CurrentCodePage();
     Converter c(codePage, "UTF-8");
     if (!c.ok()) {
         out.assign(utf8);
@@ -220,36 +210,19 @@ bool ToAnsi(std::string_view utf8, std::string& out)
 
 }  // namespace
 
-void SetAnsiCodePage(const std::string& name)
-{
-    if (name.empty())
-        return;
-    Converter to(name, "UTF-8");
-    Converter from("UTF-8", name);
-    if (!to.ok() || !from.ok())
-        return;
-    std::lock_guard lock(g_codePageMutex);
-    g_codePage = name;
-}
-
-std::string AnsiCodePage()
-{
-    return CurrentCodePage();
-}
-
-std::string Utf8ToAnsi(std::string_view utf8)
+std::string Utf8ToAnsi(std::string_view utf8, std::string_view codePage)
 {
     std::string out;
-    ToAnsi(utf8, out);
+    ToAnsi(utf8, out, std::string(codePage));
     return out;
 }
 
-bool Utf8ToAnsiExact(std::string_view utf8, std::string& out)
+bool Utf8ToAnsiExact(std::string_view utf8, std::string& out, std::string_view codePage)
 {
-    return ToAnsi(utf8, out);
+    return ToAnsi(utf8, out, std::string(codePage));
 }
 
-std::string AnsiToUtf8(std::string_view ansi)
+std::string AnsiToUtf8(std::string_view ansi, std::string_view codePage)
 {
     std::string out;
     // A byte of the upper half becomes at most three: room for all at once,
@@ -258,8 +231,7 @@ std::string AnsiToUtf8(std::string_view ansi)
     for (const char ch : ansi)
         upper += static_cast<unsigned char>(ch) >= 0x80;
     out.reserve(ansi.size() + 2 * upper);
-    const std::string codePage = CurrentCodePage();
-    Converter c("UTF-8", codePage);
+    Converter c("UTF-8", std::string(codePage));
     if (!c.ok()) {
         for (char ch : ansi)
             AppendUtf8(out, static_cast<unsigned char>(ch) < 0x80 ? static_cast<unsigned char>(ch) : kReplacement);
@@ -325,6 +297,13 @@ bool IsValidUtf8(std::string_view bytes)
             return false;
     }
     return true;
+}
+
+std::string ValidUtf8(std::string_view bytes)
+{
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    return Utf16ToUtf8(Utf8ToUtf16(bytes));
 }
 
 }  // namespace zuvo

@@ -35,6 +35,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     setFixedSize(du.Size(215, 34));
 
     auto* icon = new QLabel(this);
+    icon->setAccessibleName(QStringLiteral("Program icon"));
     const QRect iconRect = du.Rect(7, 7, 20, 20);
     icon->setGeometry(iconRect);
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -24,9 +24,11 @@ CEditDescDlg::CEditDescDlg(QWidget* parent)
     edit_->setObjectName(QStringLiteral("1014"));
     edit_->setGeometry(du.Rect(5, 5, 293, 12));
     edit_->setMaxLength(kMaxLength);
+    edit_->setAccessibleName(QStringLiteral("Description"));
 
-    done_ = new QPushButton(QStringLiteral("DONE"), this);
+    done_ = new QPushButton(QStringLiteral("&DONE"), this);
     done_->setObjectName(QStringLiteral("1"));
+    done_->setToolTip(QStringLiteral("Keep this description for the place (Enter)"));
     done_->setGeometry(du.Rect(127, 21, 50, 14));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
@@ -42,14 +44,20 @@ void CEditDescDlg::SetDescription(const QString& text)
     edit_->setText(text);
 }
 
+void CEditDescDlg::SetPlace(int place)
+{
+    edit_->setAccessibleName(QStringLiteral("Description of place %1").arg(place));
+}
+
 QString CEditDescDlg::Description() const
 {
     return edit_->text();
 }
 
-std::optional<std::string> CEditDescDlg::Edit(QWidget* parent, const std::string& current)
+std::optional<std::string> CEditDescDlg::Edit(QWidget* parent, int place, const std::string& current)
 {
     CEditDescDlg dialog(parent);
+    dialog.SetPlace(place);
     dialog.SetDescription(QString::fromStdString(current));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

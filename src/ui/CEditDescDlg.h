@@ -20,6 +20,8 @@ public:
     explicit CEditDescDlg(QWidget* parent = nullptr);
 
     void SetDescription(const QString& text);
+    // The place (1 to 180) the description is for, as a screen reader names the field.
+    void SetPlace(int place);
     QString Description() const;
 
     QLineEdit* EditBox() const { return edit_; }
@@ -27,7 +29,7 @@ public:
 
     // Runs the dialog modally on the current description (UTF-8). The new
     // text when it ends with "DONE" or Enter; nullopt for the close box or Escape.
-    static std::optional<std::string> Edit(QWidget* parent, const std::string& current);
+    static std::optional<std::string> Edit(QWidget* parent, int place, const std::string& current);
 
 private:
     QLineEdit* edit_ = nullptr;

@@ -95,10 +95,10 @@ QString CShowLogDlg::ProposedSaveName(const QDateTime& when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH-mm")) + QStringLiteral(".log");
 }
 
-CShowLogDlg::CShowLogDlg(QWidget* mainWindow, LogView log, QSettings* settings)
+CShowLogDlg::CShowLogDlg(QWidget* mainWindow, std::shared_ptr<const LogSource> log, QSettings* settings)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       mainWindow_(mainWindow),
-      log_(log),
+      log_(std::move(log)),
       settings_(settings)
 {
     if (!settings_) {
@@ -120,10 +120,11 @@ CShowLogDlg::CShowLogDlg(QWidget* mainWindow, LogView log, QSettings* settings)
     menu_ = new QMenuBar(this);
     menu_->setNativeMenuBar(false);
     menu_->addAction(QStringLiteral("&Save Log As..."), this, &CShowLogDlg::OnSaveLogAs);
-    menu_->addAction(QStringLiteral("Clear Log"), this, &CShowLogDlg::OnClearLog);
+    menu_->addAction(QStringLiteral("&Clear Log"), this, &CShowLogDlg::OnClearLog);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("1036"));
+    list_->setAccessibleName(QStringLiteral("Frames exchanged with the receiver"));
     list_->setItemDelegate(new LogLineDelegate(list_));
     // Lines differ in width: a long one is scrolled to, never cut.
     list_->setUniformItemSizes(false);
@@ -137,7 +138,7 @@ CShowLogDlg::CShowLogDlg(QWidget* mainWindow, LogView log, QSettings* settings)
     LayoutList();
     // A log file that cannot be read leaves the list empty. The file has no
     // limit; only its last lines can stay in the list.
-    const std::vector<std::string> lines = log_.Lines();
+    const std::vector<std::string> lines = log_->Lines();
     const std::size_t keep = static_cast<std::size_t>(kKeptLines) + 1;
     for (std::size_t i = lines.size() > keep ? lines.size() - keep : 0; i < lines.size(); ++i)
         AddLine(lines[i]);
@@ -209,8 +210,8 @@ QStringList CShowLogDlg::Lines() const
 
 void CShowLogDlg::OnSaveLogAs()
 {
-    const QString logPath = QString::fromStdString(log_.Path());
-    if (!log_.IsOpen() && (logPath.isEmpty() || !QFileInfo::exists(logPath))) {
+    const QString logPath = QString::fromStdString(log_->Path());
+    if (!log_->IsOpen() && (logPath.isEmpty() || !QFileInfo::exists(logPath))) {
         ShowMessage(QString::fromLatin1(kNothingToSave), QGuiApplication::applicationDisplayName(), false);
         FocusMainWindow();
         return;
@@ -227,7 +228,7 @@ void CShowLogDlg::OnSaveLogAs()
         FocusMainWindow();
         return;
     }
-    if (!log_.CopyTo(QFile::encodeName(*chosen).toStdString()).Ok()) {
+    if (!log_->CopyTo(QFile::encodeName(*chosen).toStdString()).Ok()) {
         ShowMessage(QString::fromLatin1(kSaveFailed), QStringLiteral("Error!"), true);
         return;
     }
@@ -236,7 +237,7 @@ void CShowLogDlg::OnSaveLogAs()
 
 void CShowLogDlg::OnClearLog()
 {
-    log_.Clear();
+    log_->Clear();
     list_->clear();
     FocusMainWindow();
 }
@@ -330,7 +331,7 @@ void CShowLogDlg::resizeEvent(QResizeEvent* event)
     settingUp_ = false;
 }
 
-CShowLogDlg* CShowLogDlg::ShowLog(QWidget* mainWindow, LogView log, QSettings* settings)
+CShowLogDlg* CShowLogDlg::ShowLog(QWidget* mainWindow, std::shared_ptr<const LogSource> log, QSettings* settings)
 {
     if (instance_ && instance_->IsReady()) {
         instance_->show();

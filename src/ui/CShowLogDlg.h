@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "core/LogView.h"
+#include "ui/LogSource.h"
 
 class QListWidget;
 class QMenuBar;
@@ -41,7 +41,7 @@ public:
     // settings: the program's settings (group "Settings" is used); nullptr
     // opens them as the program does (organisation "Tormelin", application
     // the executable's file name).
-    CShowLogDlg(QWidget* mainWindow, LogView log, QSettings* settings = nullptr);
+    CShowLogDlg(QWidget* mainWindow, std::shared_ptr<const LogSource> log, QSettings* settings = nullptr);
     ~CShowLogDlg() override;
 
     // True from the end of its set-up until it is destroyed.
@@ -58,7 +58,8 @@ public:
     // --- The program's one log window -------------------------------------
     // Show Log: brings a ready log window to the front, else replaces any
     // other by a new one, shown.
-    static CShowLogDlg* ShowLog(QWidget* mainWindow, LogView log, QSettings* settings = nullptr);
+    static CShowLogDlg* ShowLog(QWidget* mainWindow, std::shared_ptr<const LogSource> log,
+                                QSettings* settings = nullptr);
     static CShowLogDlg* Instance();
     // A logged line (UTF-8) for the log window, if one is ready.
     static void ShowLine(const std::string& line);
@@ -88,7 +89,7 @@ private:
     void Store(const char* key, int value);
 
     QPointer<QWidget> mainWindow_;
-    LogView log_;
+    std::shared_ptr<const LogSource> log_;
     std::unique_ptr<QSettings> ownSettings_;
     QSettings* settings_ = nullptr;
     QMenuBar* menu_ = nullptr;

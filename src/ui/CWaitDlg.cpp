@@ -20,6 +20,8 @@ CWaitDlg::CWaitDlg(QWidget* mainWindow, const QString& text)
       mainWindow_(mainWindow)
 {
     setObjectName(QStringLiteral("CWaitDlg"));
+    // It has no caption to name it.
+    setAccessibleName(QStringLiteral("Please wait"));
     setFont(QFont(QStringLiteral("Tahoma"), 10));
     setModal(false);
     const DlgUnits du(font());
@@ -32,9 +34,12 @@ CWaitDlg::CWaitDlg(QWidget* mainWindow, const QString& text)
     text_->setWordWrap(true);
     text_->setGeometry(du.Rect(29, 5, 209, 26));
     text_->setText(text);
+    // A screen reader reads it on one line.
+    text_->setAccessibleName(text.simplified());
 
     picture_ = new CPictureEx(this);
     picture_->setObjectName(QStringLiteral("1007"));
+    picture_->setAccessibleName(QStringLiteral("Busy"));
     picture_->setGeometry(du.Rect(5, 10, 20, 20));
     // A picture that cannot be loaded leaves an empty area; nothing is said.
     if (picture_->LoadFromResource(kAnimationResource))

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 namespace zuvo::ui {
 
@@ -53,6 +54,27 @@ QString ElidingLabel::ShownText() const
 {
     const int room = contentsRect().width() - 2 * margin();
     QStringList lines = WholeText().split(QLatin1Char('\n'));
+    const QFontMetrics fm = fontMetrics();
+    const bool fits = std::all_of(lines.begin(), lines.end(),
+                                  [&](const QString& line) { return fm.horizontalAdvance(line) <= room; });
+    if (keepsLines_ && !fits && lines.contains(QString())) {
+        // A line too long for the room flows on into the lines the label has
+        // (the status' empty first one) before anything is cut; lines that
+        // all hold text stay apart.
+        const QStringList words = lines.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList flowed(1);
+        for (const QString& word : words) {
+            QString& line = flowed.back();
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (fm.horizontalAdvance(longer) <= room || line.isEmpty() || flowed.size() == lines.size())
+                line = longer;
+            else
+                flowed.append(word);
+        }
+        while (flowed.size() < lines.size())
+            flowed.prepend(QString());
+        lines = flowed;
+    }
     for (QString& line : lines)
         line = fontMetrics().elidedText(line, Qt::ElideRight, room);
     return lines.join(QLatin1Char('\n'));
@@ -81,6 +103,14 @@ bool ElidingLabel::event(QEvent* event)
     if (event->type() == QEvent::ToolTip)
         UpdateToolTip();
     return QLabel::event(event);
+}
+
+void NameAfterValue(QLabel* label, const QString& what)
+{
+    const QString value = label->text().simplified();
+    const QString name = value.isEmpty() ? what : what + QStringLiteral(": ") + value;
+    if (label->accessibleName() != name)
+        label->setAccessibleName(name);
 }
 
 void ElidingLabel::UpdateToolTip()

@@ -34,4 +34,10 @@ private:
     bool keepsLines_ = false;
 };
 
+// Names a label that shows a value after what it holds, with the value on
+// one line ("Status: Connected to ttyUSB0"), or what alone while it is empty:
+// a screen reader says both, and never a bare value or a line break.
+// Called again whenever the label's text changes.
+void NameAfterValue(QLabel* label, const QString& what);
+
 }  // namespace zuvo::ui

@@ -19,6 +19,8 @@ enum class CellType : std::int32_t { Text = 0, Choice = 1, Check = 2, Option = 7
 struct GridColumn {
     QString heading;
     int width = 0;  // pixels
+    QString tip;     // what the column holds, shown over its heading
+    QString spoken;  // the heading as a screen reader says it; empty: the heading
 };
 
 class GridModel : public QAbstractTableModel {
@@ -37,6 +39,10 @@ public:
     virtual CellAnswer Commit(int row, int column, const QString& text) = 0;
     // One step of a Check cell (on/off) or an Option cell (chosen).
     virtual CellAnswer Toggle(int row, int column) = 0;
+    // What a cell is, for a screen reader: "Active, place 12".
+    virtual QString CellName(int row, int column) const = 0;
+    // The cell's name with what it holds: "Active, place 12: on", "ID, place 3: 123456".
+    QString SpokenCell(int row, int column) const;
 
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

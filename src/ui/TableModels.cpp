@@ -1,7 +1,6 @@
 #include "ui/TableModels.h"
 
 #include "config/Tables.h"
-#include "core/Configurator.h"
 
 namespace zuvo::ui {
 
@@ -19,27 +18,26 @@ bool InRange(int row, int rows, int column, int columns)
 
 }  // namespace
 
-CellAnswer DeviceTableModel::Apply(const Edit& edit)
-{
-    return onEdit ? onEdit(edit) : core_.OnEdit(edit);
-}
-
-CellAnswer RelayTableModel::Apply(const Edit& edit)
-{
-    return onEdit ? onEdit(edit) : core_.OnEdit(edit);
-}
-
 // --- Device table --------------------------------------------------------------------
 
-DeviceTableModel::DeviceTableModel(Configurator& core, QObject* parent) : GridModel(parent), core_(core) {}
+DeviceTableModel::DeviceTableModel(TableFeed feed, QObject* parent) : GridModel(parent), feed_(std::move(feed)) {}
 
 const std::vector<GridColumn>& DeviceTableModel::Columns() const
 {
     static const std::vector<GridColumn> columns = {
-        {QStringLiteral("##"), 50}, {QStringLiteral("ID"), 88},   {QStringLiteral("Active"), 60},
-        {QStringLiteral("None"), 44}, {QStringLiteral("R1"), 40}, {QStringLiteral("R2"), 40},
-        {QStringLiteral("R3"), 40}, {QStringLiteral("R4"), 40},   {QStringLiteral("TRBL"), 40},
-        {QStringLiteral("Supervision"), 76},
+        {QStringLiteral("##"), 50, QStringLiteral("The place's number, 1 to 180"), QStringLiteral("Place")},
+        {QStringLiteral("ID"), 88,
+         QStringLiteral("The radio ID of the device on the place; type a new one, 0 for none"), {}},
+        {QStringLiteral("Active"), 60,
+         QStringLiteral("Whether the receiver takes the device's messages; Space switches it"), {}},
+        {QStringLiteral("None"), 44, QStringLiteral("The device drives no output"), {}},
+        {QStringLiteral("R1"), 40, QStringLiteral("The device drives output (relay) 1"), {}},
+        {QStringLiteral("R2"), 40, QStringLiteral("The device drives output (relay) 2"), {}},
+        {QStringLiteral("R3"), 40, QStringLiteral("The device drives output (relay) 3"), {}},
+        {QStringLiteral("R4"), 40, QStringLiteral("The device drives output (relay) 4"), {}},
+        {QStringLiteral("TRBL"), 40, QStringLiteral("The device drives the trouble output"), QStringLiteral("Trouble")},
+        {QStringLiteral("Supervision"), 76,
+         QStringLiteral("Whether the receiver expects the device's regular check-in; Space switches it"), {}},
     };
     return columns;
 }
@@ -56,10 +54,10 @@ QString DeviceTableModel::TextAt(int row, int column) const
     if (column == devcol::Place)
         return Text(PlaceText(row + 1));
     // No configuration shown: the place numbers alone.
-    if (core_.IsBlank())
+    if (feed_.blank())
         return {};
     // The file's own text where it kept one.
-    return Text(PlaceTexts(core_.CurrentConfiguration(), row)[static_cast<std::size_t>(column)]);
+    return Text(PlaceTexts(feed_.value(), row)[static_cast<std::size_t>(column)]);
 }
 
 CellType DeviceTableModel::TypeAt(int, int column) const
@@ -78,7 +76,7 @@ bool DeviceTableModel::IsEditable(int row, int column) const
     if (!InRange(row, kDeviceRows, column, devcol::Count) || column == devcol::Place)
         return false;
     return !(column >= devcol::R1 && column <= devcol::Trbl &&
-             IsOutputLocked(core_.CurrentConfiguration(), column - devcol::R1));
+             IsOutputLocked(feed_.value(), column - devcol::R1));
 }
 
 CellAnswer DeviceTableModel::Commit(int row, int column, const QString& text)
@@ -86,7 +84,7 @@ CellAnswer DeviceTableModel::Commit(int row, int column, const QString& text)
     if (!InRange(row, kDeviceRows, column, devcol::Count) || column != devcol::Id)
         return CellAnswer::Refuse;
     // An emptied ID cell reads as "0": no device.
-    return Apply(edit::SetDeviceId{row, text.isEmpty() ? std::string("0") : text.toStdString()});
+    return feed_.apply(edit::SetDeviceId{row, text.isEmpty() ? std::string("0") : text.toStdString()});
 }
 
 CellAnswer DeviceTableModel::Toggle(int row, int column)
@@ -94,23 +92,38 @@ CellAnswer DeviceTableModel::Toggle(int row, int column)
     if (!InRange(row, kDeviceRows, column, devcol::Count))
         return CellAnswer::Refuse;
     if (column == devcol::Active)
-        return Apply(edit::ToggleActive{row});
+        return feed_.apply(edit::ToggleActive{row});
     if (column == devcol::Supervision)
-        return Apply(edit::ToggleSupervised{row});
+        return feed_.apply(edit::ToggleSupervised{row});
     if (column >= devcol::None && column <= devcol::Trbl)
-        return Apply(edit::PickOutput{row, static_cast<unsigned>(column - devcol::None)});
+        return feed_.apply(edit::PickOutput{row, static_cast<unsigned>(column - devcol::None)});
     return CellAnswer::Refuse;
+}
+
+QString DeviceTableModel::CellName(int row, int column) const
+{
+    if (!InRange(row, kDeviceRows, column, devcol::Count))
+        return {};
+    const QString place = QString::number(row + 1);
+    if (column == devcol::Place)
+        return QStringLiteral("Place ") + place;
+    const GridColumn& heading = Column(column);
+    return (heading.spoken.isEmpty() ? heading.heading : heading.spoken) + QStringLiteral(", place ") + place;
 }
 
 // --- Relay table ----------------------------------------------------------------------
 
-RelayTableModel::RelayTableModel(Configurator& core, QObject* parent) : GridModel(parent), core_(core) {}
+RelayTableModel::RelayTableModel(TableFeed feed, QObject* parent) : GridModel(parent), feed_(std::move(feed)) {}
 
 const std::vector<GridColumn>& RelayTableModel::Columns() const
 {
     static const std::vector<GridColumn> columns = {
-        {QStringLiteral("Parameter"), 134}, {QStringLiteral("R1"), 95}, {QStringLiteral("R2"), 95},
-        {QStringLiteral("R3"), 95},         {QStringLiteral("R4"), 95}, {QStringLiteral("TRBL"), 95},
+        {QStringLiteral("Parameter"), 134, QStringLiteral("The setting each row holds for every output"), {}},
+        {QStringLiteral("R1"), 95, QStringLiteral("The settings of output (relay) 1"), {}},
+        {QStringLiteral("R2"), 95, QStringLiteral("The settings of output (relay) 2"), {}},
+        {QStringLiteral("R3"), 95, QStringLiteral("The settings of output (relay) 3"), {}},
+        {QStringLiteral("R4"), 95, QStringLiteral("The settings of output (relay) 4"), {}},
+        {QStringLiteral("TRBL"), 95, QStringLiteral("The settings of the trouble output"), QStringLiteral("Trouble")},
     };
     return columns;
 }
@@ -126,7 +139,7 @@ QString RelayTableModel::TextAt(int row, int column) const
         return {};
     if (column == relaycol::Parameter)
         return Text(RelaySettingName(row));
-    return Text(OutputTexts(core_.CurrentConfiguration(), column - 1)[static_cast<std::size_t>(row)]);
+    return Text(OutputTexts(feed_.value(), column - 1)[static_cast<std::size_t>(row)]);
 }
 
 CellType RelayTableModel::TypeAt(int row, int column) const
@@ -156,11 +169,11 @@ CellAnswer RelayTableModel::Commit(int row, int column, const QString& text)
     const std::string typed = text.toStdString();
     switch (row) {
     case relayrow::RelayMode:
-        return Apply(edit::SetMode{output, RelayModeCode(typed)});
+        return feed_.apply(edit::SetMode{output, RelayModeCode(typed)});
     case relayrow::MomentaryTime:
-        return Apply(edit::SetMomentaryTime{output, LeadingNumber(typed)});
+        return feed_.apply(edit::SetMomentaryTime{output, LeadingNumber(typed)});
     case relayrow::SupervisionTime:
-        return Apply(edit::SetSupervisionTime{output, LeadingNumber(typed)});
+        return feed_.apply(edit::SetSupervisionTime{output, LeadingNumber(typed)});
     default:
         return CellAnswer::Refuse;
     }
@@ -170,7 +183,18 @@ CellAnswer RelayTableModel::Toggle(int row, int column)
 {
     if (!IsEditable(row, column) || row != relayrow::NormallyOpen)
         return CellAnswer::Refuse;
-    return Apply(edit::ToggleNormallyOpen{column - 1});
+    return feed_.apply(edit::ToggleNormallyOpen{column - 1});
+}
+
+QString RelayTableModel::CellName(int row, int column) const
+{
+    if (!InRange(row, relayrow::Count, column, relaycol::Count))
+        return {};
+    const QString setting = Text(RelaySettingName(row));
+    if (column == relaycol::Parameter)
+        return setting;
+    const GridColumn& output = Column(column);
+    return setting + QStringLiteral(", ") + (output.spoken.isEmpty() ? output.heading : output.spoken);
 }
 
 }  // namespace zuvo::ui

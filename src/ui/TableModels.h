@@ -1,27 +1,29 @@
 // The device table (180 places x 10 columns) and the relay table (4 x 6) as
-// grid models over the core's configuration: texts are made here for the
-// grid, and what the user types or picks is read here into a typed edit.
+// grid models over a configuration value: texts are made here for the grid,
+// and what the user types or picks is read here into a typed edit, which
+// goes to whoever holds the value.
 #pragma once
 
 #include <functional>
 
-#include "config/EditRules.h"
+#include "config/Configuration.h"
 #include "ui/GridModel.h"
-
-namespace zuvo {
-class Configurator;
-}
 
 namespace zuvo::ui {
 
-// Where a table's edits go: the core's OnEdit unless the window routes them
-// through its own step (undo).
-using EditHook = std::function<CellAnswer(const Edit&)>;
+// What a table shows and where its edits go: the configuration on show,
+// whether none is shown (the device table then shows the place numbers
+// alone), and the function that applies an edit and answers for the cell.
+struct TableFeed {
+    std::function<const Configuration&()> value;
+    std::function<bool()> blank;
+    std::function<CellAnswer(const Edit&)> apply;
+};
 
 class DeviceTableModel : public GridModel {
     Q_OBJECT
 public:
-    explicit DeviceTableModel(Configurator& core, QObject* parent = nullptr);
+    explicit DeviceTableModel(TableFeed feed, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QString TextAt(int row, int column) const override;
@@ -31,22 +33,19 @@ public:
     bool IsEditable(int row, int column) const override;
     CellAnswer Commit(int row, int column, const QString& text) override;
     CellAnswer Toggle(int row, int column) override;
-
-    EditHook onEdit;
+    QString CellName(int row, int column) const override;
 
 protected:
     const std::vector<GridColumn>& Columns() const override;
 
 private:
-    CellAnswer Apply(const Edit& edit);
-
-    Configurator& core_;
+    TableFeed feed_;
 };
 
 class RelayTableModel : public GridModel {
     Q_OBJECT
 public:
-    explicit RelayTableModel(Configurator& core, QObject* parent = nullptr);
+    explicit RelayTableModel(TableFeed feed, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QString TextAt(int row, int column) const override;
@@ -54,16 +53,13 @@ public:
     bool IsEditable(int row, int column) const override;
     CellAnswer Commit(int row, int column, const QString& text) override;
     CellAnswer Toggle(int row, int column) override;
-
-    EditHook onEdit;
+    QString CellName(int row, int column) const override;
 
 protected:
     const std::vector<GridColumn>& Columns() const override;
 
 private:
-    CellAnswer Apply(const Edit& edit);
-
-    Configurator& core_;
+    TableFeed feed_;
 };
 
 }  // namespace zuvo::ui

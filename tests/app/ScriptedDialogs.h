@@ -30,7 +30,7 @@ public:
     {
         return NextSaveFile(initialName);
     }
-    std::optional<std::string> EditDescription(QWidget*, const std::string&) override { return NextDescription(); }
+    std::optional<std::string> EditDescription(QWidget*, int, const std::string&) override { return NextDescription(); }
 
     // Report files are save choices; a CSV holds the relay table when reportRelayTable is set.
     std::optional<ReportFile> ChooseReportFile(QWidget*, const std::string& initialName) override

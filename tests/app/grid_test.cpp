@@ -1,5 +1,6 @@
 // Editing the tables with keyboard and mouse as a user does, and how cells
 // are drawn.
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -181,9 +182,10 @@ TEST_F(GridTest, EscapeClosesOnlyAnOpenEditor)
     EXPECT_EQ(Cell(Relays(), 1, 1), "Not Active");
     EXPECT_TRUE(window_->isVisible());
 
+    // With nothing open it leaves the window as it is.
     QTest::keyClick(Devices(), Qt::Key_Escape);
     Settle();
-    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(window_->isVisible());
 }
 
 // Delete and Backspace are no typed characters: no editor opens, nothing
@@ -365,3 +367,53 @@ TEST(CheckPictures, StripHoldsFourDistinctPicturesOnWhite)
 
 }  // namespace
 
+
+// What a screen reader is told of the cells: what each is and holds, check
+// and option cells checkable with their mark, the ID cells editable.
+TEST_F(GridTest, CellsTellAScreenReaderWhatTheyAreAndHold)
+{
+    QAccessible::setActive(true);
+    DeviceCells().SetCellText(11, 2, "1");
+    DeviceCells().SetCellText(11, 1, "4A12F0");
+    Devices()->Sync();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Devices());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Devices"));
+    auto cell = [table](int row, int column) { return table->tableInterface()->cellAt(row, column); };
+    struct Case {
+        int row, column;
+        const char* name;
+        bool checkable, checked, editable;
+    };
+    const Case cases[] = {
+        {11, zuvo::devcol::Active, "Active, place 12: on", true, true, false},
+        {11, zuvo::devcol::Id, "ID, place 12: 4A12F0", false, false, true},
+        {11, zuvo::devcol::Place, "Place 12", false, false, false},
+        {11, zuvo::devcol::Supervision, "Supervision, place 12: off", true, false, false},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* it = cell(c.row, c.column);
+        ASSERT_NE(it, nullptr) << c.name;
+        EXPECT_EQ(it->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(it->state().checkable, c.checkable) << c.name;
+        EXPECT_EQ(it->state().checked, c.checked) << c.name;
+        // The flag a screen reader's "editable" comes from (Qt 6.4 does not pass it on).
+        const Qt::ItemFlags flags = Devices()->model()->index(c.row, c.column).flags();
+        EXPECT_EQ(flags.testFlag(Qt::ItemIsEditable), c.editable) << c.name;
+    }
+    // A toggle is heard: the name and the mark follow the configuration.
+    ClickCell(Devices(), 11, zuvo::devcol::Supervision);
+    Settle();
+    QAccessibleInterface* supervision = cell(11, zuvo::devcol::Supervision);
+    EXPECT_EQ(supervision->text(QAccessible::Name).toStdString(), "Supervision, place 12: on");
+    EXPECT_TRUE(supervision->state().checked);
+
+    QAccessibleInterface* relays = QAccessible::queryAccessibleInterface(Relays());
+    EXPECT_EQ(relays->text(QAccessible::Name), QStringLiteral("Relay outputs"));
+    QAccessibleInterface* open = relays->tableInterface()->cellAt(zuvo::relayrow::NormallyOpen, 1);
+    EXPECT_TRUE(open->text(QAccessible::Name).startsWith(QStringLiteral("Normally Open, R1: ")));
+    EXPECT_TRUE(open->state().checkable);
+    EXPECT_EQ(Relays()->model()->headerData(5, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Trouble"));
+}

@@ -26,6 +26,7 @@
 #include "app/CConfiguratorDlg.h"
 #include "app/CompareDlg.h"
 #include "app/ReportDlg.h"
+#include "ui/CEditDescDlg.h"
 #include "app/ReportExport.h"
 #include "app/DialogSeams.h"
 #include "app/InstallerTools.h"
@@ -33,6 +34,7 @@
 #include "app/SiteTools.h"
 #include "app/SitesDlg.h"
 #include "app/ThemeChoice.h"
+#include "SiteRecords.h"
 #include "sites/SiteBook.h"
 #include "ui/CMyEditGrid.h"
 
@@ -101,13 +103,15 @@ void AnswerBoxes(const QString& dir, QStringList names, QStringList presses)
 void FillBook(const std::string& path)
 {
     using namespace zuvo::sites;
+    using zuvo::test::NewSite;
+    using zuvo::test::Snapshot;
     auto book = SiteBook::Open(path, Missing::Create);
     if (!book.Ok())
         return;
     SiteBook& b = *book.value;
-    b.AddSite({"Harbour warehouse 3", "Quay Road 12\nPort Leven", "Key box at the gate, code with the office.", {}, 0, {}});
-    b.AddSite({"Bakery North", "Northway 7", "", {}, 0, {}});
-    b.AddSite({"St. Mary's school", "Church Lane 1", "Receiver above the staff room door.", {}, 0, {}});
+    b.AddSite(NewSite("Harbour warehouse 3", "Quay Road 12\nPort Leven", "Key box at the gate, code with the office."));
+    b.AddSite(NewSite("Bakery North", "Northway 7", ""));
+    b.AddSite(NewSite("St. Mary's school", "Church Lane 1", "Receiver above the staff room door."));
     const std::string first = "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F,1,0,0,0,1,0,0,0\r\n"
                               "[Device Descriptions]\r\n001=Front door\r\n"
                               "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
@@ -115,10 +119,10 @@ void FillBook(const std::string& path)
                                "003=77B301,1,0,0,0,0,1,0,1\r\n"
                                "[Device Descriptions]\r\n001=Front door\r\n003=Loading bay smoke detector\r\n"
                                "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
-    b.AddSnapshot("Harbour warehouse 3", {SnapshotKind::Import, {}, first});
-    b.AddSnapshot("Harbour warehouse 3", {SnapshotKind::Read, "2.14 / 1.3", first});
-    b.AddSnapshot("Harbour warehouse 3", {SnapshotKind::Learn, "2.14 / 1.3", second});
-    b.AddSnapshot("Bakery North", {SnapshotKind::Read, "2.10 / 1.2", first});
+    b.AddSnapshot("Harbour warehouse 3", Snapshot(zuvo::sites::SnapshotKind::Import, {}, first));
+    b.AddSnapshot("Harbour warehouse 3", Snapshot(zuvo::sites::SnapshotKind::Read, "2.14 / 1.3", first));
+    b.AddSnapshot("Harbour warehouse 3", Snapshot(zuvo::sites::SnapshotKind::Learn, "2.14 / 1.3", second));
+    b.AddSnapshot("Bakery North", Snapshot(zuvo::sites::SnapshotKind::Read, "2.10 / 1.2", first));
 }
 
 }  // namespace
@@ -269,6 +273,16 @@ int main(int argc, char* argv[])
     AnswerBoxes(dir, {QStringLiteral("17-restore.png")}, {QStringLiteral("Discard")});
     window.Dialogs().AskToRestore(&window, zuvo::app::RestoreQuestion(kept));
     Run(300);
+
+    // The description of a place, in the window's theme.
+    zuvo::ui::CEditDescDlg description(&window);
+    description.SetPlace(12);
+    description.SetDescription(QStringLiteral("Smoke detector, first floor corridor"));
+    description.show();
+    Run(300);
+    description.grab().save(QDir(dir).filePath(QStringLiteral("18-description.png")));
+    description.close();
+
     window.Core().SetChanged(false);
     window.Core().SetUnsaved(false);
     window.hide();

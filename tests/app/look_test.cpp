@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QScrollArea>
@@ -171,7 +172,7 @@ TEST_F(LookTest, ThemeChoiceAppliesAtOnceAndIsRemembered)
     // The choice sits in the Options menu, one of three.
     auto* menu = qobject_cast<QMenu*>(theme->Action(Theme::Dark)->parent());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->menuAction()->text(), QStringLiteral("Theme"));
+    EXPECT_EQ(menu->menuAction()->text(), QStringLiteral("&Theme"));
     window_->OnShowLog();
     Settle();
     QWidget* log = window_->LogWindow();
@@ -347,6 +348,28 @@ TEST_F(LookTest, LongDescriptionIsCutAndKeepsTheControlsInView)
 // A port named by a long stable path, as the adapters' own names are: the
 // status cuts it with "..." and gives it whole as the tooltip, the window
 // keeps its width.
+// What the program says at its default size is read whole, at every scale:
+// the status, the port box's text, the buttons' access keys drawn as marks.
+TEST_F(LookTest, StatusIsShownWholeAtTheDefaultSize)
+{
+    Open(true);
+    Connect();
+    Settle();
+    auto* status = qobject_cast<zuvo::ui::ElidingLabel*>(window_->StatusLabel());
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->ShownText().contains(QChar(0x2026))) << status->ShownText().toStdString();
+    EXPECT_EQ(status->ShownText().simplified(), status->text().simplified());
+
+    // A network port's name fits the box, its first characters too.
+    window_->Core().OnConnect();
+    Settle();
+    window_->PortList()->setEditText(QStringLiteral("tcp://127.0.0.1:47001"));
+    Settle();
+    QLineEdit* edit = window_->PortList()->lineEdit();
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width())
+        << edit->width();
+}
+
 TEST_F(LookTest, LongPortNameIsCutInTheStatus)
 {
     zuvo::sim::Receiver receiver;
@@ -370,10 +393,10 @@ TEST_F(LookTest, LongPortNameIsCutInTheStatus)
     auto* scroller = window_->findChild<QScrollArea*>(QStringLiteral("clientScroller"));
     ASSERT_NE(scroller, nullptr);
     EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
-    // Both lines are still there, the long one cut, whole in the tooltip.
+    // The long line flows into the empty first one and is cut there, whole in the tooltip.
     const QStringList shown = status->ShownText().split(QLatin1Char('\n'));
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Connected via "))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Connected via"))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].endsWith(QChar(0x2026))) << shown[1].toStdString();
     EXPECT_LE(status->fontMetrics().horizontalAdvance(shown[1]), status->contentsRect().width());
     EXPECT_EQ(status->toolTip(), status->text());

@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <map>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -216,7 +221,7 @@ TEST_F(MainWindowTest, ClosingWithUnsentChangesAsks)
     for (const Case& c : {Case{Answer::Cancel, true}, Case{Answer::No, false}}) {
         const std::size_t shown = dialogs_.boxes.size();
         dialogs_.answers.push_back(c.answer);
-        QTest::keyClick(Devices(), Qt::Key_Escape);
+        window_->close();
         Settle();
         ASSERT_EQ(dialogs_.boxes.size(), shown + 1);
         EXPECT_EQ(dialogs_.boxes.back().text, zuvo::kChangedQuestion);
@@ -226,13 +231,43 @@ TEST_F(MainWindowTest, ClosingWithUnsentChangesAsks)
     EXPECT_FALSE(zuvo::ConfiguratorTestPeer::HasConnection(window_->Core()));
 }
 
+// Escape takes back a list or an edit; from no control of the window does
+// it end the program, which its close still does.
+TEST_F(MainWindowTest, EscapeNeverClosesTheProgram)
+{
+    Open(false);
+    PortComboBox* port = window_->PortList();
+    port->showPopup();
+    QAbstractItemView* list = port->view();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }, 5000));
+    QTest::keyClick(list, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }, 5000));
+    EXPECT_TRUE(window_->isVisible());
+
+    const std::pair<const char*, QWidget*> places[] = {
+        {"port box", port->lineEdit()}, {"connect button", window_->ConnectButton()},
+        {"device table", Devices()},    {"relay table", Relays()},
+    };
+    for (const auto& [name, widget] : places) {
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget, Qt::Key_Escape);
+        Settle();
+        EXPECT_TRUE(window_->isVisible()) << name;
+    }
+    EXPECT_TRUE(dialogs_.boxes.empty());
+
+    window_->close();
+    Settle();
+    EXPECT_FALSE(window_->isVisible());
+}
+
 TEST_F(MainWindowTest, ClosingWithUnsentChangesCanSendFirst)
 {
     OpenConnected();
     DeviceCells().SetCellText(0, 1, "00ABCD");
     window_->Core().SetChanged(true);
     dialogs_.answers.push_back(Answer::Yes);
-    QTest::keyClick(Devices(), Qt::Key_Escape);
+    window_->close();
     ASSERT_TRUE(WaitUntil([this] { return !window_->isVisible(); }));
     EXPECT_FALSE(window_->Core().IsSending());
     EXPECT_FALSE(window_->Core().IsChanged());
@@ -259,6 +294,83 @@ TEST_F(MainWindowTest, FileShortcutsRunTheirCommands)
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
     Settle();
     EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
+}
+
+// The access key an item or button names ('\0' for none).
+QChar AccessKey(const QString& text)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+}
+
+// Each menu's items, and the window's buttons with the menu bar's titles,
+// have an access key of their own.
+void ExpectOwnKeys(const QList<QAction*>& actions, const QString& where, QSet<QChar> used = {})
+{
+    for (QAction* action : actions) {
+        if (action->isSeparator())
+            continue;
+        const QChar key = AccessKey(action->text());
+        EXPECT_FALSE(key.isNull()) << where.toStdString() << ": " << action->text().toStdString();
+        EXPECT_FALSE(used.contains(key)) << where.toStdString() << ": " << action->text().toStdString();
+        used.insert(key);
+        if (action->menu())
+            ExpectOwnKeys(action->menu()->actions(), action->text(), {});
+    }
+}
+
+TEST_F(MainWindowTest, EveryMenuItemAndButtonHasItsAccessKeyAndTooltip)
+{
+    Open(false);
+    auto* bar = window_->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ExpectOwnKeys(bar->actions(), QStringLiteral("menu bar"));
+    QSet<QChar> used;
+    for (QAction* menu : bar->actions())
+        used.insert(AccessKey(menu->text()));
+    // Connect and Disconnect share the button; Learn and Stop Learning too.
+    used.insert(QLatin1Char('d'));
+    for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+        const QChar key = AccessKey(button->text());
+        EXPECT_FALSE(key.isNull()) << button->objectName().toStdString();
+        if (button != window_->ConnectButton()) {
+            EXPECT_FALSE(used.contains(key)) << button->text().toStdString();
+            used.insert(key);
+        }
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+    }
+    for (CMyEditGrid* grid : {Devices(), Relays()})
+        for (int column = 0; column < grid->Model()->ColumnCount(); ++column)
+            EXPECT_FALSE(grid->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty())
+                << grid->objectName().toStdString() << " " << column;
+}
+
+TEST_F(MainWindowTest, CommandsHaveShortcuts)
+{
+    Open(false);
+    std::map<QString, QKeySequence> shortcuts;
+    QSet<QKeySequence> seen;
+    for (QAction* action : window_->findChildren<QAction*>()) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        if (!action->shortcut().isEmpty()) {
+            EXPECT_FALSE(seen.contains(action->shortcut())) << text.toStdString();
+            seen.insert(action->shortcut());
+        }
+        shortcuts[text.section(QLatin1Char('\t'), 0, 0)] = action->shortcut();
+    }
+    for (const char* command : {"Send config", "Save config as...", "Print...", "Export Report...", "Find Receiver",
+                                "Sites...", "New config", "Open config", "Save config"})
+        EXPECT_FALSE(shortcuts[QLatin1String(command)].isEmpty()) << command;
+
+    // Save As by its keys asks where to save.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("as.zuvo"));
+    window_->Core().OnNewConfig();
+    dialogs_.saveChoices.push_back(path.toStdString());
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(MainWindowTest, FileNamedAtStartIsOpened)

@@ -84,7 +84,7 @@ TEST_F(RecoveryTest, EditsAreKeptWhileTheProgramRunsAndGoOnACleanExit)
 
     // Exit, answering both questions: the work was let go on purpose.
     dialogs_.answers = {Answer::No, Answer::No};
-    QTest::keyClick(Devices(), Qt::Key_Escape);
+    window_->close();
     Settle();
     ASSERT_FALSE(window_->isVisible());
     EXPECT_FALSE(Exists());

@@ -15,12 +15,15 @@
 #include "app/SitesDlg.h"
 #include "protocol/Compare.h"
 #include "protocol/ConfigCodec.h"
+#include "SiteRecords.h"
 #include "sites/SiteBook.h"
 
 using namespace guitest;
 using zuvo::Answer;
 using zuvo::app::SitesDlg;
 namespace sites = zuvo::sites;
+using zuvo::test::NewSite;
+using zuvo::test::Snapshot;
 
 namespace {
 
@@ -41,14 +44,14 @@ protected:
         settings->clear();
         settings->sync();
         auto book = Book(sites::Missing::Create);
-        ASSERT_TRUE(book->AddSite({kSite, kAddress, "Key at the gate", {}, 0, {}}).Ok());
-        ASSERT_TRUE(book->AddSite({"Bakery North", "Nordweg 7", "", {}, 0, {}}).Ok());
+        ASSERT_TRUE(book->AddSite(NewSite(kSite, kAddress, "Key at the gate")).Ok());
+        ASSERT_TRUE(book->AddSite(NewSite("Bakery North", "Nordweg 7", "")).Ok());
     }
 
     std::unique_ptr<sites::SiteBook> Book(sites::Missing missing = sites::Missing::Refuse)
     {
         auto book = sites::SiteBook::Open(bookPath_, missing);
-        EXPECT_TRUE(book.Ok()) << book.status.text;
+        EXPECT_TRUE(book.Ok()) << book.text;
         return std::move(book.value);
     }
 
@@ -98,7 +101,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     ASSERT_TRUE(WaitUntil([&] { return dialog->HistoryTable()->rowCount() == 1; }));
     EXPECT_EQ(HistoryKinds(dialog), std::vector<std::string>{"read"});
     const auto read = Book()->GetSnapshot(kSite, 1);
-    ASSERT_TRUE(read.Ok()) << read.status.text;
+    ASSERT_TRUE(read.Ok()) << read.text;
     EXPECT_FALSE(read.value.info.version.empty());
     zuvo::IniFile readFile;
     readFile.Parse(read.value.text);
@@ -107,7 +110,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
                     .empty());
 
     // An imported snapshot, shown with its differences from the read-out, opened into the tables.
-    ASSERT_TRUE(Book()->AddSnapshot(kSite, {sites::SnapshotKind::Import, {}, kImported}).Ok());
+    ASSERT_TRUE(Book()->AddSnapshot(kSite, Snapshot(zuvo::sites::SnapshotKind::Import, {}, kImported)).Ok());
     dialog->Reload();
     Settle();
     EXPECT_EQ(HistoryKinds(dialog), (std::vector<std::string>{"import", "read"}));

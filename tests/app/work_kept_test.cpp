@@ -139,7 +139,7 @@ TEST_F(WorkKeptTest, ExitAsksAboutSendingThenSaving)
         SCOPED_TRACE(static_cast<int>(c.save));
         dialogs_.boxes.clear();
         dialogs_.answers = {c.send, c.save};
-        QTest::keyClick(Devices(), Qt::Key_Escape);
+        window_->close();
         Settle();
         ASSERT_EQ(dialogs_.boxes.size(), c.send == zuvo::Answer::Cancel ? 1u : 2u);
         EXPECT_EQ(dialogs_.boxes[0].text, zuvo::kChangedQuestion);

@@ -592,7 +592,8 @@ struct SignalCase {
 };
 
 // A signal during a write: the lists under way and the rest go out, then the
-// run ends with 128 + the signal and says what the receiver holds.
+// run ends with 128 + the signal and says what the receiver answered, no
+// more: nothing was read back.
 TEST_F(CliTest, SignalDuringAWriteLetsTheSendFinish)
 {
     WriteFile("new.zuvo", kConfig);
@@ -600,14 +601,18 @@ TEST_F(CliTest, SignalDuringAWriteLetsTheSendFinish)
         SCOPED_TRACE(c.name);
         std::filesystem::remove(Path("state.zuvo"));
         std::filesystem::remove(Path("comm.log"));
-        SimProcess sim({"--state", Path("state.zuvo")});
+        // List 2 is acknowledged and not kept: the run must not claim the file.
+        SimProcess sim({"--state", Path("state.zuvo"), "--ignore-list", "1"});
         Child child = StartCli({"write", "--port", sim.Port(), "--log", Path("comm.log"), Path("new.zuvo")});
         ASSERT_TRUE(WaitForText(Path("comm.log"), "Send list #1 of devices"));
         kill(child.pid, c.signal);
         const Result write = FinishCli(child);
         EXPECT_EQ(write.status, 128 + c.signal) << write.err;
-        EXPECT_NE(write.err.find("the receiver holds the configuration of " + Path("new.zuvo")), std::string::npos)
+        EXPECT_NE(write.err.find("every list of the configuration of " + Path("new.zuvo") +
+                                 " was acknowledged; not verified"),
+                  std::string::npos)
             << write.err;
+        EXPECT_EQ(write.err.find("the receiver holds"), std::string::npos) << write.err;
         const Result stored = RunCli({"show", Path("state.zuvo"), "--json"});
         for (const char* row : {R"(["001","4A12F0","1","0","1","0","0","0","0","1"])",
                                 R"(["002","612A4F.2","1","0","0","0","1","0","0","0"])",
@@ -636,8 +641,11 @@ TEST_F(CliTest, SecondSignalEndsTheSendAtOnce)
     const Result write = FinishCli(child);
     // Either may count as the first.
     EXPECT_TRUE(write.status == 130 || write.status == 143) << write.status << "\n" << write.err;
-    EXPECT_NE(write.err.find("cut short: the receiver holds device list 1 of the configuration"), std::string::npos)
+    // How far it got depends on when the second signal came; the outputs go last.
+    EXPECT_NE(write.err.find("the send was cut short: device list 1 of the configuration"), std::string::npos)
         << write.err;
+    EXPECT_NE(write.err.find("the outputs were not sent; not verified"), std::string::npos) << write.err;
+    EXPECT_EQ(write.err.find("the receiver holds"), std::string::npos) << write.err;
     EXPECT_EQ(RunCli({"read", "--port", sim.Port()}).status, 0);
 }
 

@@ -67,13 +67,9 @@ TEST(ConfigurationCheck, WritingOverOtherContentNeedsConsent)
     EXPECT_FALSE(refused.Ok());
     EXPECT_EQ(refused.text, path + " is not a configuration file; it is not replaced without being asked");
     EXPECT_EQ(ReadBytes(path), script);
-    {
-        ReplaceConsent consent(path);
-        EXPECT_TRUE(ReplacingAllowed(path));
-        const Status replaced = WriteConfigFile(path, f.core.CurrentConfiguration());
-        ASSERT_TRUE(replaced.Ok()) << replaced.text;
-    }
-    EXPECT_FALSE(ReplacingAllowed(path));
+    // With the user's agreement, passed along with the save.
+    const Status replaced = WriteConfigFile(path, f.core.CurrentConfiguration(), true);
+    ASSERT_TRUE(replaced.Ok()) << replaced.text;
     const std::string saved = ReadBytes(path);
     EXPECT_EQ(saved.find("echo"), std::string::npos) << saved;
     EXPECT_EQ(saved.rfind("[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n", 0), 0u) << saved;

@@ -535,13 +535,10 @@ TEST(TextCodec, ConvertsAtTheEdges)
     for (const char b : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
         EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(std::string(1, b))), std::string(1, b));
 
-    const std::string before = AnsiCodePage();
-    SetAnsiCodePage("no-such-code-page");
-    EXPECT_EQ(AnsiCodePage(), before);
-    SetAnsiCodePage("CP1255");
-    EXPECT_EQ(Utf8ToAnsi("\xD7\x90"), "\xE0");
-    EXPECT_EQ(AnsiToUtf8("\xE0"), "\xD7\x90");
-    SetAnsiCodePage(before);
+    // Another code page is passed, not set for the whole process.
+    EXPECT_EQ(Utf8ToAnsi("\xD7\x90", "CP1255"), "\xE0");
+    EXPECT_EQ(AnsiToUtf8("\xE0", "CP1255"), "\xD7\x90");
+    EXPECT_EQ(Utf8ToAnsi("\xD7\x90"), "?");
 
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80").size(), 2u);

@@ -1,6 +1,7 @@
 // The communication module's network ports, loaded like the program loads
 // it, against servers the test plays itself byte by byte.
 #include <dirent.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -110,6 +111,90 @@ TEST_F(NetPortTest, RawTcpCarriesBytesUnchangedAndNoticesTheCloseAsALostLine)
     EXPECT_THAT(module.Error(), HasSubstr(server.Url() + " is gone"));
     EXPECT_EQ(module.SendBuffer(handle, out.data(), 1), 0);
     EXPECT_THAT(module.Error(), HasSubstr("is gone"));
+    module.Disconnection(&handle);
+}
+
+// Sends from fd without blocking until the peer takes nothing for quietMs or
+// limit bytes went: how many went.
+std::size_t Flood(int fd, const Bytes& pattern, std::size_t limit, int quietMs)
+{
+    std::size_t sent = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (sent < limit &&
+           std::chrono::steady_clock::now() - lastProgress < std::chrono::milliseconds(quietMs)) {
+        const ssize_t n = send(fd, pattern.data(), pattern.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return sent;
+}
+
+// A raw peer that sends faster than the host reads fills a fixed buffer and
+// then the socket: TCP holds it back, the module's memory does not grow.
+TEST_F(NetPortTest, ARawFloodIsHeldBackByTcpNotStored)
+{
+    Listener server;
+    ASSERT_TRUE(server.Ok());
+    LinkHandle handle = module.Open(server.Url());
+    ASSERT_NE(handle, 0) << module.Error();
+    const int peer = server.Accept(5000);
+    ASSERT_GE(peer, 0);
+    constexpr std::size_t kLimit = 64u << 20;
+    std::atomic<bool> flooding{true};
+    // The host keeps looking (each look reads the socket) but takes nothing.
+    std::thread host([&] {
+        while (flooding)
+            if (module.WaitForDataOrWake(handle, -1, 10) >= 0)
+                module.IsBufferNotEmpty(handle);
+    });
+    const std::size_t sent = Flood(peer, Bytes(65536, 0x55), kLimit, 500);
+    flooding = false;
+    host.join();
+    EXPECT_LT(sent, kLimit) << "the module kept reading";
+    EXPECT_LE(module.IsBufferNotEmpty(handle), 64 * 1024);
+    close(peer);
+    module.Disconnection(&handle);
+}
+
+// A Telnet server that floods option requests and reads nothing ends the
+// line once its answers stop going out, not when TCP gives up.
+TEST_F(NetPortTest, ATelnetOptionFloodThatReadsNothingEndsTheLine)
+{
+    Listener server;
+    ASSERT_TRUE(server.Ok());
+    LinkHandle handle = module.Open(server.Url("rfc2217"));
+    ASSERT_NE(handle, 0) << module.Error();
+    const int peer = server.Accept(5000);
+    ASSERT_GE(peer, 0);
+    // Small buffers both ways: the answers back up after a few kilobytes, not megabytes.
+    int small = 4096;
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const int own = ModuleSocketTo(server.Port());
+    ASSERT_GE(own, 0);
+    setsockopt(own, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    Bytes requests;
+    for (int option = 0; option < 256; ++option)
+        requests.insert(requests.end(), {IAC, static_cast<std::uint8_t>(option % 2 ? DO : WILL),
+                                         static_cast<std::uint8_t>(option)});
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        while (flooding)
+            Flood(peer, requests, 1u << 20, 50);
+    });
+    int waited = 0;
+    for (int pass = 0; pass < 300 && waited >= 0; ++pass)  // 30 s at most: far beyond the answer time
+        waited = module.WaitForDataOrWake(handle, -1, 100);
+    flooding = false;
+    flood.join();
+    EXPECT_EQ(waited, -1);
+    EXPECT_THAT(module.Error(), HasSubstr("takes nothing sent to it"));
+    close(peer);
     module.Disconnection(&handle);
 }
 

@@ -156,4 +156,38 @@ TEST(TelnetFilter, DataIsEscapedAndFollowsTheServersBinaryAnswer)
     EXPECT_EQ(Feed(text, {0x0D, 0x00, 0x0D, 0x0A, 0x00}).data, (Bytes{0x0D, 0x0D, 0x0A, 0x00}));
 }
 
+// The server's answers to the line settings: the same values pass; another
+// speed, data size, parity or stop size, or the com-port option refused,
+// is told, naming what the server does instead.
+TEST(TelnetFilter, ALineSettingTheServerRefusesIsTold)
+{
+    struct Case {
+        const char* name;
+        Bytes answer;
+        const char* refusal;  // part of the text; empty: none
+    };
+    const Case cases[] = {
+        {"the settings taken",
+         {IAC, SB, COMPORT, 101, 0x00, 0x01, 0xC2, 0x00, IAC, SE, IAC, SB, COMPORT, 102, 8, IAC, SE,
+          IAC, SB, COMPORT, 103, 1, IAC, SE, IAC, SB, COMPORT, 104, 1, IAC, SE},
+         ""},
+        {"another speed", {IAC, SB, COMPORT, 101, 0x00, 0x00, 0x25, 0x80, IAC, SE}, "at 9600 baud, not 115200"},
+        {"another data size", {IAC, SB, COMPORT, 102, 7, IAC, SE}, "data bits"},
+        {"another parity", {IAC, SB, COMPORT, 103, 3, IAC, SE}, "parity"},
+        {"another stop size", {IAC, SB, COMPORT, 104, 2, IAC, SE}, "stop bits"},
+        {"the option refused", {IAC, DONT, COMPORT}, "refused the com-port option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TelnetFilter filter;
+        if (c.answer[1] != DONT)
+            Feed(filter, {IAC, DO, COMPORT});
+        Feed(filter, c.answer);
+        if (*c.refusal == '\0')
+            EXPECT_EQ(filter.Refusal(), "");
+        else
+            EXPECT_NE(filter.Refusal().find(c.refusal), std::string::npos) << filter.Refusal();
+    }
+}
+
 }  // namespace

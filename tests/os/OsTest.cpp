@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,29 @@ TEST(StandardFds, ClosedOnesLeadToDevNullAndTheNextFileGoesAbove)
                   return Target(0) + " " + Target(1) + " " + (Target(2) == before ? "kept" : "changed");
               }),
               "/dev/null /dev/null kept");
+}
+
+// Refuse: a closed output takes no writes, so a run that writes there fails
+// as it would on a full disk; input stays readable (at its end).
+TEST(StandardFds, ClosedOutputsCanRefuseWrites)
+{
+    for (const int closed : {1, 2}) {
+        SCOPED_TRACE(closed);
+        EXPECT_EQ(InChildProcess([closed] {
+                      close(closed);
+                      zuvo::os::OpenClosedStandardFds(zuvo::os::ClosedOutput::Refuse);
+                      const bool refused = write(closed, "x", 1) < 0 && errno == EBADF;
+                      return Target(closed) + (refused ? " refused" : " taken");
+                  }),
+                  "/dev/null refused");
+    }
+    EXPECT_EQ(InChildProcess([] {
+                  close(0);
+                  zuvo::os::OpenClosedStandardFds(zuvo::os::ClosedOutput::Refuse);
+                  char c;
+                  return std::string(read(0, &c, 1) == 0 ? "end" : "other");
+              }),
+              "end");
 }
 
 bool Readable(int fd)

@@ -8,7 +8,7 @@
 #include "protocol/Compare.h"
 #include "config/ConfigFile.h"
 #include "protocol/ConfigCodec.h"
-#include "protocol/ZoneList.h"
+#include "report/ZoneList.h"
 
 namespace zuvo {
 namespace {

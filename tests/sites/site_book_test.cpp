@@ -7,107 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include <gtest/gtest.h>
-
-#include "CliProcess.h"
-#include "PostgresCluster.h"
-#include "ScratchDir.h"
+#include "SiteBookFixture.h"
 
 namespace {
 
 using namespace zuvo::test;
-
-enum class Store { Sqlite, Postgres };
-
-void PrintTo(Store store, std::ostream* out)
-{
-    *out << (store == Store::Sqlite ? "SQLite" : "PostgreSQL");
-}
-
-PostgresCluster& Cluster()
-{
-    static PostgresCluster cluster;
-    return cluster;
-}
-
-const char* const kConfig =
-    "[Devices]\r\n"
-    "001=4A12F0,1,0,1,0,0,0,0,1\r\n"
-    "002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
-    "[Device Descriptions]\r\n"
-    "001=Front door\r\n"
-    "[Relays]\r\n"
-    "R1=1,Open/Close,5 sec,60 min\r\n";
-
-const char* const kOther =
-    "[Devices]\r\n"
-    "001=4A12F0,1,0,1,0,0,0,0,1\r\n"
-    "002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
-    "003=500777,1,1,0,0,0,0,0,0\r\n"
-    "[Relays]\r\n"
-    "R1=1,Open/Close,9 sec,60 min\r\n";
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class SiteBookTest : public ::testing::TestWithParam<Store> {
-protected:
-    void SetUp() override
-    {
-        setenv("XDG_STATE_HOME", scratch_.Path().c_str(), 1);
-        unsetenv("ZUVO_SITES");
-        if (GetParam() == Store::Sqlite) {
-            book_ = scratch_.File("book/sites.db");
-            return;
-        }
-        if (!Cluster().Running())
-            GTEST_SKIP() << "PostgreSQL cannot start here: " << Cluster().Reason();
-        static int databases = 0;
-        book_ = Cluster().NewDatabase("book" + std::to_string(++databases));
-        ASSERT_FALSE(book_.empty());
-    }
-
-    // The book is named last: options go anywhere on the command line.
-    Result Cli(std::vector<std::string> args, const RunOptions& options = {}) const
-    {
-        args.push_back("--sites");
-        args.push_back(book_);
-        return RunCli(args, options);
-    }
-    std::string File(const std::string& name, const std::string& bytes) const
-    {
-        WriteBytes(scratch_.File(name), bytes);
-        return scratch_.File(name);
-    }
-    std::vector<int> Numbers(const std::string& site) const
-    {
-        const Result history = Cli({"site", "history", site});
-        std::vector<int> numbers;
-        std::istringstream lines(history.out);
-        for (std::string line; std::getline(lines, line);)
-            numbers.push_back(std::atoi(line.c_str()));
-        return numbers;
-    }
-
-    ScratchDir scratch_;
-    std::string book_;
-};
 
 TEST_P(SiteBookTest, VerbsKeepSitesAndTheirSnapshots)
 {
@@ -199,9 +105,13 @@ TEST_P(SiteBookTest, SiteOnReadWriteAndLearnStoresWhatTheReceiverHolds)
         std::istringstream columns(line);
         for (std::string field; std::getline(columns, field, '\t');)
             fields.push_back(field);
-        ASSERT_EQ(fields.size(), 5u) << line;
+        if (fields.front() == "seen")
+            continue;
+        // number, time, user, kind, port, version, host, comment
+        ASSERT_EQ(fields.size(), 8u) << line;
         kinds.push_back(fields[3]);
-        EXPECT_NE(fields[4], "-") << "the receiver's version is known after a read-out: " << line;
+        EXPECT_EQ(fields[4], sim.Port()) << line;
+        EXPECT_NE(fields[5], "-") << "the receiver's version is known after a read-out: " << line;
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"read", "write", "learn"}));
     // Three places in use after the write, so place 9 moves up to 4.
@@ -274,8 +184,7 @@ TEST_P(SiteBookTest, NamesAreOnlyEverData)
     EXPECT_EQ(Cli({"site", "add", ""}).status, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SiteBookTest, ::testing::Values(Store::Sqlite, Store::Postgres),
-                         [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Stores, SiteBookTest, ::testing::Values(Store::Sqlite, Store::Postgres), StoreName);
 
 class SqliteBookTest : public ::testing::Test {
 protected:
@@ -337,7 +246,9 @@ TEST_F(SqliteBookTest, AWriterWaitsForABookAnotherProgramHoldsLocked)
     });
     // Readers are not held up by a writer.
     EXPECT_EQ(RunCli({"site", "history", "Held", "--sites", book}).out.substr(0, 2), "1\t");
-    const Result added = RunCli({"site", "import", "Held", config, "--sites", book});
+    const std::string other = scratch_.File("b.zuvo");
+    WriteBytes(other, kOther);
+    const Result added = RunCli({"site", "import", "Held", other, "--sites", book});
     release.join();
     sqlite3_close(db);
     EXPECT_EQ(added.status, 0) << added.err;
@@ -374,7 +285,9 @@ TEST(PostgresBookTest, AServerStoppedInTheMiddleLosesNothingAndShowsNoPassword)
     const Result history = RunCli({"--sites", book, "site", "history", "Kept"});
     EXPECT_EQ(history.out.substr(0, 2), "1\t") << history.err;
     EXPECT_EQ(RunCli({"--sites", book, "site", "show", "Kept@1"}).out, kConfig);
-    ASSERT_EQ(RunCli({"--sites", book, "site", "import", "Kept", config}).status, 0);
+    const std::string other = scratch.File("b.zuvo");
+    WriteBytes(other, kOther);
+    ASSERT_EQ(RunCli({"--sites", book, "site", "import", "Kept", other}).status, 0);
     EXPECT_NE(RunCli({"--sites", book, "site", "history", "Kept"}).out.find("\n2\t"), std::string::npos);
 }
 

@@ -13,8 +13,8 @@ public:
     // As if a command had sent a request and now waited for its reply.
     static void Await(Configurator& core, std::uint8_t id, int list = -1)
     {
-        core.awaitedId_ = id;
-        core.awaitedList_ = list;
+        core.pending_.id = id;
+        core.pending_.list = list;
     }
     static std::uint8_t AwaitedId(const Configurator& core) { return core.AwaitedId(); }
     static void HandleMessage(Configurator& core, const RFMSG& msg) { core.HandleMessage(msg); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -79,6 +80,31 @@ public:
         if (running_)
             Run({bin_ + "/pg_ctl", "-D", Data(), "-w", "-m", "immediate", "stop"});
         running_ = false;
+    }
+
+    // Stops or resumes the server and its backends, as a server that hangs.
+    void Pause(bool paused) const
+    {
+        std::ifstream file(Data() + "/postmaster.pid");
+        pid_t server = 0;
+        file >> server;
+        if (server <= 0)
+            return;
+        const int signal = paused ? SIGSTOP : SIGCONT;
+        kill(server, signal);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(line.rfind(')') + 2));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == server)
+                kill(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())), signal);
+        }
     }
 
     // A database of its own for each caller, so cases do not see each other's sites.

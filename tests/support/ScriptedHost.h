@@ -119,6 +119,9 @@ public:
             onRefresh(what);
     }
     void ShowLogLine(const std::string& line) override { shownLines.push_back(line); }
+    // The pump says Stop, as the console's does after a signal, whenever
+    // stopWhen (if set) holds.
+    Pumped PumpOne() override { return stopWhen && stopWhen() ? Pumped::Stop : QueueHost::PumpOne(); }
     std::optional<std::string> ChooseOpenFile(const std::string& initialName) override
     {
         return NextOpenFile(initialName);
@@ -136,7 +139,7 @@ public:
         const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
         auto quietSince = Clock::now();
         while (Clock::now() < limit && Clock::now() - quietSince <= std::chrono::milliseconds(quietMs)) {
-            if (PumpOne())
+            if (PumpOne() == Pumped::Ran)
                 quietSince = Clock::now();
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -150,12 +153,13 @@ public:
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
-            if (!PumpOne())
+            if (PumpOne() != Pumped::Ran)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
 
+    std::function<bool()> stopWhen;
     std::vector<Icon> beeps;
     std::vector<std::string> waitTexts;
     bool waitOpen = false;

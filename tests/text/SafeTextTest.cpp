@@ -29,6 +29,11 @@ TEST(SafeText, CsvCellsStartNoFormula)
         {"inside only", "a=b-c", "a=b-c"},
         {"comma", "Tür, hinten", "\"Tür, hinten\""},
         {"empty", "", ""},
+        // A CSV printed to a terminal must not steer it either.
+        {"escape sequence", "\x1b]0;owned\x07 door", "\\x1b]0;owned\\x07 door"},
+        {"formula after an escape", "\x1b=1", "\\x1b=1"},
+        {"C1 control and delete", "\xC2\x9B" "31m\x7f", "\\u009b31m\\x7f"},
+        {"line break kept, quoted", "a\nb", "\"a\nb\""},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(CsvCell(c.in), c.out) << c.name;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/CoreFeeds.h"
 #include "link/CommLog.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CEditDescDlg.h"
@@ -19,6 +20,7 @@
 #include "ui/CWaitDlg.h"
 
 using namespace zuvo::ui;
+using zuvo::app::LogSourceOf;
 
 namespace {
 
@@ -67,7 +69,7 @@ int main(int argc, char** argv)
         for (const char* text : texts)
             log.Append(zuvo::CommLog::MakeLine(text, 1368000000 + round * 60));
     QSettings settings(temp.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    auto* logWindow = new CShowLogDlg(&main, log, &settings);
+    auto* logWindow = new CShowLogDlg(&main, LogSourceOf(log), &settings);
     ok &= Save(logWindow, folder, "log_window.png");
 
     CWaitDlg* wait = CWaitDlg::Open(&main, "\nPlease wait while retrieve information from the receiver...");

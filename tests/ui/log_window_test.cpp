@@ -12,11 +12,13 @@
 
 #include <optional>
 
+#include "app/CoreFeeds.h"
 #include "link/CommLog.h"
 #include "ui/CShowLogDlg.h"
 
 namespace {
 
+using zuvo::app::LogSourceOf;
 using zuvo::ui::CShowLogDlg;
 
 class LogWindow : public ::testing::Test {
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(LogWindow, KeepsTheLastThousandAndOneLines)
 {
-    CShowLogDlg window(&main, log, settings.get());
+    CShowLogDlg window(&main, LogSourceOf(log), settings.get());
     for (int i = 0; i < 1500; ++i)
         window.AddLine(QStringLiteral("line %1").arg(i));
     const QStringList lines = window.Lines();
@@ -68,7 +70,7 @@ TEST_F(LogWindow, DrawsEachLineInTheColoursOfItsMarker)
         {QStringLiteral("09:41:07  Communication connected..."), QColor(0, 0, 0), QColor(205, 205, 205)},
         {QStringLiteral("09:41:07  [H->R] then [R->H]"), QColor(128, 0, 0), QColor(215, 215, 215)},
     };
-    CShowLogDlg window(&main, log, settings.get());
+    CShowLogDlg window(&main, LogSourceOf(log), settings.get());
     for (const Case& c : cases)
         window.AddLine(c.line);
     window.show();
@@ -93,7 +95,7 @@ TEST_F(LogWindow, DrawsEachLineInTheColoursOfItsMarker)
 
 TEST_F(LogWindow, LongLinesScrollSidewaysAndShowWholeInTheirTip)
 {
-    CShowLogDlg window(&main, log, settings.get());
+    CShowLogDlg window(&main, LogSourceOf(log), settings.get());
     window.resize(300, 300);
     const QString longLine = QStringLiteral("09:41:07  [R->H] ") + QString(200, QLatin1Char('x')) + QStringLiteral(" end");
     window.AddLine(QStringLiteral("09:41:07  short"));
@@ -116,7 +118,7 @@ TEST_F(LogWindow, StartsWithTheLinesOfTheLogFile)
 {
     for (const char* text : {"Communication connected...", "ZUVO version request", "ZUVO initialization done!"})
         ASSERT_TRUE(log.Append(zuvo::CommLog::MakeLine(text, 0)));
-    CShowLogDlg window(&main, log, settings.get());
+    CShowLogDlg window(&main, LogSourceOf(log), settings.get());
     EXPECT_TRUE(window.IsReady());
     const std::vector<std::string> expected = log.ReadLines();
     const QStringList lines = window.Lines();
@@ -126,21 +128,21 @@ TEST_F(LogWindow, StartsWithTheLinesOfTheLogFile)
 
     for (int i = 3; i < 1500; ++i)
         log.Append("line " + std::to_string(i));
-    CShowLogDlg longer(&main, log, settings.get());
+    CShowLogDlg longer(&main, LogSourceOf(log), settings.get());
     ASSERT_EQ(longer.Lines().size(), 1001);
     EXPECT_EQ(longer.Lines().first(), QStringLiteral("line 499"));
     EXPECT_EQ(longer.Lines().last(), QStringLiteral("line 1499"));
 
     zuvo::CommLog missing;
     missing.Init(Path("never-written.log").toStdString());
-    CShowLogDlg empty(&main, missing, settings.get());
+    CShowLogDlg empty(&main, LogSourceOf(missing), settings.get());
     EXPECT_TRUE(empty.Lines().isEmpty());
 }
 
 TEST_F(LogWindow, ClearEmptiesListAndFile)
 {
     ASSERT_TRUE(log.Append("first"));
-    CShowLogDlg window(&main, log, settings.get());
+    CShowLogDlg window(&main, LogSourceOf(log), settings.get());
     window.AddLine(QStringLiteral("shown only"));
     window.OnClearLog();
     EXPECT_TRUE(window.Lines().isEmpty());
@@ -179,7 +181,7 @@ TEST_F(LogWindow, SaveAsCopiesTheLog)
         }
         if (c.closed)
             log.Close();
-        CShowLogDlg window(&main, log, settings.get());
+        CShowLogDlg window(&main, LogSourceOf(log), settings.get());
         bool asked = false;
         QString proposed;
         window.SetSaveChooser([&](const QString& name) -> std::optional<QString> {
@@ -226,7 +228,7 @@ TEST_F(LogWindow, ProposesDateAndTimeAsName)
 TEST_F(LogWindow, FirstOpeningIsCentredAndStoresNothingWhileSettingUp)
 {
     main.show();
-    auto* window = new CShowLogDlg(&main, log, settings.get());
+    auto* window = new CShowLogDlg(&main, LogSourceOf(log), settings.get());
     window->show();
     QApplication::processEvents();
     EXPECT_EQ(window->frameGeometry().center(), main.frameGeometry().center());
@@ -243,7 +245,7 @@ TEST_F(LogWindow, FirstOpeningIsCentredAndStoresNothingWhileSettingUp)
     delete window;
 
     // The next one takes the stored place and size.
-    CShowLogDlg again(&main, log, settings.get());
+    CShowLogDlg again(&main, LogSourceOf(log), settings.get());
     again.show();
     QApplication::processEvents();
     EXPECT_EQ(again.frameGeometry(), QRect(Stored("Log X"), Stored("Log Y"), Stored("Log CX"), Stored("Log CY")));
@@ -257,7 +259,7 @@ TEST_F(LogWindow, MovedButNeverSizedOpensAtTheDesignedSize)
 {
     settings->setValue(QStringLiteral("Settings/Log X"), 30);
     settings->setValue(QStringLiteral("Settings/Log Y"), 40);
-    CShowLogDlg window(&main, log, settings.get());
+    CShowLogDlg window(&main, LogSourceOf(log), settings.get());
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(30, 40));
@@ -267,10 +269,10 @@ TEST_F(LogWindow, MovedButNeverSizedOpensAtTheDesignedSize)
 
 TEST_F(LogWindow, ShowLogKeepsOneWindowEnterKeepsItEscapeDestroysIt)
 {
-    CShowLogDlg* first = CShowLogDlg::ShowLog(&main, log, settings.get());
+    CShowLogDlg* first = CShowLogDlg::ShowLog(&main, LogSourceOf(log), settings.get());
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(CShowLogDlg::ShowLog(&main, log, settings.get()), first);
+    EXPECT_EQ(CShowLogDlg::ShowLog(&main, LogSourceOf(log), settings.get()), first);
 
     CShowLogDlg::ShowLine("12:00:00  shown.");
     EXPECT_EQ(first->Lines().size(), 1);
@@ -289,7 +291,7 @@ TEST_F(LogWindow, ShowLogKeepsOneWindowEnterKeepsItEscapeDestroysIt)
     EXPECT_EQ(CShowLogDlg::Instance(), nullptr);
     CShowLogDlg::ShowLine("12:00:01  nowhere.");  // no window: nothing happens
 
-    CShowLogDlg* second = CShowLogDlg::ShowLog(&main, log, settings.get());
+    CShowLogDlg* second = CShowLogDlg::ShowLog(&main, LogSourceOf(log), settings.get());
     EXPECT_NE(second, nullptr);
     EXPECT_TRUE(second->IsReady());
 }

@@ -119,7 +119,7 @@ TEST(CEditDescDlg, EndsWithDoneEnterCloseBoxOrEscape)
     QWidget main;
     for (const Case& c : cases) {
         WhenModal(c.action);
-        EXPECT_EQ(CEditDescDlg::Edit(&main, "Hall sensor"), c.result) << c.name;
+        EXPECT_EQ(CEditDescDlg::Edit(&main, 12, "Hall sensor"), c.result) << c.name;
     }
 }
 
@@ -128,7 +128,8 @@ TEST(CEditDescDlg, TakesAtMost74Characters)
     const QString longText(100, QLatin1Char('a'));
     CEditDescDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set Device Description"));
-    EXPECT_EQ(dialog.DoneButton()->text(), QStringLiteral("DONE"));
+    // "DONE", with its access key.
+    EXPECT_EQ(dialog.DoneButton()->text(), QStringLiteral("&DONE"));
     EXPECT_TRUE(dialog.DoneButton()->isDefault());
 
     QTest::keyClicks(dialog.EditBox(), longText);

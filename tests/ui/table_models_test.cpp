@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "app/CoreFeeds.h"
 #include "ui/TableModels.h"
 
 namespace zuvo {
@@ -13,7 +14,7 @@ using ui::CellType;
 TEST(TableModels, DeviceTableLayout)
 {
     test::CoreFixture f;
-    ui::DeviceTableModel t(f.core);
+    ui::DeviceTableModel t(app::TableFeedOf(f.core));
     struct Col {
         const char* heading;
         int width;
@@ -52,7 +53,7 @@ TEST(TableModels, BlankDeviceTableShowsOnlyThePlaceNumbers)
 {
     test::ScriptedHost host{Answer::Cancel};
     Configurator core{host};
-    ui::DeviceTableModel t(core);
+    ui::DeviceTableModel t(app::TableFeedOf(core));
     EXPECT_TRUE(core.IsBlank());
     EXPECT_EQ(t.TextAt(7, 0).toStdString(), "008");
     for (int c = 1; c < 10; ++c)
@@ -62,7 +63,7 @@ TEST(TableModels, BlankDeviceTableShowsOnlyThePlaceNumbers)
 TEST(TableModels, OutputColumnLockedWhileItsOutputIndicates)
 {
     test::CoreFixture f;
-    ui::DeviceTableModel t(f.core);
+    ui::DeviceTableModel t(app::TableFeedOf(f.core));
     f.Relays().SetCellText(relayrow::RelayMode, 3, "Low Battery");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(t.IsEditable(100, devcol::Output(i)), i != 2) << i;
@@ -71,7 +72,7 @@ TEST(TableModels, OutputColumnLockedWhileItsOutputIndicates)
 TEST(TableModels, RelayTableLayoutAndDefaults)
 {
     test::CoreFixture f;
-    ui::RelayTableModel t(f.core);
+    ui::RelayTableModel t(app::TableFeedOf(f.core));
     ASSERT_EQ(t.ColumnCount(), 6);
     ASSERT_EQ(t.RowCount(), 4);
     EXPECT_EQ(t.Column(0).heading.toStdString(), "Parameter");
@@ -101,8 +102,8 @@ TEST(TableModels, RelayTableLayoutAndDefaults)
 TEST(TableModels, TypedTextsBecomeEdits)
 {
     test::CoreFixture f;
-    ui::DeviceTableModel devices(f.core);
-    ui::RelayTableModel relays(f.core);
+    ui::DeviceTableModel devices(app::TableFeedOf(f.core));
+    ui::RelayTableModel relays(app::TableFeedOf(f.core));
     EXPECT_EQ(devices.Commit(3, devcol::Id, QStringLiteral("abc")), CellAnswer::Apply);
     EXPECT_EQ(devices.TextAt(3, devcol::Id).toStdString(), "000ABC");
     EXPECT_EQ(devices.TextAt(3, devcol::Active).toStdString(), "1");

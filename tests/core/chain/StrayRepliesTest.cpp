@@ -2,7 +2,10 @@
 // at all: what it ends up holding is what was sent, or the send says it failed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ChainSupport.h"
+#include "ConfiguratorTestPeer.h"
 #include "CoreFixture.h"
 #include "ShortSchedule.h"
 #include "config/IniFile.h"
@@ -165,6 +168,112 @@ TEST_F(StrayReplies, NoDescriptionIsShownOnAnotherDevice)
     test::TableCells(*core, test::Table::Devices).SetCurrentCell(9, devcol::Id);
     core->OnPlaceSelected(9);
     EXPECT_EQ(core->DescriptionText(), "");
+}
+
+}  // namespace
+}  // namespace zuvo
+
+namespace zuvo {
+namespace {
+
+using List = SendProgress::List;
+
+// The same receiver on the short line schedule: nothing here needs to land
+// inside the program's own pauses.
+class SendProgressTest : public StrayReplies {
+protected:
+    struct Shortened {
+        Shortened() { MutableSchedule() = test::ShortSchedule(); }
+    } shortened;
+};
+
+// What a send reports is what the receiver answered, list by list; only a
+// read-back says what it holds.
+TEST_F(SendProgressTest, TheSendReportsWhatTheReceiverAnswered)
+{
+    struct Case {
+        const char* name;
+        sim::Faults faults;
+        std::array<List, 4> lists;
+        std::optional<bool> verified;
+    };
+    sim::Faults ignore;
+    ignore.ignoreList = 1;  // acknowledged, not kept
+    sim::Faults refuse;
+    refuse.refuseLists = true;
+    const List A = List::Acknowledged, N = List::NotSent;
+    const Case cases[] = {
+        {"taken", {}, {A, A, A, A}, true},
+        {"list 2 acknowledged and ignored", ignore, {A, A, A, A}, false},
+        {"refused", refuse, {List::Refused, N, N, N}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        receiver.Stop();
+        Start(c.faults);
+        const VerifiedSend verified = SendAndVerify(*core);
+        EXPECT_EQ(verified.sent.progress.lists, c.lists);
+        EXPECT_EQ(verified.sent.progress.verified, c.verified);
+        EXPECT_FALSE(verified.sent.interrupted);
+    }
+}
+
+// A host that asks the send to stop ends it where it is: no more lists go
+// out, no box blames the receiver, and the line is left connected and idle.
+TEST_F(SendProgressTest, AStopFromTheHostEndsTheSendWhereItIs)
+{
+    Start();
+    host().stopWhen = [this] {
+        for (const std::string& line : host().shownLines)
+            if (line.find("Send list #2 of devices") != std::string::npos)
+                return true;
+        return false;
+    };
+    const CommandResult sent = core->SendConfiguration();
+    host().stopWhen = nullptr;
+    EXPECT_TRUE(sent.interrupted);
+    EXPECT_EQ(sent.outcome, Outcome::Failed);
+    EXPECT_EQ(sent.progress.lists[0], List::Acknowledged);
+    EXPECT_NE(sent.progress.lists[1], List::NotSent);  // under way: acknowledged or not, as it came
+    EXPECT_EQ(sent.progress.lists[2], List::NotSent);
+    EXPECT_EQ(sent.progress.lists[3], List::NotSent);
+    EXPECT_FALSE(sent.sent);
+    for (const test::Box& box : host().boxes)
+        EXPECT_EQ(box.text.find("acknowledge"), std::string::npos) << box.text;
+    EXPECT_FALSE(core->IsSending());
+    EXPECT_TRUE(core->IsConnected());
+}
+
+// A stop during a read-out ends it at once without the line's error box.
+TEST_F(SendProgressTest, AStopDuringAReadOutBlamesNoLine)
+{
+    Start();
+    core->OnConnect();  // disconnects
+    ASSERT_FALSE(core->IsConnected());
+    host().boxes.clear();
+    host().stopWhen = [] { return true; };
+    const CommandResult read = core->OnConnect();
+    host().stopWhen = nullptr;
+    EXPECT_TRUE(read.interrupted);
+    EXPECT_FALSE(read.Ok());
+    EXPECT_FALSE(core->IsReadOutComplete());
+    for (const test::Box& box : host().boxes)
+        EXPECT_EQ(box.text.find("Communication problem"), std::string::npos) << box.text;
+}
+
+// A log that cannot be written is told, and fails no command: the receiver
+// answered all the same, and a read-back that matches still verifies.
+TEST_F(SendProgressTest, ALogThatCannotBeWrittenFailsNoReadBack)
+{
+    Start();
+    ConfiguratorTestPeer::CloseLogFile(*core);
+    std::filesystem::remove(dir.File("comm.log"));
+    std::filesystem::create_directory(dir.File("comm.log"));  // no file can be opened there now
+    const VerifiedSend verified = SendAndVerify(*core);
+    EXPECT_EQ(verified.sent.outcome, Outcome::Done) << verified.sent.text;
+    EXPECT_TRUE(verified.Verified()) << verified.readBack.text;
+    EXPECT_GT(host().CountBoxes("Cannot open LOG file for saving!"), 0u);
 }
 
 }  // namespace

@@ -252,7 +252,6 @@ TEST(CommLogFile, LinesEndAndConvertAsTheWindowsToolWrites)
     ASSERT_TRUE(log.Init(path));
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    SetAnsiCodePage("CP1252");
     ASSERT_TRUE(log.Append("caf\xC3\xA9"));
     ASSERT_TRUE(log.Append("two"));
     EXPECT_EQ(ReadFile(path), "caf\xE9\r\ntwo\r\n");

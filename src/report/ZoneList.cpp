@@ -1,4 +1,4 @@
-#include "protocol/ZoneList.h"
+#include "report/ZoneList.h"
 
 #include "config/Tables.h"
 #include "text/SafeText.h"

@@ -1,12 +1,13 @@
-#include "cli/SerialPorts.h"
+#include "os/SerialPorts.h"
 
 #include <algorithm>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 
 namespace fs = std::filesystem;
 
-namespace zuvo::cli {
+namespace zuvo::os {
 namespace {
 
 std::string ReadFirstLine(const fs::path& file)
@@ -19,24 +20,29 @@ std::string ReadFirstLine(const fs::path& file)
     return line;
 }
 
-// The USB product string sits a few levels above the tty's device folder.
-std::string Describe(const fs::path& ttyDir)
+// The USB device's strings sit a few levels above the tty's device folder.
+void Describe(const fs::path& ttyDir, SerialPortInfo& port)
 {
     std::error_code ec;
     fs::path device = fs::canonical(ttyDir / "device", ec);
     if (ec)
-        return {};
+        return;
     for (fs::path p = device; !p.empty() && p != p.root_path(); p = p.parent_path()) {
         if (fs::exists(p / "product", ec)) {
-            std::string product = ReadFirstLine(p / "product");
-            const std::string maker = ReadFirstLine(p / "manufacturer");
-            if (!maker.empty() && product.rfind(maker, 0) != 0)
-                product = maker + " " + product;
-            return product;
+            port.product = ReadFirstLine(p / "product");
+            port.manufacturer = ReadFirstLine(p / "manufacturer");
+            port.serialNumber = ReadFirstLine(p / "serial");
+            port.vendorId = ReadFirstLine(p / "idVendor");
+            port.productId = ReadFirstLine(p / "idProduct");
+            port.description = port.product;
+            if (!port.manufacturer.empty() && port.product.rfind(port.manufacturer, 0) != 0)
+                port.description = port.manufacturer + " " + port.product;
+            return;
         }
     }
     fs::path driver = fs::canonical(device / "driver", ec);
-    return ec ? std::string() : driver.filename().string();
+    if (!ec)
+        port.description = driver.filename().string();
 }
 
 }  // namespace
@@ -53,10 +59,13 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::string& sysClassTty)
         // Legacy UART slots exist whether or not a port is fitted; type 0 means none.
         if (name.rfind("ttyS", 0) == 0 && fs::exists(dir / "type", ec) && ReadFirstLine(dir / "type") == "0")
             continue;
-        ports.push_back({name, Describe(dir)});
+        SerialPortInfo port;
+        port.name = name;
+        Describe(dir, port);
+        ports.push_back(std::move(port));
     }
     std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return ports;
 }
 
-}  // namespace zuvo::cli
+}  // namespace zuvo::os
