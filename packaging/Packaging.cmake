@@ -93,6 +93,32 @@ foreach(page ${man_pages})
     VERBATIM)
   list(APPEND generated ${pkg_out}/man/${page}.1.gz)
 endforeach()
+# The desktop program's manual (F1) as HTML, made from its manual page, so
+# that both say the same. groff's html device is in Debian's groff package.
+if(TARGET zuvo-config)
+  find_program(GROFF_PROGRAM groff)
+  set(groff_html FALSE)
+  if(GROFF_PROGRAM)
+    execute_process(COMMAND ${GROFF_PROGRAM} -man -Thtml INPUT_FILE /dev/null
+                    RESULT_VARIABLE groff_result OUTPUT_QUIET ERROR_QUIET)
+    if(groff_result EQUAL 0)
+      set(groff_html TRUE)
+    endif()
+  endif()
+  if(groff_html)
+    # The release day as the page's date, so builds of one version are alike.
+    execute_process(COMMAND date -u -d "${ZUVO_RELEASE_DATE}" +%s OUTPUT_VARIABLE release_epoch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_custom_command(OUTPUT ${pkg_out}/zuvo-config.html
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${release_epoch}
+              ${GROFF_PROGRAM} -man -Thtml -P-l ${pkg_out}/man/zuvo-config.1 > ${pkg_out}/zuvo-config.html
+      DEPENDS ${pkg_out}/man/zuvo-config.1
+      VERBATIM)
+    list(APPEND generated ${pkg_out}/zuvo-config.html)
+  else()
+    message(STATUS "groff's html device not found: no HTML manual (scripts/setup.sh installs groff)")
+  endif()
+endif()
 add_custom_command(OUTPUT ${pkg_out}/changelog.gz
   COMMAND ${GZIP_PROGRAM} -9nc ${pkg_out}/changelog > ${pkg_out}/changelog.gz
   DEPENDS ${pkg_out}/changelog
@@ -113,6 +139,10 @@ else()
   message(STATUS "rsvg-convert not found: the PNG icons are left out (scripts/setup.sh installs librsvg2-bin)")
 endif()
 add_custom_target(zuvo_packaging_files ALL DEPENDS ${generated})
+if(TARGET zuvo_gui_tests)
+  # Their F1 test opens the manual made here.
+  add_dependencies(zuvo_gui_tests zuvo_packaging_files)
+endif()
 
 # ------------------------------------------------------------ install rules
 set(share ${CMAKE_INSTALL_DATAROOTDIR})
@@ -134,6 +164,9 @@ foreach(page ${man_pages})
 endforeach()
 set(doc_dir ${share}/doc/${ZUVO_PACKAGE_NAME})
 install(FILES ${pkg_src}/debian/copyright ${pkg_out}/changelog.gz DESTINATION ${doc_dir})
+if(TARGET zuvo-config AND groff_html)
+  install(FILES ${pkg_out}/zuvo-config.html DESTINATION ${doc_dir})
+endif()
 
 # -------------------------------------------------------------------- CPack
 set(CPACK_GENERATOR DEB)

@@ -78,6 +78,17 @@ completions=$(
 )
 [[ $completions == $'read\n--place\nNAMED.ZUVO' ]] || fail "completion gave: $completions"
 
+echo "-- manual (HTML)"
+# Made from the desktop program's manual page: F1 opens it.
+manual=$build/packaging/zuvo-config.html
+[[ -f $manual ]] || fail "no HTML manual at $manual (groff's html device missing?)"
+grep -q '<title>ZUVO-CONFIG</title>' "$manual" || fail "$manual is not the manual page of zuvo-config"
+for section in SYNOPSIS OPTIONS FILES; do
+  grep -q "<h2>$section" "$manual" || fail "$manual lacks the section $section"
+done
+release_year=$(sed -n 's/.*ZUVO_RELEASE_DATE "[A-Za-z]*, [0-9]* [A-Za-z]* \([0-9]*\).*/\1/p' packaging/Packaging.cmake)
+grep -q "CreationDate: .* $release_year -->" "$manual" || fail "$manual carries the build's date, not the release's"
+
 echo "-- install into a scratch prefix"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -85,7 +96,7 @@ for file in bin/zuvo-config bin/zuvo-cli bin/zuvo-sim "share/applications/$app_i
   "share/metainfo/$app_id.metainfo.xml" share/mime/packages/zuvo-config.xml \
   "share/icons/hicolor/scalable/apps/$app_id.svg" "share/icons/hicolor/256x256/apps/$app_id.png" \
   "share/icons/hicolor/16x16/apps/$app_id.png" share/man/man1/zuvo-cli.1.gz \
-  share/bash-completion/completions/zuvo-cli share/doc/zuvo-config/copyright; do
+  share/bash-completion/completions/zuvo-cli share/doc/zuvo-config/copyright share/doc/zuvo-config/zuvo-config.html; do
   [[ -f $prefix/$file ]] || fail "cmake --install placed no $file"
 done
 module=$(find "$prefix" -name libLinkPort.so)

@@ -19,6 +19,8 @@ packages=(
   libutf8proc-dev
   # Packaging and its checks (packaging/check.sh, scripts/package.sh).
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base librsvg2-bin
+  # The HTML manual, made from the manual page by groff's html device.
+  groff
   shared-mime-info libglib2.0-bin bash-completion
 )
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUndoStack>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "app/CConfiguratorApp.h"
 #include "app/AppIcon.h"
 #include "app/DialogSeams.h"
+#include "app/EditHistory.h"
 #include "app/InstallerTools.h"
 #include "app/RecoveryFile.h"
 #include "app/SimulatedReceiver.h"
@@ -31,6 +33,7 @@
 #include "protocol/Messages.h"
 #include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
+#include "ui/TableModels.h"
 
 using zuvo::Answer;
 using zuvo::Buttons;
@@ -43,6 +46,7 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
         ownDialogs_ = std::make_unique<zuvo::app::WidgetDialogs>();
     dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
     core_ = std::make_unique<zuvo::Configurator>(*this, options_.core);
+    history_ = new zuvo::app::EditHistory(*core_, this);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -149,6 +153,18 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     for (QAction* action : {newAction_, openAction_, saveAction_})
         action->setShortcutContext(Qt::WindowShortcut);
 
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    undoAction_ = edit->addAction(QStringLiteral("&Undo"));
+    undoAction_->setObjectName(QStringLiteral("undo"));
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_ = edit->addAction(QStringLiteral("&Redo"));
+    redoAction_->setObjectName(QStringLiteral("redo"));
+    redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {undoAction_, redoAction_})
+        action->setShortcutContext(Qt::WindowShortcut);
+    edit->setToolTipsVisible(true);
+
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     connectAction_ = options->addAction(QStringLiteral("&Connect"));
     sendAction_ = options->addAction(QStringLiteral("Send config"));
@@ -162,6 +178,14 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     theme_ = new zuvo::app::ThemeChoice(options, this);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->setToolTipsVisible(true);
+    manualAction_ = help->addAction(QStringLiteral("&Manual"));
+    manualAction_->setObjectName(QStringLiteral("manual"));
+    manualAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    manualAction_->setShortcutContext(Qt::WindowShortcut);
+    manualAction_->setToolTip(QStringLiteral("Open the manual in the web browser"));
+    help->addSeparator();
     aboutAction_ = help->addAction(QStringLiteral("&About ZUVO_Configurator..."));
     zuvo::ui::GiveAccessKeys(bar);
     layout->setMenuBar(bar);
@@ -180,31 +204,50 @@ void CConfiguratorDlg::ConnectSignals()
 {
     zuvo::Configurator* core = core_.get();
     connect(aboutAction_, &QAction::triggered, this, &CConfiguratorDlg::OnAbout);
+    connect(manualAction_, &QAction::triggered, this, &CConfiguratorDlg::OnManual);
+    QUndoStack* steps = history_->Stack();
+    connect(undoAction_, &QAction::triggered, this, [this, steps] { Forward([steps] { steps->undo(); }); });
+    connect(redoAction_, &QAction::triggered, this, [this, steps] { Forward([steps] { steps->redo(); }); });
+    connect(steps, &QUndoStack::indexChanged, this, &CConfiguratorDlg::RefreshUndo);
+    connect(steps, &QUndoStack::undoTextChanged, this, &CConfiguratorDlg::RefreshUndo);
+    connect(steps, &QUndoStack::redoTextChanged, this, &CConfiguratorDlg::RefreshUndo);
+    zuvo::app::EditHistory* history = history_;
+    auto placeStep = [](QString pattern) {
+        return [pattern](const zuvo::Configuration& before, const zuvo::Configuration& after) {
+            return zuvo::app::PlaceStepName(pattern, before, after);
+        };
+    };
     connect(portList_, &QComboBox::textActivated, this, &CConfiguratorDlg::OnSelectPort);
     connect(portList_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (portList_->currentText().trimmed() != selectedPort_)
             OnSelectPort();
     });
     connect(portList_, &PortComboBox::aboutToShowPopup, this, &CConfiguratorDlg::RefreshPortList);
-    auto onConnect = [this, core] {
-        Forward([this, core] {
-            if (!core->IsConnected() && portList_->currentText().trimmed() != selectedPort_)
-                OnSelectPort();
-            const bool wasConnected = core->IsConnected();
-            core->OnConnect();
-            if (core->IsConnected())
-                StorePort(selectedPort_);
-            sites_->AfterConnect(wasConnected);
+    connect(connectButton_, &QPushButton::clicked, this, &CConfiguratorDlg::OnConnectCommand);
+    connect(connectAction_, &QAction::triggered, this, &CConfiguratorDlg::OnConnectCommand);
+    // Enter in the port box connects through what it shows.
+    // (The box may report one key twice: only a connect is ever made here.)
+    connect(portList_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!core_->IsConnected() && portList_->isEnabled())
+                OnConnectCommand();
         });
-    };
-    connect(connectButton_, &QPushButton::clicked, this, onConnect);
-    connect(connectAction_, &QAction::triggered, this, onConnect);
+    });
     connect(showLogButton_, &QPushButton::clicked, this, &CConfiguratorDlg::OnShowLog);
     connect(showLogAction_, &QAction::triggered, this, &CConfiguratorDlg::OnShowLog);
     connect(learnButton_, &QPushButton::clicked, this,
-            [this, core] { Forward([this, core] { sites_->AfterLearn(core->OnLearnDevice()); }); });
+            [this, core, history, placeStep] {
+                Forward([this, core, history, placeStep] {
+                    sites_->AfterLearn(history->Run(placeStep(QStringLiteral("Learn device into place %1")),
+                                                    [core] { return core->OnLearnDevice(); }));
+                });
+            });
     relayGrid_->onChoiceListRequest = [this](int, int) { return OnChoiceListRequest(); };
-    connect(deleteButton_, &QPushButton::clicked, this, [this, core] { Forward([core] { core->OnDeleteDevice(); }); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this, core, history, placeStep] {
+        Forward([core, history, placeStep] {
+            history->Run(placeStep(QStringLiteral("Delete device in place %1")), [core] { core->OnDeleteDevice(); });
+        });
+    });
     auto onSend = [this] {
         Forward([this] {
             if (tools_->SetConfiguration())
@@ -213,10 +256,18 @@ void CConfiguratorDlg::ConnectSignals()
     };
     connect(setConfigurationButton_, &QPushButton::clicked, this, onSend);
     connect(sendAction_, &QAction::triggered, this, onSend);
-    connect(deleteAllButton_, &QPushButton::clicked, this,
-            [this, core] { Forward([core] { core->OnDeleteAllDevices(); }); });
-    connect(setDescriptionButton_, &QPushButton::clicked, this,
-            [this, core] { Forward([core] { core->OnSetDescription(); }); });
+    connect(deleteAllButton_, &QPushButton::clicked, this, [this, core, history] {
+        Forward([core, history] {
+            history->Run([](const zuvo::Configuration&, const zuvo::Configuration&) {
+                return QStringLiteral("Delete all devices");
+            }, [core] { core->OnDeleteAllDevices(); });
+        });
+    });
+    connect(setDescriptionButton_, &QPushButton::clicked, this, [this, core, history, placeStep] {
+        Forward([core, history, placeStep] {
+            history->Run(placeStep(QStringLiteral("Description of place %1")), [core] { core->OnSetDescription(); });
+        });
+    });
     connect(newAction_, &QAction::triggered, this, [this, core] { Forward([core] { core->OnNewConfig(); }); });
     connect(openAction_, &QAction::triggered, this, [this, core] { Forward([core] { core->OnOpenConfig(); }); });
     connect(saveAction_, &QAction::triggered, this, [this, core] { Forward([core] { core->OnSaveConfig(); }); });
@@ -226,6 +277,20 @@ void CConfiguratorDlg::ConnectSignals()
 }
 
 // --- Commands ----------------------------------------------------------------------
+
+void CConfiguratorDlg::OnConnectCommand()
+{
+    Forward([this] {
+        zuvo::Configurator* core = core_.get();
+        if (!core->IsConnected() && portList_->currentText().trimmed() != selectedPort_)
+            OnSelectPort();
+        const bool wasConnected = core->IsConnected();
+        core->OnConnect();
+        if (core->IsConnected())
+            StorePort(selectedPort_);
+        sites_->AfterConnect(wasConnected);
+    });
+}
 
 QStringList CConfiguratorDlg::OnChoiceListRequest() const
 {
@@ -251,6 +316,19 @@ void CConfiguratorDlg::OnShowLog()
 void CConfiguratorDlg::OnAbout()
 {
     zuvo::app::ShowAboutDialog(this);
+}
+
+void CConfiguratorDlg::OnManual()
+{
+    const QString manual = zuvo::app::FindManual();
+    if (manual.isEmpty()) {
+        ShowMessage("The manual is not installed with this program.\n\n\"man zuvo-config\" shows its manual page.",
+                    "Manual", Buttons::Ok, Icon::Information);
+        return;
+    }
+    if (!dialogs_->OpenManual(this, manual))
+        ShowMessage("No web browser could open the manual.\n\nIt is the file " + manual.toStdString() + ".",
+                    "Manual", Buttons::Ok, Icon::Warning);
 }
 
 void CConfiguratorDlg::OpenConfigFile(const QString& path)

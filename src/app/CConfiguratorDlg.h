@@ -23,6 +23,7 @@ class QTimer;
 class CMyEditGrid;
 
 namespace zuvo::app {
+class EditHistory;
 class InstallerTools;
 class RecoveryKeeper;
 class SiteTools;
@@ -73,6 +74,10 @@ public:
     // Light, dark or the desktop's look (ThemeChoice.cpp).
     zuvo::app::ThemeChoice* Theme() const { return theme_; }
     zuvo::app::UserDialogs& Dialogs() const { return *dialogs_; }
+    // Undo and redo of the edits (EditHistory.cpp).
+    zuvo::app::EditHistory* History() const { return history_; }
+    QAction* UndoAction() const { return undoAction_; }
+    QAction* RedoAction() const { return redoAction_; }
 
     // --- zuvo::Host ---------------------------------------------------------
     zuvo::Answer ShowMessage(const std::string& text, const std::string& caption,
@@ -90,11 +95,17 @@ public:
     std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
     bool MayReplace(const std::string& path) override;
     std::optional<std::string> EditDescription(const std::string& current) override;
+    void RestartHistory() override;
 
     // --- Commands ---------------------------------------------------------------
     void OnSelectPort();
+    // Connect or Disconnect, with the port the box shows.
+    void OnConnectCommand();
     void OnShowLog();
     void OnAbout();
+    // F1, Help > Manual: the manual in the desktop's browser.
+    void OnManual();
+    QAction* ManualAction() const { return manualAction_; }
     void OnEnterKey();
     void OnEscapeKey();
     QStringList OnChoiceListRequest() const;
@@ -136,7 +147,9 @@ private:
     // Writes the window's place once it has settled, not at every step of a drag.
     void StoreGeometry();
     void RefreshControls();
+    void RefreshUndo();
     void CloseProgram();
+    // Starts the simulated receiver once and selects its terminal.
     void StartSimulator();
     template <class F>
     void Forward(F&& command);
@@ -150,6 +163,7 @@ private:
     zuvo::app::SiteTools* sites_ = nullptr;       // owned as a child
     zuvo::app::ThemeChoice* theme_ = nullptr;     // owned as a child
     zuvo::app::RecoveryKeeper* recovery_ = nullptr;  // owned as a child
+    zuvo::app::EditHistory* history_ = nullptr;      // owned as a child
     int unitX_ = 6;
     int unitY_ = 13;
 
@@ -175,6 +189,9 @@ private:
     QAction* sendAction_ = nullptr;
     QAction* showLogAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QAction* manualAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
 
     QPointer<QWidget> logWindow_;
     QPointer<QWidget> waitDialog_;

@@ -1,5 +1,6 @@
 #include "app/CoreFeeds.h"
 
+#include "app/EditHistory.h"
 #include "core/Configurator.h"
 #include "link/CommLog.h"
 
@@ -35,6 +36,17 @@ ui::TableFeed TableFeedOf(Configurator& core)
         [&core] { return core.IsBlank(); },
         [&core](const Edit& edit) { return core.OnEdit(edit); },
     };
+}
+
+ui::TableFeed TableFeedOf(Configurator& core, EditHistory& history)
+{
+    ui::TableFeed feed = TableFeedOf(core);
+    feed.apply = [&core, &history](const Edit& edit) {
+        return history.Run([edit](const Configuration&,
+                                  const Configuration& after) { return EditStepName(after, edit); },
+                           [&core, &edit] { return core.OnEdit(edit); });
+    };
+    return feed;
 }
 
 }  // namespace zuvo::app

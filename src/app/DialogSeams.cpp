@@ -1,5 +1,7 @@
 #include "app/DialogSeams.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QPrintDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <utility>
 
 #include "app/CoreFeeds.h"
@@ -194,6 +197,25 @@ bool WidgetDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer)
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Print Report"));
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogs::OpenManual(QWidget*, const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString FindManual()
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    // Installed: <prefix>/bin and <prefix>/share/doc/zuvo-config; built:
+    // <build>/bin and <build>/packaging.
+    for (const QString& candidate : {bin + QStringLiteral("/../share/doc/zuvo-config/zuvo-config.html"),
+                                     bin + QStringLiteral("/../packaging/zuvo-config.html")}) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isReadable())
+            return file.canonicalFilePath();
+    }
+    return {};
 }
 
 bool WidgetDialogs::AskToRestore(QWidget* parent, const std::string& text)

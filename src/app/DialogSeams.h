@@ -62,6 +62,9 @@ public:
     {
         return ShowMessage(parent, text, "Confirmation", Buttons::YesNo, Icon::Question) != Answer::No;
     }
+    // Shows the HTML file at path in the desktop's browser; false when it
+    // could not be handed over. A script opens nothing.
+    virtual bool OpenManual(QWidget* /*parent*/, const QString& /*path*/) { return false; }
 };
 
 // Message boxes kept on top, the file dialogs and the description dialog.
@@ -78,6 +81,7 @@ public:
                                                    const ReportDetails& proposed) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
     bool AskToRestore(QWidget* parent, const std::string& text) override;
+    bool OpenManual(QWidget* parent, const QString& path) override;
 };
 
 // A file chosen before the open command runs (named on the command line):
@@ -105,6 +109,7 @@ public:
     }
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override { return next_.SetUpPrinter(parent, printer); }
     bool AskToRestore(QWidget* parent, const std::string& text) override { return next_.AskToRestore(parent, text); }
+    bool OpenManual(QWidget* parent, const QString& path) override { return next_.OpenManual(parent, path); }
 
 private:
     UserDialogs& next_;
@@ -123,6 +128,10 @@ QWidget* CreateWaitDialog(QWidget* owner, const std::string& text);
 void DestroyWaitDialog(QWidget* dialog);
 
 void ShowAboutDialog(QWidget* parent);
+
+// The manual as HTML: installed beside the program's prefix in its doc
+// folder, or made in the build tree beside bin/; empty when neither has it.
+QString FindManual();
 
 // The communication log window, modeless, owned by parent; shown on return.
 QWidget* CreateLogWindow(QWidget* parent, Configurator& core);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrinter>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -177,16 +178,29 @@ void InstallerTools::FindReceiver()
     if (Busy() || core.IsConnected())
         return;
     window_.RefreshPortList();
-    // USB and ACM adapters, and the ports named: a built-in port may hold a
-    // modem or a printer that a request would disturb.
+    // The port in the box first, then the USB and ACM adapters, the ports
+    // named, the simulated receiver's and the network ports connected through
+    // before: a built-in port the user did not choose may hold a modem or a
+    // printer that a request would disturb, and a network port is asked only
+    // once it has been chosen.
     std::vector<std::string> ports;
-    // Finding never reaches out over the network: a network port is only used once chosen.
+    auto add = [&ports](const QString& port) {
+        const std::string name = port.trimmed().toStdString();
+        if (!name.empty() && port != QLatin1String(PortComboBox::kSimulatedEntry) &&
+            std::find(ports.begin(), ports.end(), name) == ports.end())
+            ports.push_back(name);
+    };
+    add(window_.PortList()->currentText());
     for (int i = 0; i < window_.PortList()->count(); ++i) {
         const QString port = window_.PortList()->itemText(i);
-        if (linkport::IsNetworkPort(port.toStdString()))
-            continue;
-        if (IsAdapterPort(port.toStdString()) || window_.NamedPorts().contains(port) || port == window_.SimulatorPort())
-            ports.push_back(port.toStdString());
+        if (IsAdapterPort(port.toStdString()) || linkport::IsNetworkPort(port.toStdString()) ||
+            window_.NamedPorts().contains(port) || port == window_.SimulatorPort())
+            add(port);
+    }
+    if (ports.empty()) {
+        window_.ShowMessage("There is no port to try: plug in the USB adapter, or type the port in the port box.",
+                            "Find Receiver", Buttons::Ok, Icon::Warning);
+        return;
     }
 
     core.OpenWaitDialog(kFindWait);
@@ -200,18 +214,17 @@ void InstallerTools::FindReceiver()
     const std::vector<ProbeResult> results = probing.get();
     core.CloseWaitDialog();
 
-    std::vector<std::string> found, busy;
+    std::vector<std::string> found, tried;
     for (const ProbeResult& r : results) {
         if (r.state == ProbeResult::State::Answered)
             found.push_back(r.port + " (" + r.version + ")");
-        else if (r.state == ProbeResult::State::Busy)
-            busy.push_back(r.port);
+        else
+            tried.push_back(r.port + " (" + (r.state == ProbeResult::State::Busy ? "in use by another program"
+                                                                               : ProbeStateName(r.state)) + ")");
     }
-    const std::string busyText = busy.empty() ? "" : "\nIn use by another program: " + Join(busy) + ".";
+    const std::string triedText = tried.empty() ? "" : "\n\nPorts tried: " + Join(tried) + ".";
     if (found.empty()) {
-        window_.ShowMessage("No receiver answered on " + std::to_string(results.size()) + " port" +
-                                (results.size() == 1 ? "." : "s.") + busyText,
-                            "Find Receiver", Buttons::Ok, Icon::Warning);
+        window_.ShowMessage("No receiver answered." + triedText, "Find Receiver", Buttons::Ok, Icon::Warning);
         return;
     }
     for (const ProbeResult& r : results) {
@@ -222,7 +235,7 @@ void InstallerTools::FindReceiver()
         window_.OnSelectPort();
         break;
     }
-    window_.ShowMessage("Receiver found on " + Join(found) + "." + busyText, "Find Receiver", Buttons::Ok,
+    window_.ShowMessage("Receiver found on " + Join(found) + "." + triedText, "Find Receiver", Buttons::Ok,
                         Icon::Information);
 }
 

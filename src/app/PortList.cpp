@@ -24,11 +24,16 @@ const QString kDefaultPort = QStringLiteral("ttyS0");
 // port comes back to the list.
 const QString kKeyRecentPorts = QStringLiteral("Settings/Recent ports");
 constexpr int kRecentPorts = 8;
+constexpr int kSystemPortRole = Qt::UserRole + 1;
+const QString kTypingHint = QStringLiteral(
+    "Choose a port, or type a serial port (ttyUSB0 or a device path) or a serial device server "
+    "(tcp://HOST:PORT or rfc2217://HOST:PORT); Enter connects.");
 
 }  // namespace
 
 PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent)
 {
+    setToolTip(kTypingHint);
     connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         setToolTip(PortTip(text));
         // A longer name widens the box rather than losing its first characters.
@@ -61,12 +66,32 @@ QString PortComboBox::PortTip(const QString& port) const
 {
     const QString name = port.trimmed();
     if (name.isEmpty())
-        return {};
+        return kTypingHint;
+    if (name == QLatin1String(kSimulatedEntry))
+        return QStringLiteral("A receiver simulated inside this program, to try the tool without one\n\n") +
+               kTypingHint;
     const bool network = linkport::IsNetworkPort(name.toStdString());
     const QString path = network || name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
     const int index = findText(name, Qt::MatchFixedString);
     const QString about = index >= 0 ? itemData(index, Qt::UserRole).toString() : QString();
-    return about.isEmpty() ? path : path + QLatin1Char('\n') + about;
+    return (about.isEmpty() ? path : path + QLatin1Char('\n') + about) + QStringLiteral("\n\n") + kTypingHint;
+}
+
+QString PortComboBox::PreferredPort() const
+{
+    QStringList system;
+    for (int i = 0; i < count(); ++i)
+        if (itemData(i, kSystemPortRole).toBool())
+            system << itemText(i);
+    return PreferredPort(system);
+}
+
+QString PortComboBox::PreferredPort(const QStringList& systemPorts)
+{
+    for (const QString& name : systemPorts)
+        if (name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM")))
+            return name;
+    return systemPorts.isEmpty() ? QString() : systemPorts.front();
 }
 
 void PortComboBox::showPopup()
@@ -99,25 +124,29 @@ void PortComboBox::Refill(const QStringList& named, const QString& simulated)
     QSignalBlocker block(this);
     clear();
     QStringList seen;
-    auto add = [this, &seen](const QString& name, const QString& tip) {
+    auto add = [this, &seen](const QString& name, const QString& tip, bool system = false) {
         if (name.isEmpty() || seen.contains(name))
             return;
         seen << name;
         addItem(name);
         setItemData(count() - 1, tip, Qt::UserRole);
+        setItemData(count() - 1, system, kSystemPortRole);
         setItemData(count() - 1, PortTip(name), Qt::ToolTipRole);
     };
     // The same list as zuvo-cli ports gives.
     if (systemListed_) {
         for (const zuvo::os::SerialPortInfo& port : zuvo::os::ListSerialPorts())
-            add(QString::fromStdString(port.name), QString::fromStdString(port.description));
+            add(QString::fromStdString(port.name), QString::fromStdString(port.description), true);
     }
     for (const QString& port : CConfiguratorApp::Settings()->value(kKeyRecentPorts).toStringList())
         add(port, linkport::IsNetworkPort(port.toStdString()) ? QStringLiteral("Serial device server, used before")
                                                                : QStringLiteral("Used before"));
     for (const QString& port : named)
         add(port, QStringLiteral("Named on the command line"));
-    add(simulated, QStringLiteral("Simulated receiver"));
+    if (simulated.isEmpty())
+        add(QLatin1String(kSimulatedEntry), QString());
+    else
+        add(simulated, QStringLiteral("Simulated receiver"));
     ShowPort(current);
     setToolTip(PortTip(currentText()));
 }
@@ -146,17 +175,20 @@ void CConfiguratorDlg::SelectStoredPort()
     if (stored.isEmpty())
         stored = CConfiguratorApp::Settings()->value(kKeyPort).toString().trimmed();
     if (stored.isEmpty()) {
-        stored = portList_->count() > 0 ? portList_->itemText(0) : kDefaultPort;
-        // Nothing stored or named: the system's first port, once it is known,
+        stored = portList_->PreferredPort();
+        if (stored.isEmpty())
+            stored = kDefaultPort;
+        // Nothing stored or named: the system's adapter, once it is known,
         // unless the user or the simulator chose meanwhile.
         if (!portList_->ListsSystemPorts())
             connect(portList_, &PortComboBox::systemPortsListed, this, [this, stored] {
+                const QString preferred = portList_->PreferredPort();
                 if (selectedPort_ != stored || portList_->currentText().trimmed() != stored ||
-                    core_->IsConnected() || portList_->count() == 0)
+                    core_->IsConnected() || preferred.isEmpty())
                     return;
                 QSignalBlocker block(portList_);
-                portList_->setCurrentIndex(0);
-                selectedPort_ = portList_->currentText().trimmed();
+                portList_->ShowPort(preferred);
+                selectedPort_ = preferred;
                 core_->SetPort(selectedPort_.toStdString());
             }, Qt::SingleShotConnection);
     }
@@ -192,6 +224,11 @@ void CConfiguratorDlg::OnSelectPort()
     const QString text = portList_->currentText().trimmed();
     if (text.isEmpty())
         return;
+    // The entry starts the simulated receiver and stands for its terminal.
+    if (text == QLatin1String(PortComboBox::kSimulatedEntry)) {
+        StartSimulator();
+        return;
+    }
     selectedPort_ = text;
     core_->SetPort(text.toStdString());
     StorePort(text);
@@ -213,12 +250,15 @@ void CConfiguratorDlg::StorePort(const QString& port)
 
 void CConfiguratorDlg::StartSimulator()
 {
-    auto started = zuvo::app::SimulatedReceiver::Start(options_.simulateDemo);
-    if (!started.Ok()) {
-        ShowMessage("The simulated receiver could not start.\n" + started.text, "Error!", Buttons::Ok, Icon::Error);
-        return;
+    if (!simulator_) {
+        auto started = zuvo::app::SimulatedReceiver::Start(options_.simulateDemo);
+        if (!started.Ok()) {
+            ShowMessage("The simulated receiver could not start.\n" + started.text, "Error!", Buttons::Ok,
+                        Icon::Error);
+            return;
+        }
+        simulator_ = std::move(started.value);
     }
-    simulator_ = std::move(started.value);
     RefreshPortList();
     const QString port = SimulatorPort();
     QSignalBlocker block(portList_);

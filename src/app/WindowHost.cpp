@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QUndoStack>
 #include <utility>
 
 #include "app/DialogSeams.h"
+#include "app/EditHistory.h"
 #include "app/SiteTools.h"
 #include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
@@ -79,6 +81,7 @@ void CConfiguratorDlg::Refresh(unsigned what)
 {
     if (!core_ || !relayGrid_)
         return;
+    history_->Observe();
     if (what & zuvo::refresh::Title)
         setWindowTitle(sites_->WithSite(QString::fromStdString(core_->Title()), zuvo::app::SiteTools::Where::Title));
     if (what & zuvo::refresh::Status) {
@@ -120,12 +123,35 @@ void CConfiguratorDlg::RefreshControls()
     sendAction_->setEnabled(connected && idle);
     for (QAction* action : {newAction_, openAction_, saveAction_, saveAsAction_})
         action->setEnabled(idle);
+    RefreshUndo();
     if (!editable) {
         if (deviceGrid_->IsEditing())
             deviceGrid_->CancelEdit();
         if (relayGrid_->IsEditing())
             relayGrid_->CancelEdit();
     }
+}
+
+void CConfiguratorDlg::RefreshUndo()
+{
+    // "Undo: R3 mode Trouble"; nothing to name, the plain command.
+    const QUndoStack* steps = history_->Stack();
+    const bool editable = core_ && core_->IsEditable();
+    auto show = [editable](QAction* action, const QString& command, const QString& step, bool can,
+                           const QString& tip) {
+        action->setText(step.isEmpty() ? command : command + QStringLiteral(": ") + QString(step).replace(
+                                                                                   QLatin1Char('&'), QStringLiteral("&&")));
+        action->setEnabled(editable && can);
+        action->setToolTip(step.isEmpty() ? tip : tip + QStringLiteral(": ") + step);
+    };
+    show(undoAction_, QStringLiteral("&Undo"), steps->undoText(), steps->canUndo(), QStringLiteral("Take back the last edit"));
+    show(redoAction_, QStringLiteral("&Redo"), steps->redoText(), steps->canRedo(),
+         QStringLiteral("Make the edit taken back again"));
+}
+
+void CConfiguratorDlg::RestartHistory()
+{
+    history_->Restart();
 }
 
 void CConfiguratorDlg::FocusDeviceTable()

@@ -145,12 +145,12 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
 
     // Created in the order of the tab chain.
     auto* relayGroup = new QGroupBox(QStringLiteral(" Relays (Zones) List "), client);
-    relayGrid_ = new CMyEditGrid(new zuvo::ui::RelayTableModel(zuvo::app::TableFeedOf(core)), relayGroup);
+    relayGrid_ = new CMyEditGrid(new zuvo::ui::RelayTableModel(zuvo::app::TableFeedOf(core, *history_)), relayGroup);
     relayGrid_->setObjectName(QStringLiteral("relayTable"));
     relayGrid_->setAccessibleName(QStringLiteral("Relay outputs"));
     relayGrid_->SetFitToContents(true);
     auto* deviceGroup = new QGroupBox(QStringLiteral(" Device List "), client);
-    deviceGrid_ = new CMyEditGrid(new zuvo::ui::DeviceTableModel(zuvo::app::TableFeedOf(core)), deviceGroup);
+    deviceGrid_ = new CMyEditGrid(new zuvo::ui::DeviceTableModel(zuvo::app::TableFeedOf(core, *history_)), deviceGroup);
     deviceGrid_->setObjectName(QStringLiteral("deviceTable"));
     deviceGrid_->setAccessibleName(QStringLiteral("Devices"));
     deviceGrid_->SetPreferredSize(units(308, 208));
@@ -174,6 +174,7 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     portList_->setEditable(true);
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setMaxVisibleItems(10);
+    portList_->lineEdit()->setPlaceholderText(QStringLiteral("ttyUSB0 or tcp://HOST:PORT"));
     portList_->setAccessibleName(QStringLiteral("Port"));
     portList_->lineEdit()->setAccessibleName(QStringLiteral("Port"));
     auto* portLabel = new QLabel(QStringLiteral("&Port:"), client);

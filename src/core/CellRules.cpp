@@ -39,4 +39,24 @@ CellAnswer Configurator::OnEdit(const Edit& edit)
     return outcome.refused ? CellAnswer::Refuse : CellAnswer::Apply;
 }
 
+bool Configurator::SetValue(const Configuration& value, bool changed, bool unsaved)
+{
+    if (RefusedWhileSending())
+        return false;
+    if (blank_) {
+        Note(Outcome::Refused, "No configuration is shown.");
+        return false;
+    }
+    const std::optional<ReceiverVersion> version = config_.version;
+    config_ = value;
+    config_.version = version;
+    if (changed)
+        MarkChanged();
+    changed_ = changed;
+    SetUnsaved(unsaved);
+    host_.Refresh(refresh::DeviceTable | refresh::RelayTable);
+    OnPlaceSelected(selectedPlace_);
+    return true;
+}
+
 }  // namespace zuvo

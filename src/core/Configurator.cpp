@@ -58,6 +58,8 @@ void Configurator::Shutdown()
     if (HasConnection() || IsReceiveThreadRunning() || IsModuleLoaded())
         Disconnect();
     link_.Log().Close();
+    // Ended on purpose: the next run need not keep this log.
+    link_.Log().EndSession();
 }
 
 void Configurator::SetDescription(int row, const std::string& text)
@@ -132,13 +134,13 @@ bool NamesAFile(const std::string& name)
     return !name.empty() && name != kNewConfigName && name != kReadConfigName;
 }
 
-bool Configurator::AskToSaveUnsaved()
+bool Configurator::AskToSaveUnsaved(const std::string& notSent)
 {
     if (!unsaved_)
         return true;
     const std::string what = NamesAFile(configName_) ? configName_ : "a new configuration";
-    const Answer answer = host_.ShowMessage("Save changes to " + what + "?", "Confirmation",
-                                            Buttons::YesNoCancel, Icon::Question);
+    const Answer answer = host_.ShowMessage((notSent.empty() ? "" : notSent + "\n\n") + "Save changes to " + what + "?",
+                                            "Confirmation", Buttons::YesNoCancel, Icon::Question);
     if (answer == Answer::Cancel)
         return false;
     // A save that failed or was cancelled would lose the work all the same.
@@ -147,16 +149,18 @@ bool Configurator::AskToSaveUnsaved()
 
 bool Configurator::AskToKeepWork()
 {
+    std::string notSent;
     if (IsConnected() && changed_) {
         const Answer answer =
             host_.ShowMessage(kChangedQuestion, "Confirmation", Buttons::YesNoCancel, Icon::Question);
         if (answer == Answer::Cancel)
             return false;
-        if (answer == Answer::Yes)
-            SendConfiguration();
+        // The send's own box said why; the question says what it means here.
+        if (answer == Answer::Yes && SendConfiguration().outcome != Outcome::Done)
+            notSent = "Sending did not complete: the receiver does not hold this configuration.";
     }
     // Sent or not, the edits are not in a file yet.
-    return AskToSaveUnsaved();
+    return AskToSaveUnsaved(notSent);
 }
 
 void Configurator::OnPlaceSelected(int item)
@@ -184,6 +188,7 @@ void Configurator::OnSetDescription()
 bool Configurator::Connect()
 {
     BusyCursor busy(host_);
+    lostLineTold_ = false;
     const Link::Connection connection = link_.Connect(port_);
     const std::string& error = connection.text;
     switch (connection.result) {
@@ -236,7 +241,8 @@ void Configurator::OnLogLine(const std::string& line, bool written)
 
 void Configurator::OnSendError(const std::string& text)
 {
-    ShowMessageOnWindowThread(text, "Error!", Icon::Error);
+    // What a send got through is known on the window thread only.
+    ShowMessageOnWindowThread(link_.OnReceiveThread() ? text : text + PartlySentText(), "Error!", Icon::Error);
 }
 
 void Configurator::OnRecordQueued()

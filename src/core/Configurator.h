@@ -98,7 +98,8 @@ public:
     // Before unsaved work is replaced or dropped: "Save changes to <file>?"
     // (or "a new configuration" where no file belongs to the tables). Yes
     // saves as Save would; false when the user cancels or the save fails.
-    bool AskToSaveUnsaved();
+    // notSent, when given, comes first: why the question follows a send.
+    bool AskToSaveUnsaved(const std::string& notSent = {});
     // Before the tables are replaced or emptied (New, Open, Connect,
     // Disconnect, Exit): while connected with unsent changes the send question
     // (Yes sends), then the save question for edits not in a file. False when
@@ -150,6 +151,9 @@ public:
     // The user selected a place (0..179; anything else: none): its
     // description is shown.
     void OnPlaceSelected(int item);
+    // Undo and redo: the tables show value again (the receiver's version
+    // stays), unsent and unsaved as given. Refused while sending or blank.
+    bool SetValue(const Configuration& value, bool changed, bool unsaved);
 
     // Passes of the receive loop since construction (each one a wake-up).
     std::uint64_t ReceivePasses() const { return link_.ReceivePasses(); }
@@ -231,6 +235,9 @@ private:
     // Sends one list and waits for the receiver to take it: what it said.
     // Tells the user when it was refused or not acknowledged.
     SendProgress::List SendListAcknowledged(const RFMSG& list, int pauseMs);
+    // While a send stops early: which lists the receiver took, and that it
+    // may hold part of the new configuration (empty before the first list).
+    std::string PartlySentText() const;
     // A device came into a place by learning: a description written for the
     // empty place now belongs to it.
     void AdoptDescription(int row);
@@ -343,6 +350,9 @@ private:
         LineState state_;
         LineState before_;
     };
+    // The progress of the send under way, nullptr outside a send.
+    const SendProgress* sendProgress_ = nullptr;
+    bool lostLineTold_ = false;  // the line went away since the last connect, and its box said so
     bool readOutComplete_ = true;
     int learnTimeoutMs_ = 60000;
     bool waitDialogOpen_ = false;

@@ -78,9 +78,14 @@ bool Configurator::SendAndAwait(const RFMSG& request, int timeoutMs)
         pending_.id = request.id;
         answered = SendFrame(request) && AwaitReply(timeoutMs);
     }
-    // A command the host stopped has said so; the line is not to blame.
-    if (!answered && !Interrupted())
-        Tell(kCommunicationProblem, "ERROR!", Icon::Error, Outcome::Failed);
+    // A command the host stopped has said so; the line is not to blame. A
+    // line that went away has had its own box: one box per failure.
+    if (!answered && !Interrupted()) {
+        if (lostLineTold_)
+            Note(Outcome::Failed, kCommunicationProblem);
+        else
+            Tell(kCommunicationProblem, "ERROR!", Icon::Error, Outcome::Failed);
+    }
     return answered;
 }
 
@@ -168,6 +173,7 @@ CommandResult Configurator::OnConnect()
                 SetConfigurationName(kReadConfigName);
                 changed_ = false;
                 OnPlaceSelected(selectedPlace_);
+                host_.RestartHistory();
             }
         }
         ApplyCommonEnd();
@@ -187,6 +193,7 @@ CommandResult Configurator::OnConnect()
     changed_ = false;
     SetUnsaved(false);
     EnterDisconnected();
+    host_.RestartHistory();
     return scope.Result();
 }
 
@@ -210,7 +217,9 @@ void Configurator::OnConnectionLost(const std::string& reason)
     // The tables and the unsent-changes state stay: the user may save them,
     // or send them once the receiver is back.
     EnterDisconnected();
-    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason) + "\n\n" + kConnectionLostNextStep,
+    lostLineTold_ = true;
+    Tell(kConnectionLost + (reason.empty() ? std::string() : "\n" + reason) + PartlySentText() + "\n\n" +
+             kConnectionLostNextStep,
          "Error!", Icon::Error, Outcome::Failed);
     // Set once its own box is answered, so that only a later error replaces it.
     if (!IsConnected()) {

@@ -36,6 +36,7 @@ void Configurator::OnNewConfig()
         SetStatusNote({});
         SetUnsaved(false);
         OnPlaceSelected(selectedPlace_);
+        host_.RestartHistory();
     }
 }
 
@@ -82,6 +83,7 @@ CommandResult Configurator::OpenConfig(const std::string& path, const IniFile& f
     SetConfigurationName(path);
     SetUnsaved(false);
     OnPlaceSelected(selectedPlace_);
+    host_.RestartHistory();
     return scope.Result();
 }
 

@@ -54,6 +54,9 @@ public:
 
     // Window thread: one communication-log line for the log window, if any.
     virtual void ShowLogLine(const std::string& /*line*/) {}
+    // The tables hold another configuration (opened, read, restored, new or
+    // emptied): edits made before it can no longer be undone.
+    virtual void RestartHistory() {}
 
     // File choices (dialogs in the program, given paths in tests and the CLI).
     virtual std::optional<std::string> ChooseOpenFile(const std::string& initialName) = 0;

@@ -9,6 +9,16 @@
 
 namespace zuvo {
 
+namespace {
+
+// A list of a send as a message names it; list is SendProgress's number.
+std::string ListName(int list)
+{
+    return list == SendProgress::kOutputList ? std::string("the output configuration list")
+                                             : "list #" + std::to_string(list + 1) + " of devices";
+}
+
+}  // namespace
 
 std::string MovesText(const std::vector<Move>& moves)
 {
@@ -19,6 +29,25 @@ std::string MovesText(const std::vector<Move>& moves)
     for (const Move& move : moves)
         text += PlaceText(move.from) + " -> " + PlaceText(move.to) + "\n";
     return text;
+}
+
+std::string Configurator::PartlySentText() const
+{
+    // Lists taken before the send stopped are stored: the receiver now holds
+    // a mix of the new configuration and its old one.
+    if (sendProgress_ == nullptr)
+        return {};
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < sendProgress_->lists.size(); ++i)
+        if (sendProgress_->lists[i] == SendProgress::List::Acknowledged)
+            taken.push_back(ListName(static_cast<int>(i)));
+    if (taken.empty())
+        return {};
+    std::string lists;
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        lists += (i == 0 ? "" : i + 1 == taken.size() ? " and " : ", ") + taken[i];
+    return "\n\nThe receiver acknowledged " + lists +
+           " before that: it may now hold part of the new configuration. Send the whole configuration again.";
 }
 
 SendProgress::List Configurator::SendListAcknowledged(const RFMSG& list, int pauseMs)
@@ -47,15 +76,15 @@ SendProgress::List Configurator::SendListAcknowledged(const RFMSG& list, int pau
     // command's result says why.
     if (ack == Ack::Waiting && Interrupted())
         return SendProgress::List::Unanswered;
-    const std::string what = list.id == msgid::SendDeviceList
-                                 ? "list #" + std::to_string(list.data[0] + 1) + " of devices"
-                                 : std::string("the output configuration list");
+    const std::string what =
+        ListName(list.id == msgid::SendDeviceList ? list.data[0] : SendProgress::kOutputList);
     if (ack == Ack::Refused) {
-        Tell("The receiver refused " + what + ".", "Error!", Icon::Error, Outcome::Failed);
+        Tell("The receiver refused " + what + "." + PartlySentText(), "Error!", Icon::Error, Outcome::Failed);
         return SendProgress::List::Refused;
     }
     if (HasConnection())
-        Tell("The receiver did not acknowledge " + what + ".", "Error!", Icon::Error, Outcome::Failed);
+        Tell("The receiver did not acknowledge " + what + "." + PartlySentText(), "Error!", Icon::Error,
+             Outcome::Failed);
     return SendProgress::List::Unanswered;
 }
 
@@ -109,6 +138,12 @@ CommandResult Configurator::SendConfiguration()
     // change it, and the read-back is compared with it.
     const Configuration sent = config_;
     SendProgress& progress = scope.Result().progress;
+    // What went out so far, for a failure told before the send ends.
+    struct ProgressShown {
+        Configurator& core;
+        ~ProgressShown() { core.sendProgress_ = nullptr; }
+    } const shown{*this};
+    sendProgress_ = &progress;
     static_assert(kPlaces / kPlacesPerList == SendProgress::kDeviceLists);
     // A stop from the host ends the send after the list under way.
     bool allSent = true;

@@ -88,10 +88,67 @@ bool CommLog::Init(const std::string& path)
     // FIFO or socket is written in place: removing /dev/null as root would
     // put a plain file in its place. A file another run is writing is its
     // own: this run writes another one.
+    kept_.clear();
     const fs::file_status status = fs::symlink_status(path_, ec);
+    const bool ownFile = status.type() == fs::file_type::regular || status.type() == fs::file_type::not_found;
+    // A marker nobody holds was left by a session that did not end cleanly.
+    const std::string marker = SessionMarker(path_);
+    const bool leftBehind = ownFile && ::access(marker.c_str(), F_OK) == 0 && !LockedByAnother(marker);
+    if (ownFile && marker != marker_) {
+        EndSessionLocked();
+        TakeMarker(marker);
+    }
     if (ec || status.type() != fs::file_type::regular || LockedByAnother(path_))
         return true;
+    if (leftBehind) {
+        // Its lines are what tells why it ended: kept beside the new log.
+        const std::string kept = path_ + ".1";
+        if (std::rename(path_.c_str(), kept.c_str()) == 0) {
+            kept_ = kept;
+            return true;
+        }
+    }
     return fs::remove(path_, ec);
+}
+
+std::string CommLog::SessionMarker(const std::string& path)
+{
+    return path + ".running";
+}
+
+void CommLog::TakeMarker(const std::string& marker)
+{
+    const int fd = ::open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;  // without a marker a crash goes unnoticed; the log itself works
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);  // another run's session
+        return;
+    }
+    markerFd_ = fd;
+    marker_ = marker;
+}
+
+void CommLog::EndSession()
+{
+    std::lock_guard lock(mutex_);
+    EndSessionLocked();
+}
+
+void CommLog::EndSessionLocked()
+{
+    if (markerFd_ < 0)
+        return;
+    ::unlink(marker_.c_str());
+    ::close(markerFd_);
+    markerFd_ = -1;
+    marker_.clear();
+}
+
+std::string CommLog::KeptPath() const
+{
+    std::lock_guard lock(mutex_);
+    return kept_;
 }
 
 std::string CommLog::Path() const

@@ -17,12 +17,28 @@ namespace zuvo {
 class CommLog {
 public:
     CommLog() = default;
-    ~CommLog() { Close(); }
+    ~CommLog()
+    {
+        Close();
+        EndSession();
+    }
+    CommLog(const CommLog&) = delete;
+    CommLog& operator=(const CommLog&) = delete;
 
     // Sets the path and deletes an existing file there, unless another run
-    // is writing it. Returns false when an old file exists and cannot be
-    // deleted (the next line empties it anyway).
+    // is writing it. The file of a session that did not end cleanly (a
+    // crash, a kill) is kept as "<path>.1" instead, replacing an older one.
+    // Returns false when an old file exists and cannot be deleted or kept
+    // (the next line empties it anyway).
     bool Init(const std::string& path);
+    // The session ends cleanly: the next Init on the path deletes its file.
+    void EndSession();
+    // Where Init kept the file of a session that did not end cleanly, empty
+    // when it kept none.
+    std::string KeptPath() const;
+    // "<path>.running": held (flock) by a session while it runs, removed
+    // when it ends cleanly; left unheld, it tells of a session that did not.
+    static std::string SessionMarker(const std::string& path);
     // The file the lines go to: the path given, or, while another run writes
     // that one, the same name with "-2", "-3"... before its extension.
     std::string Path() const;
@@ -59,8 +75,13 @@ private:
     std::string actual_;  // the file written: path_, or a numbered one beside it
     std::FILE* file_ = nullptr;
     std::atomic<bool> failed_{false};
+    int markerFd_ = -1;      // the session's marker, held while it runs
+    std::string marker_;
+    std::string kept_;
 
     Status Open();  // with mutex_ held
+    void TakeMarker(const std::string& marker);  // with mutex_ held
+    void EndSessionLocked();
 };
 
 }  // namespace zuvo

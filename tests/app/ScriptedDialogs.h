@@ -66,6 +66,14 @@ public:
         return true;
     }
 
+    // The manual is "opened" by noting its path.
+    bool OpenManual(QWidget*, const QString& path) override
+    {
+        manualsOpened << path;
+        return true;
+    }
+
+    QStringList manualsOpened;
     bool reportRelayTable = false;
     std::vector<zuvo::app::ReportDetails> reportProposals;
     std::vector<zuvo::app::ReportDetails> reportAnswers;

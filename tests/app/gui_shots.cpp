@@ -2,7 +2,8 @@
 // connecting to the simulated receiver, while editing, the log window and a
 // box over the wait dialog, the Sites window, a comparison, the report's
 // title block, the status after a send, the questions before work is
-// dropped and the offer of kept work. Run on a screen, in the Options menu's
+// dropped, the offer of kept work, the Edit and Help menus, a first start
+// and the manual. Run on a screen, in the Options menu's
 // dark or light theme, else the desktop's:
 //   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark|light]
 #include <QAbstractButton>
@@ -10,7 +11,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -39,6 +43,22 @@ namespace {
 void Run(int ms)
 {
     QTest::qWait(ms);
+}
+
+void Shot(CConfiguratorDlg& window, const QString& dir, const QString& name);
+
+// The menu of that name open under the menu bar.
+void MenuShot(CConfiguratorDlg& window, const char* menuName, const QString& dir, const QString& name)
+{
+    auto* bar = window.findChild<QMenuBar*>();
+    auto* menu = window.findChild<QMenu*>(QLatin1String(menuName));
+    if (!bar || !menu)
+        return;
+    bar->setActiveAction(menu->menuAction());
+    Shot(window, dir, name);
+    menu->hide();
+    bar->setActiveAction(nullptr);
+    Run(100);
 }
 
 void Shot(CConfiguratorDlg& window, const QString& dir, const QString& name)
@@ -133,6 +153,14 @@ int main(int argc, char* argv[])
     for (int i = 0; i < 200 && (window.Core().IsWaitDialogOpen() || !window.Core().IsConnected()); ++i)
         Run(50);
     Shot(window, dir, QStringLiteral("2-connected.png"));
+
+    // One edit to undo: the Edit menu names it; the Help menu beside it.
+    AnswerBoxes(dir, {QStringLiteral("2c0-released.png")}, {QStringLiteral("OK")});
+    window.RelayGrid()->Model()->Commit(1, 3, QStringLiteral("Trouble"));
+    Run(200);
+    MenuShot(window, "editMenu", dir, QStringLiteral("2c-edit-menu.png"));
+    MenuShot(window, "helpMenu", dir, QStringLiteral("2d-help-menu.png"));
+    window.UndoAction()->trigger();
 
     // The longest description the dialog takes, on the first place.
     window.Core().SetDescription(0, "WAREHOUSE WEST WING: MOTION DETECTOR ON THE MEZZANINE WALL ABOVE DOOR W-14");
@@ -257,5 +285,34 @@ int main(int argc, char* argv[])
 
     window.Core().SetChanged(false);
     window.Core().SetUnsaved(false);
+    window.hide();
+
+    // A first start: no receiver simulated, the port list open with its
+    // entry for one, then the box emptied to show its hint.
+    StartOptions plain;
+    plain.sites = bookPath;
+    CConfiguratorDlg first(plain);
+    first.show();
+    Run(300);
+    Shot(first, dir, QStringLiteral("18-first-start.png"));
+    first.PortList()->showPopup();
+    Shot(first, dir, QStringLiteral("18b-first-start-ports.png"));
+    first.PortList()->hidePopup();
+    first.PortList()->setEditText(QString());
+    first.PortList()->lineEdit()->setFocus();
+    Shot(first, dir, QStringLiteral("18c-first-start-hint.png"));
+    first.hide();
+
+    // The manual as a browser shows it (rendered here by Qt's own HTML view).
+    const QString manual = zuvo::app::FindManual();
+    if (!manual.isEmpty()) {
+        QTextBrowser browser;
+        browser.setWindowTitle(manual);
+        browser.setSource(QUrl::fromLocalFile(manual));
+        browser.resize(first.logicalDpiX() * 9, first.logicalDpiY() * 9);
+        browser.show();
+        Run(300);
+        browser.grab().save(QDir(dir).filePath(QStringLiteral("19-manual.png")));
+    }
     return 0;
 }

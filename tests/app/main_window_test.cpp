@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, PortBoxHoldsADevicePath)
     // The edit field, not the whole box, must hold the path.
     EXPECT_GE(box->lineEdit()->width(), text) << box->width();
     box->setEditText(QStringLiteral("ttyUSB9"));
-    EXPECT_EQ(box->toolTip(), QStringLiteral("/dev/ttyUSB9"));
+    EXPECT_EQ(box->toolTip().section(QLatin1Char('\n'), 0, 0), QStringLiteral("/dev/ttyUSB9"));
 }
 
 TEST_F(MainWindowTest, BoxesOpenAboveTheWaitDialog)

@@ -36,7 +36,7 @@ TEST_F(NetworkPortWindowTest, TypedUrlConnectsAndIsRememberedAmongRecentPorts)
     edit->selectAll();
     QTest::keyClicks(edit, url);
     // Shown as it is, not as a device under /dev.
-    EXPECT_EQ(window_->PortList()->toolTip(), url);
+    EXPECT_EQ(window_->PortList()->toolTip().section(QLatin1Char('\n'), 0, 0), url);
     Connect();
     EXPECT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("Connected via ") + url))
         << window_->StatusLabel()->text().toStdString();

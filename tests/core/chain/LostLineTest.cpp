@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
@@ -11,6 +12,7 @@
 #include "TableCells.h"
 #include "config/Tables.h"
 #include "core/Configurator.h"
+#include "protocol/Messages.h"
 #include "sim/Receiver.h"
 
 namespace zuvo::test {
@@ -91,6 +93,44 @@ TEST_F(LostLineTest, ASendToALineThatIsGoneStopsAtTheFirstFrameAndReportsOnce)
     host.Drain();
     EXPECT_EQ(CountContaining(host, "is gone", kLost), 1u);
     EXPECT_EQ(CountContaining(host, kLost), 1u);
+}
+
+// The line goes once the receiver has had the n-th frame of kind id.
+std::thread CutAfter(sim::Receiver& receiver, std::uint8_t id, std::uint64_t n)
+{
+    receiver.ResetCounters();
+    return std::thread([&receiver, id, n] {
+        receiver.WaitFor([id, n](const sim::Counters& c) { return c.framesById[id] >= n; }, 10000);
+        receiver.Stop();
+    });
+}
+
+TEST_F(LostLineTest, ALineLostDuringAReadOutGivesOneBox)
+{
+    core->OnConnect();  // disconnects; both questions answered No
+    host.Drain();
+    ASSERT_FALSE(core->IsConnected());
+    host.boxes.clear();
+    std::thread cut = CutAfter(receiver, msgid::DeviceList, 1);
+    core->OnConnect();
+    cut.join();
+    host.PumpUntil([&] { return !core->IsConnected(); }, 5000);
+    host.Drain();
+    EXPECT_EQ(CountContaining(host, kLost), 1u);
+    EXPECT_EQ(host.boxes.size(), 1u) << host.boxes.back().text;
+}
+
+TEST_F(LostLineTest, ASendCutOffSaysWhichListsTheReceiverTookAndThatItMayHoldPartOfIt)
+{
+    std::thread cut = CutAfter(receiver, msgid::SendDeviceList, 2);
+    const CommandResult sent = core->SendConfiguration();
+    cut.join();
+    host.PumpUntil([&] { return !core->IsConnected(); }, 5000);
+    host.Drain();
+    EXPECT_EQ(sent.outcome, Outcome::Failed);
+    EXPECT_TRUE(core->IsChanged());
+    EXPECT_GE(CountContaining(host, "The receiver acknowledged list #1 of devices"), 1u);
+    EXPECT_GE(CountContaining(host, "it may now hold part of the new configuration"), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // real module, with modules that lack an operation, and the log file itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -308,6 +310,42 @@ TEST(CommLogFile, TwoRunsAtOnceEachKeepTheirLines)
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(third.Append("third"));
     EXPECT_EQ(third.Path(), path);
+}
+
+TEST(CommLogFile, TheLogOfASessionThatDidNotEndCleanlyIsKeptBesideTheNext)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("zuvo-config.log");
+    // A run that dies without ending its session (as a crash or a kill does).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* log = new CommLog;
+        log->Init(path);
+        log->Append("the crashed run");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(std::filesystem::exists(CommLog::SessionMarker(path)));
+
+    {
+        CommLog next;
+        next.Init(path);
+        EXPECT_EQ(next.KeptPath(), path + ".1");
+        EXPECT_EQ(ReadFile(path + ".1"), "the crashed run\r\n");
+        EXPECT_FALSE(std::filesystem::exists(path));
+        ASSERT_TRUE(next.Append("a clean run"));
+        next.Close();
+        next.EndSession();
+        EXPECT_FALSE(std::filesystem::exists(CommLog::SessionMarker(path)));
+    }
+    // After a clean end the log goes as before; the kept one stays.
+    CommLog third;
+    third.Init(path);
+    EXPECT_TRUE(third.KeptPath().empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadFile(path + ".1"), "the crashed run\r\n");
 }
 
 TEST(CommLogFile, DefaultPathLiesInTheStateFolder)
