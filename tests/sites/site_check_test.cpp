@@ -11,36 +11,21 @@
 #include <gtest/gtest.h>
 
 #include "CliProcess.h"
-#include "PostgresCluster.h"
-#include "ScratchDir.h"
 #include "Ser2net.h"
+#include "SiteBookFixture.h"
 
 namespace {
 
 using namespace zuvo::test;
 
-enum class Store { Sqlite, Postgres };
-
-PostgresCluster& Cluster()
-{
-    static PostgresCluster cluster;
-    return cluster;
-}
-
-const char* const kConfig =
+// What the receivers hold: the shared kConfig without its descriptions,
+// which a receiver does not keep.
+const char* const kReceiverConfig =
     "[Devices]\r\n"
     "001=4A12F0,1,0,1,0,0,0,0,1\r\n"
     "002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
     "[Relays]\r\n"
     "R1=1,Open/Close,5 sec,60 min\r\n";
-
-const char* const kOther =
-    "[Devices]\r\n"
-    "001=4A12F0,1,0,1,0,0,0,0,1\r\n"
-    "002=612A4F.2,1,0,0,0,1,0,0,0\r\n"
-    "003=500777,1,1,0,0,0,0,0,0\r\n"
-    "[Relays]\r\n"
-    "R1=1,Open/Close,9 sec,60 min\r\n";
 
 // A receiver at a site: the simulator behind its own ser2net.
 struct Receiver {
@@ -51,31 +36,19 @@ struct Receiver {
     Ser2net server;
 };
 
-class SiteCheckTest : public ::testing::TestWithParam<Store> {
+class SiteCheckTest : public SiteBookTest {
 protected:
     void SetUp() override
     {
-        setenv("XDG_STATE_HOME", scratch_.Path().c_str(), 1);
-        if (GetParam() == Store::Sqlite) {
-            book_ = scratch_.File("sites.db");
-        } else {
-            if (!Cluster().Running())
-                GTEST_SKIP() << "PostgreSQL cannot start here: " << Cluster().Reason();
-            static int databases = 0;
-            book_ = Cluster().NewDatabase("check" + std::to_string(++databases));
-            ASSERT_FALSE(book_.empty());
-        }
+        SiteBookTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         config_ = scratch_.File("config.zuvo");
-        WriteBytes(config_, kConfig);
+        WriteBytes(config_, kReceiverConfig);
         other_ = scratch_.File("other.zuvo");
         WriteBytes(other_, kOther);
     }
-    Result Cli(std::vector<std::string> args, const RunOptions& options = {}) const
-    {
-        args.insert(args.end(), {"--sites", book_});
-        return RunCli(args, options);
-    }
-    // A site whose receiver holds kConfig, with snapshot as its latest.
+    // A site whose receiver holds kReceiverConfig, with snapshot as its latest.
     std::unique_ptr<Receiver> AddSite(const std::string& name, const std::string& snapshot)
     {
         auto receiver = std::make_unique<Receiver>(config_);
@@ -99,8 +72,7 @@ protected:
         return {};
     }
 
-    ScratchDir scratch_;
-    std::string book_, config_, other_;
+    std::string config_, other_;
 };
 
 TEST_P(SiteCheckTest, ReadsEverySiteAtItsPortAndStoresWhatChanged)
@@ -166,6 +138,6 @@ TEST_P(SiteCheckTest, ASignalStopsAfterTheReadOutsUnderWay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SiteCheckTest, ::testing::Values(Store::Sqlite, Store::Postgres),
-                         [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "Postgres"; });
+                         StoreName);
 
 }  // namespace
