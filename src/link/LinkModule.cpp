@@ -2,9 +2,16 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace zuvo {
 
 namespace {
+
+// Probes load the module from several threads at once. The loader already
+// runs a module's initialisers before a second dlopen returns, but under its
+// own lock, which the thread checker cannot see; one lock of ours says so.
+std::mutex gLoaderMutex;
 
 template <typename Fn>
 void Bind(void* handle, const char* name, Fn& slot)
@@ -19,6 +26,7 @@ void Bind(void* handle, const char* name, Fn& slot)
 Status LinkModule::Load(const std::string& path)
 {
     Unload();
+    std::lock_guard lock(gLoaderMutex);
     Result<void*> opened = os::OpenModule(path);
     if (!opened.Ok())
         return opened;
@@ -40,6 +48,7 @@ void LinkModule::Unload()
 {
     ops_ = LinkModuleOps{};
     if (handle_) {
+        std::lock_guard lock(gLoaderMutex);
         dlclose(handle_);
         handle_ = nullptr;
     }

@@ -898,6 +898,7 @@ TEST_F(CliTest, FindLeavesBuiltInPortsAloneAndStaysValidJson)
     }
     if (machineHasBuiltIn) {
         const Result all = RunCli({"find", "--simulate", "--all", "--json"});
+        EXPECT_EQ(all.status, 0) << all.err;
         EXPECT_NE(all.out.find("\"ttyS"), std::string::npos) << all.out;
     }
 
