@@ -20,8 +20,6 @@
 namespace zuvo::test {
 namespace {
 
-constexpr const char* kCommunicationProblem =
-    "Communication problem! Please check you connection and try to reconnect...";
 
 std::string ReadFile(const std::string& path)
 {
