@@ -177,8 +177,9 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     auto* status = MakeSunkenText<zuvo::ui::ElidingLabel>(client, "statusText");
     status->SetKeepsLines(true);
     statusText_ = status;
-    // Two lines of status whatever the font; the width shares what is left.
-    statusText_->setMinimumSize(units(100, 0).width(), statusText_->fontMetrics().lineSpacing() * 2 + 6);
+    // Three lines of status whatever the font (a site's name above the
+    // line's two); the width shares what is left.
+    statusText_->setMinimumSize(units(100, 0).width(), statusText_->fontMetrics().lineSpacing() * 3 + 6);
     statusText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     showLogButton_ = makeButton("showLog", QStringLiteral("Sho&w\n Log"), {51, 26}, false);
     showLogButton_->setAccessibleName(QStringLiteral("Show Log"));

@@ -17,6 +17,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/CConfiguratorApp.h"
+#include "app/SiteTools.h"
 #include "app/ThemeChoice.h"
 #include "ui/ElidingLabel.h"
 #include "ui/GridColors.h"
@@ -355,6 +356,16 @@ TEST_F(LookTest, StatusIsShownWholeAtTheDefaultSize)
     Settle();
     auto* status = qobject_cast<zuvo::ui::ElidingLabel*>(StatusLabel());
     ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->ShownText().contains(QChar(0x2026))) << status->ShownText().toStdString();
+    EXPECT_EQ(status->ShownText().simplified(), status->text().simplified());
+
+    // With a site chosen its name takes a line of its own; the line's state is still read whole.
+    zuvo::sites::Site site;
+    site.name = "Harbour warehouse 3";
+    window_->Sites()->Choose(site);
+    Settle();
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("Site: Harbour warehouse 3\n")))
+        << status->text().toStdString();
     EXPECT_FALSE(status->ShownText().contains(QChar(0x2026))) << status->ShownText().toStdString();
     EXPECT_EQ(status->ShownText().simplified(), status->text().simplified());
 
