@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -97,33 +98,49 @@ int List(const Args& args)
         query.offset = ParseInt(*offset, "--offset", 0, 1000000000);
     const std::string where = SiteBookName(args);
     // Each row goes out as it comes, a block of lines at a time: a long
-    // list is never held.
-    std::ostringstream block;
+    // list is never held, and standard output is written in large pieces.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string block;
+    block.reserve(kBlock + 4096);
+    std::ostringstream json;
     const auto flush = [&block] {
-        const std::string text = std::move(block).str();
-        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-        block.str({});
+        std::cout.write(block.data(), static_cast<std::streamsize>(block.size()));
+        block.clear();
     };
     if (args.json)
-        block << "[";
+        block += "[";
     std::size_t count = 0;
     const auto print = [&](const sites::Site& site) {
         if (args.json) {
-            block << (count ? ",\n  " : "\n  ");
-            SiteJson(block, site);
+            json.str({});
+            json << (count ? ",\n  " : "\n  ");
+            SiteJson(json, site);
+            block += std::move(json).str();
         } else {
-            block << TerminalText(site.name) << '\t' << site.snapshots << '\t' << Shown(site.lastTime) << '\t'
-                  << Shown(site.seenTime) << '\t' << Shown(site.port) << '\t' << Shown(site.address) << '\n';
+            AppendTerminalText(block, site.name);
+            char number[16];
+            const auto made = std::to_chars(number, number + sizeof number, site.snapshots);
+            block += '\t';
+            block.append(number, made.ptr);
+            for (const std::string* field : {&site.lastTime, &site.seenTime, &site.port, &site.address}) {
+                block += '\t';
+                AppendShown(block, *field);
+            }
+            block += '\n';
         }
-        if (++count % 256 == 0)
+        ++count;
+        if (block.size() >= kBlock)
             flush();
     };
     // No book yet is a book without sites.
+    Status listed;
     if (sites::IsServerBook(where) || std::filesystem::exists(where))
-        CheckBook(OpenSiteBook(args, Missing::Refuse)->EachSite(query, print));
-    if (args.json)
-        block << (count ? "\n]\n" : "]\n");
+        listed = OpenSiteBook(args, Missing::Refuse)->EachSite(query, print);
+    // The rows that came are shown before a fault that ended the list.
+    if (listed.Ok() && args.json)
+        block += count ? "\n]\n" : "]\n";
     flush();
+    CheckBook(listed);
     return kExitOk;
 }
 

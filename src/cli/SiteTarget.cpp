@@ -28,7 +28,17 @@ bool SamePort(const std::string& a, const std::string& b)
 
 std::string Shown(const std::string& text)
 {
-    return text.empty() ? std::string("-") : TerminalText(text);
+    std::string shown;
+    AppendShown(shown, text);
+    return shown;
+}
+
+void AppendShown(std::string& out, const std::string& text)
+{
+    if (text.empty())
+        out += '-';
+    else
+        AppendTerminalText(out, text);
 }
 
 void CheckBook(const Status& status)

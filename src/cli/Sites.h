@@ -69,5 +69,6 @@ int SiteExport(const Args& args);
 
 // "-" for an empty field; every field of the book through TerminalText.
 std::string Shown(const std::string& text);
+void AppendShown(std::string& out, const std::string& text);
 
 }  // namespace zuvo::cli

@@ -59,17 +59,18 @@ public:
             row.resize(static_cast<std::size_t>(columns));
             for (int column = 0; column < columns; ++column) {
                 auto& cell = row[static_cast<std::size_t>(column)];
-                if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+                // An empty value comes without bytes, as NULL does: only then is the type asked.
+                const char* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                if (!data && sqlite3_column_type(statement, column) == SQLITE_NULL) {
                     cell.reset();
                     continue;
                 }
-                const char* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+                const auto size = data ? static_cast<std::size_t>(sqlite3_column_bytes(statement, column)) : 0;
                 // The row is used again for the next one: its cells keep their room.
                 if (cell)
-                    cell->assign(data, size);
+                    cell->assign(data ? data : "", size);
                 else
-                    cell.emplace(data, size);
+                    cell.emplace(data ? data : "", size);
             }
             each(row);
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace zuvo {
 
@@ -48,6 +49,26 @@ std::string Hex(const char* format, unsigned value)
     return buffer;
 }
 
+// Where the run of printable ASCII (0x20 to 0x7E) that starts at i ends;
+// eight bytes are looked at a time.
+std::size_t PlainRun(std::string_view s, std::size_t i)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        // A byte below 0x20, or one of 0x7F and above, sets its high bit.
+        const std::uint64_t low = (word - kOnes * 0x20) & ~word;
+        const std::uint64_t high = word | (word + kOnes);
+        if ((low | high) & kHigh)
+            break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) - 0x20u < 0x5Fu)
+        ++i;
+    return i;
+}
+
 }  // namespace
 
 std::string CsvCell(std::string_view text)
@@ -85,11 +106,16 @@ std::string CsvCell(std::string_view text)
     return quoted + "\"";
 }
 
-std::string TerminalText(std::string_view text)
+void AppendTerminalText(std::string& out, std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        // Printable ASCII, most of any text, goes in runs.
+        const std::size_t plain = PlainRun(text, i);
+        if (plain > i) {
+            out.append(text.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
         std::uint32_t cp = 0;
         const std::size_t length = Utf8Length(text, i, cp);
         if (length == 0) {
@@ -111,6 +137,13 @@ std::string TerminalText(std::string_view text)
             out.append(text.substr(i, length));
         i += length;
     }
+}
+
+std::string TerminalText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendTerminalText(out, text);
     return out;
 }
 

@@ -19,6 +19,9 @@ std::string CsvCell(std::string_view text);
 // read from a file, a port name or the receiver can move the cursor, change
 // colours or clear the screen.
 std::string TerminalText(std::string_view text);
+// The same, added to the end of out: a long listing builds its lines in one
+// buffer.
+void AppendTerminalText(std::string& out, std::string_view text);
 
 // A JSON string literal: valid JSON and valid UTF-8 whatever the bytes are.
 // Control characters are \u escaped; a byte that is no UTF-8 is written as the

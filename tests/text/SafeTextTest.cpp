@@ -54,6 +54,29 @@ TEST(SafeText, TerminalSeesNoControlCharacters)
         EXPECT_EQ(TerminalText(c.in), c.out) << c.name;
 }
 
+// Long plain runs are taken several bytes at a time: a character to escape
+// is caught wherever it falls in a line, and the edges of printable ASCII
+// (space, tilde) and UTF-8 letters stay as they are.
+TEST(SafeText, TerminalCatchesAControlCharacterAtAnyPlace)
+{
+    const TextCase marks[] = {
+        {"nul", std::string(1, '\0'), "\\x00"},     {"unit separator", "\x1f", "\\x1f"},
+        {"escape", "\x1b", "\\x1b"},                 {"delete", "\x7f", "\\x7f"},
+        {"lone byte 0x80", "\x80", "\\x80"},         {"byte 0xff", "\xff", "\\xff"},
+        {"C1 control", "\xC2\x9B", "\\u009b"},       {"space", " ", " "},
+        {"tilde", "~", "~"},                          {"u umlaut", "\xC3\xBC", "\xC3\xBC"},
+    };
+    constexpr std::size_t kLength = 21;
+    for (const TextCase& mark : marks) {
+        for (std::size_t at = 0; at < kLength; ++at) {
+            const std::string before(at, 'a'), after(kLength - at, 'z');
+            std::string out = "kept|";
+            AppendTerminalText(out, before + mark.in + after);
+            EXPECT_EQ(out, "kept|" + before + mark.out + after) << mark.name << " at " << at;
+        }
+    }
+}
+
 TEST(SafeText, JsonStringsAreValidWhateverTheBytes)
 {
     const TextCase cases[] = {
