@@ -21,6 +21,8 @@ namespace zuvo::sites::detail {
 namespace {
 
 constexpr unsigned kByteaType = 17;
+// Rows a cursor gives at a time: few round trips, a bounded result (some MiB).
+constexpr std::size_t kBatch = 8192;
 
 std::string OneLine(std::string text)
 {
@@ -131,11 +133,43 @@ public:
         return Statement(sql, params, nullptr);
     }
 
-    // Row by row (libpq's single-row mode), so a long list is never held whole.
+    // Through a cursor, a large batch at a time: a long list is never held
+    // whole, the rows come without a result object each, and every batch is
+    // a statement of its own, so a reader that pauses (a pager) is not cut
+    // off by the statement's bound.
     Answer Each(const std::string& sql, const std::vector<Param>& params,
                 const std::function<void(const Row&)>& each) override
     {
-        return Statement(sql, params, &each);
+        const bool own = !connection_ || PQtransactionStatus(connection_) == PQTRANS_IDLE;
+        if (own) {
+            if (Answer begun = Run("BEGIN", {}); !begun.Ok())
+                return begun;
+        }
+        // Planned as the query alone would be: for all its rows, not the first few.
+        Answer answer = Run("SET LOCAL cursor_tuple_fraction = 1", {});
+        const std::string cursor = "zuvo_rows_" + std::to_string(++cursors_);
+        if (answer.Ok())
+            answer = Run("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql, params);
+        const std::string fetch = "FETCH " + std::to_string(kBatch) + " FROM " + cursor;
+        std::size_t got = 0;
+        const std::function<void(const Row&)> counted = [&](const Row& row) {
+            ++got;
+            each(row);
+        };
+        while (answer.Ok()) {
+            got = 0;
+            answer = Statement(fetch, {}, &counted);
+            if (got < kBatch)
+                break;
+        }
+        if (own) {
+            Answer ended = Run(answer.Ok() ? "COMMIT" : "ROLLBACK", {});
+            if (answer.Ok())
+                answer = std::move(ended);
+        } else if (answer.Ok()) {
+            answer = Run("CLOSE " + cursor, {});
+        }
+        return answer;
     }
 
     const char* Tuning() const override
@@ -247,8 +281,6 @@ private:
                                                     bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
         if (!sent)
             return Read(nullptr);
-        if (each)
-            PQsetSingleRowMode(connection_);
         stalled_ = false;
         const auto deadline = WaitClockType::now() + clock_.Bound();
         Answer answer;
@@ -271,12 +303,11 @@ private:
             if (!result)
                 break;
             // The first fault is the one to tell; the rest is drained.
-            Answer one = Read(result);
-            if (each && PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
-                for (const Row& row : one.rows)
-                    (*each)(row);
-                one.rows.clear();
-            }
+            Answer one;
+            if (each && PQresultStatus(result) == PGRES_TUPLES_OK)
+                Deliver(result, *each);
+            else
+                one = Read(result);
             if (first || (answer.Ok() && !one.Ok()))
                 answer = std::move(one);
             first = false;
@@ -317,28 +348,45 @@ private:
             return answer;
         }
         const int rows = PQntuples(result);
-        const int columns = PQnfields(result);
-        answer.rows.reserve(static_cast<std::size_t>(rows));
-        for (int r = 0; r < rows; ++r) {
-            Row row;
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c) {
-                if (PQgetisnull(result, r, c)) {
-                    row.emplace_back();
-                } else if (PQftype(result, c) == kByteaType) {
-                    std::size_t size = 0;
-                    unsigned char* bytes = PQunescapeBytea(
-                        reinterpret_cast<const unsigned char*>(PQgetvalue(result, r, c)), &size);
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(bytes), size));
-                    PQfreemem(bytes);
-                } else {
-                    row.emplace_back(std::string(PQgetvalue(result, r, c),
-                                                 static_cast<std::size_t>(PQgetlength(result, r, c))));
-                }
-            }
-            answer.rows.push_back(std::move(row));
-        }
+        answer.rows.resize(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            Decode(result, r, answer.rows[static_cast<std::size_t>(r)]);
         return answer;
+    }
+
+    // Each row of a result to each in turn, decoded into one row whose cells
+    // keep their room from one to the next.
+    void Deliver(PGresult* result, const std::function<void(const Row&)>& each)
+    {
+        const int rows = PQntuples(result);
+        for (int r = 0; r < rows; ++r) {
+            Decode(result, r, row_);
+            each(row_);
+        }
+    }
+
+    static void Decode(PGresult* result, int r, Row& row)
+    {
+        const int columns = PQnfields(result);
+        row.resize(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            auto& cell = row[static_cast<std::size_t>(c)];
+            if (PQgetisnull(result, r, c)) {
+                cell.reset();
+                continue;
+            }
+            if (!cell)
+                cell.emplace();
+            if (PQftype(result, c) == kByteaType) {
+                std::size_t size = 0;
+                unsigned char* bytes =
+                    PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result, r, c)), &size);
+                cell->assign(reinterpret_cast<const char*>(bytes), size);
+                PQfreemem(bytes);
+            } else {
+                cell->assign(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c)));
+            }
+        }
     }
 
     std::string text_;
@@ -347,6 +395,8 @@ private:
     WaitClock clock_;
     PGconn* connection_ = nullptr;
     bool stalled_ = false;
+    Row row_;
+    int cursors_ = 0;
 };
 
 }  // namespace
