@@ -189,10 +189,13 @@ public:
             params.emplace_back(std::int64_t{query.offset});
         }
         Site site;
-        const Answer listed = store_->Each(sql, params, [&each, &site](const Row& row) {
-            ReadSite(row, site);
-            each(site);
-        });
+        const Answer listed = store_->Each(
+            sql, params,
+            [&each, &site](const Row& row) {
+                ReadSite(row, site);
+                each(site);
+            },
+            query.limit);
         return listed.Ok() ? Status{} : Trouble(*store_, listed);
     }
 

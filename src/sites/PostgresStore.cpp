@@ -138,8 +138,11 @@ public:
     // a statement of its own, so a reader that pauses (a pager) is not cut
     // off by the statement's bound.
     Answer Each(const std::string& sql, const std::vector<Param>& params,
-                const std::function<void(const Row&)>& each) override
+                const std::function<void(const Row&)>& each, int atMost) override
     {
+        // A page no longer than a batch comes in one statement: one round trip.
+        if (atMost > 0 && static_cast<std::size_t>(atMost) <= kBatch)
+            return Statement(sql, params, &each);
         const bool own = !connection_ || PQtransactionStatus(connection_) == PQTRANS_IDLE;
         if (own) {
             if (Answer begun = Run("BEGIN", {}); !begun.Ok())

@@ -29,13 +29,13 @@ public:
     Answer Run(const std::string& sql, const std::vector<Param>& params) override
     {
         Rows rows;
-        Answer answer = Each(sql, params, [&rows](const Row& row) { rows.push_back(row); });
+        Answer answer = Each(sql, params, [&rows](const Row& row) { rows.push_back(row); }, 0);
         answer.rows = std::move(rows);
         return answer;
     }
 
     Answer Each(const std::string& sql, const std::vector<Param>& params,
-                const std::function<void(const Row&)>& each) override
+                const std::function<void(const Row&)>& each, int /*atMost*/) override
     {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)

@@ -49,9 +49,10 @@ public:
     // Statements use ? for each parameter, in order.
     virtual Answer Run(const std::string& sql, const std::vector<Param>& params = {}) = 0;
     // A query whose rows go to each as they come, none kept (the answer's
-    // rows stay empty).
+    // rows stay empty). atMost: the most rows it can give (a page's limit),
+    // 0 when not known.
     virtual Answer Each(const std::string& sql, const std::vector<Param>& params,
-                        const std::function<void(const Row&)>& each) = 0;
+                        const std::function<void(const Row&)>& each, int atMost) = 0;
     // Statements run once on a new session before the book's own ("" none).
     virtual const char* Tuning() const = 0;
     // Starts a transaction that holds the write lock from its start (SQLite)
