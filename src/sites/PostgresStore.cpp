@@ -122,7 +122,10 @@ public:
         PQsetNoticeProcessor(connection_, Quiet, nullptr);
         // The server ends a wait for a lock or a statement a little before
         // this side would, so that it is the server that says what held it.
-        const std::string settings = std::string(Tuning()) + "; SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())) +
+        // A cursor's query is planned as the query alone would be: for all
+        // its rows, not the first few.
+        const std::string settings = std::string(Tuning()) + "; SET cursor_tuple_fraction = 1" +
+                                     "; SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())) +
                                      "; SET statement_timeout = " + std::to_string(clock_.Bound().count() * 9 / 10);
         const Answer set = Exec(Bound(settings, {}), true);
         return set.Ok() ? std::string() : set.text;
@@ -148,11 +151,8 @@ public:
             if (Answer begun = Run("BEGIN", {}); !begun.Ok())
                 return begun;
         }
-        // Planned as the query alone would be: for all its rows, not the first few.
-        Answer answer = Run("SET LOCAL cursor_tuple_fraction = 1", {});
         const std::string cursor = "zuvo_rows_" + std::to_string(++cursors_);
-        if (answer.Ok())
-            answer = Run("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql, params);
+        Answer answer = Run("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql, params);
         const std::string fetch = "FETCH " + std::to_string(kBatch) + " FROM " + cursor;
         std::size_t got = 0;
         const std::function<void(const Row&)> counted = [&](const Row& row) {
