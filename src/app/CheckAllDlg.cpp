@@ -70,7 +70,11 @@ CheckAllDlg::CheckAllDlg(QWidget* parent, SiteTools& tools, CoreOptions core)
     table_ = MakeTable(this, "checkAllResults", QStringLiteral("Results of the check"),
                        {QStringLiteral("Site"), QStringLiteral("Port"), QStringLiteral("Result"),
                         QStringLiteral("Snapshot")});
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The result takes what is left; a long reason is read whole on hovering.
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    table_->setTextElideMode(Qt::ElideRight);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -96,7 +100,7 @@ CheckAllDlg::CheckAllDlg(QWidget* parent, SiteTools& tools, CoreOptions core)
     });
 
     const int w = fontMetrics().averageCharWidth();
-    resize(w * 120, fontMetrics().lineSpacing() * 28);
+    resize(w * 130, fontMetrics().lineSpacing() * 28);
     cancelButton_->setEnabled(false);
     ui::NameAfterValue(summary_, QStringLiteral("Check"));
 }
@@ -155,7 +159,6 @@ void CheckAllDlg::Planned(zuvo::Result<std::vector<fleet::SiteCheck>> plan)
     table_->setRowCount(static_cast<int>(entries_.size()));
     for (std::size_t i = 0; i < entries_.size(); ++i)
         ShowRow(i);
-    table_->resizeColumnsToContents();
     ShowProgress();
     if (reads_.ports.empty() || cancelled_) {
         EndIfDone();

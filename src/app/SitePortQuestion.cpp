@@ -1,5 +1,6 @@
 #include "app/SitePortQuestion.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,8 +13,8 @@ std::string SitePortQuestionText(const std::string& site, const std::string& kno
 {
     std::string text = "The receiver of site \"" + site + "\" is reached at " + known + ", not at " + port + ".";
     if (mayRecord)
-        return text + "\n\nIs the site's receiver now reached at " + port +
-               "? Or connect without the site, so that nothing read there is stored in it?";
+        return text + "\n\nIf it is now reached there, use this port for the site from now on; else go on "
+                      "without the site, so that nothing read there is stored in it.";
     return text + "\n\nA simulated receiver is no site's receiver: connect without the site, so that nothing "
                   "read there is stored in it?";
 }
@@ -30,6 +31,9 @@ SitePortAnswer AskSitePortBox(QWidget* parent, const std::string& text, bool may
     box.setObjectName(QStringLiteral("sitePortBox"));
     NameIcon(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Wide enough that a port's name is seldom broken over two lines.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 64);
     QPushButton* use = nullptr;
     if (mayRecord) {
         use = box.addButton(QStringLiteral("&Use this port for the site from now on"), QMessageBox::AcceptRole);

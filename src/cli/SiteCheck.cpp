@@ -37,6 +37,12 @@ T Take(zuvo::Result<T> result)
     return std::move(result.value);
 }
 
+// Why, with how to mend it where the command line can.
+std::string Why(const Entry& e)
+{
+    return e.why == fleet::kNoPort ? e.why + " (site set NAME --port PORT)" : e.why;
+}
+
 void PrintLine(const Entry& e)
 {
     std::cout << TerminalText(e.site) << '\t' << TerminalText(e.port.empty() ? "-" : e.port) << '\t'
@@ -48,7 +54,7 @@ void PrintLine(const Entry& e)
                   << (e.snapshot ? "stored as snapshot " + std::to_string(e.snapshot)
                                  : "not stored: " + ConsoleHost::OneLine(e.why));
     else
-        std::cout << '\t' << ConsoleHost::OneLine(e.why);
+        std::cout << '\t' << ConsoleHost::OneLine(Why(e));
     std::cout << std::endl;
 }
 
@@ -65,7 +71,7 @@ void PrintJson(const std::vector<Entry>& entries)
                   << ", \"snapshot\": " << (e.snapshot ? std::to_string(e.snapshot) : "null")
                   << ", \"differences\": "
                   << (e.verdict == Verdict::Unreachable ? "null" : std::to_string(e.differences))
-                  << ", \"reason\": " << (e.why.empty() ? "null" : JsonString(e.why)) << "}";
+                  << ", \"reason\": " << (e.why.empty() ? "null" : JsonString(Why(e))) << "}";
         first = false;
     }
     std::cout << (first ? "]\n" : "\n]\n");

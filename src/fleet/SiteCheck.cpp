@@ -41,7 +41,7 @@ Result<std::vector<SiteCheck>> PlanChecks(sites::SiteBook& book, const std::vect
         entry.port = site.value.port;
         if (entry.port.empty()) {
             entry.checked = true;
-            entry.why = "no port is recorded for the site (site set NAME --port PORT)";
+            entry.why = kNoPort;
         } else {
             const Result<sites::Snapshot> latest = book.GetSnapshot(entry.site, std::nullopt);
             if (latest.Ok()) {

@@ -17,6 +17,9 @@
 namespace zuvo::fleet {
 
 enum class Verdict { Same, Changed, Unreachable };
+
+// Why a site without a port is not read.
+constexpr const char* kNoPort = "no port is recorded for the site";
 // "same", "changed", "unreachable"
 const char* VerdictName(Verdict verdict);
 

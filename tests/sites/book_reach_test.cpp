@@ -207,8 +207,12 @@ TEST_P(BookWaitTest, ALockHeldElsewhereEndsTheWaitWithTheBoundAndSaysWhatHoldsIt
         command.insert(command.end(), {"--sites", book_});
         const Result result = RunCli(command, Timeout(20000));
         EXPECT_EQ(result.status, 1) << args[1] << ": " << result.err;
-        EXPECT_NE(result.err.find("is locked by another program; gave up after 0.5 s"), std::string::npos)
-            << args[1] << ": " << result.err;
+        EXPECT_NE(result.err.find("is locked by another program"), std::string::npos) << args[1] << ": " << result.err;
+        EXPECT_NE(result.err.find("; gave up after 0.5 s"), std::string::npos) << args[1] << ": " << result.err;
+        // The server tells who holds it.
+        if (GetParam() == Store::Postgres) {
+            EXPECT_NE(result.err.find("(\"zuvo-test-holder\" of user "), std::string::npos) << args[1] << ": " << result.err;
+        }
     }
 }
 

@@ -22,6 +22,8 @@ public:
             return;
         }
         pg_ = PQconnectdb(book.c_str());
+        // The name a wait for the book tells.
+        PQclear(PQexec(pg_, "SET application_name = 'zuvo-test-holder'"));
         const std::string lock = std::string("BEGIN; LOCK TABLE zuvo_sites, zuvo_snapshots IN ") +
                                  (readersToo ? "ACCESS EXCLUSIVE" : "SHARE") + " MODE";
         PGresult* result = PQexec(pg_, lock.c_str());
