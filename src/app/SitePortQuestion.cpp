@@ -11,7 +11,9 @@ namespace zuvo::app {
 std::string SitePortQuestionText(const std::string& site, const std::string& known, const std::string& port,
                                  bool mayRecord)
 {
-    std::string text = "The receiver of site \"" + site + "\" is reached at " + known + ", not at " + port + ".";
+    // Each port on a line of its own: a path or URL is never broken over two.
+    std::string text = "The receiver of site \"" + site + "\" is reached at\n    " + known +
+                       "\nbut this connection goes through\n    " + port + ".";
     if (mayRecord)
         return text + "\n\nIf it is now reached there, use this port for the site from now on; else go on "
                       "without the site, so that nothing read there is stored in it.";
