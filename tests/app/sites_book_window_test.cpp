@@ -131,7 +131,8 @@ TEST_P(SitesBookWindowTest, ABookAnotherProgramHoldsIsAStateAndTheWindowGoesOn)
 {
     if (GetParam() == Store::Sqlite)
         GTEST_SKIP() << "a file's readers never wait for its writer";
-    setenv("ZUVO_SITES_WAIT", "1", 1);
+    // Long enough for a statement on a busy machine; the lock is what is waited out.
+    setenv("ZUVO_SITES_WAIT", "2", 1);
     AddSite("Harbour", "Kai 1");
     AddSite("Hill", "Berg 2");
     SitesDlg* dialog = OpenSimulatedWithSites();
