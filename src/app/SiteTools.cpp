@@ -116,7 +116,7 @@ bool SiteTools::Choose(const sites::Site& site)
     }
     if (chosen_ && !chosen_->port.empty() && !core.IsConnected())
         window_.SelectHandedPort(Text(chosen_->port));
-    window_.Refresh(refresh::Title | refresh::Status);
+    window_.Host().Refresh(refresh::Title | refresh::Status);
     emit BookChanged();
     return chosen_.has_value();
 }
@@ -138,7 +138,7 @@ bool SiteTools::MayConnectThrough(const std::string& port)
         return RecordPort(port);
     case SitePortAnswer::WithoutSite:
         chosen_.reset();
-        window_.Refresh(refresh::Title | refresh::Status);
+        window_.Host().Refresh(refresh::Title | refresh::Status);
         emit BookChanged();
         return true;
     case SitePortAnswer::Cancel:
@@ -156,7 +156,7 @@ bool SiteTools::RecordPort(const std::string& port)
         return zuvo::Result<bool>{book.ChangeSite(name, changes), true};
     });
     if (!changed.Ok()) {
-        window_.ShowMessage("The port of site \"" + name + "\" was not changed:\n" + changed.text, kSiteCaption,
+        window_.Host().ShowMessage("The port of site \"" + name + "\" was not changed:\n" + changed.text, kSiteCaption,
                             Buttons::Ok, Icon::Warning);
         return false;
     }
@@ -218,7 +218,7 @@ void SiteTools::AfterConnect(bool wasConnected)
     if (!core.IsReadOutComplete())
         return;
     origin_.Read(core, core.Port());
-    window_.Refresh(refresh::Title | refresh::Status);
+    window_.Host().Refresh(refresh::Title | refresh::Status);
     if (chosen_)
         StoreSnapshot(sites::SnapshotKind::Read);
 }
@@ -252,7 +252,7 @@ bool SiteTools::StoreSnapshot(sites::SnapshotKind kind)
     const zuvo::Result<sites::Stored> stored = WithBook<sites::Stored>(
         sites::Missing::Refuse, [name, snapshot](sites::SiteBook& book) { return book.AddSnapshot(name, snapshot); });
     if (!stored.Ok()) {
-        window_.ShowMessage("The configuration was not stored in site \"" + name + "\":\n" + stored.text +
+        window_.Host().ShowMessage("The configuration was not stored in site \"" + name + "\":\n" + stored.text +
                                 "\n\nThe tables are as they were; save them to a file to keep them.",
                             kSiteCaption, Buttons::Ok, Icon::Warning);
         return false;
@@ -269,7 +269,7 @@ void SiteTools::OpenSnapshot(const std::string& site, const sites::Snapshot& sna
     IniFile file;
     file.Parse(snapshot.text);
     if (!HoldsConfiguration(file)) {
-        window_.ShowMessage("Snapshot " + std::to_string(snapshot.info.number) + " of site \"" + site +
+        window_.Host().ShowMessage("Snapshot " + std::to_string(snapshot.info.number) + " of site \"" + site +
                                 "\" holds no configuration.",
                             kSiteCaption, Buttons::Ok, Icon::Error);
         return;
@@ -278,7 +278,7 @@ void SiteTools::OpenSnapshot(const std::string& site, const sites::Snapshot& sna
     if (core.OpenConfig(kReadConfigName, file).outcome != Outcome::Done)
         return;
     origin_.Opened(core, site, snapshot.info.number);
-    window_.Refresh(refresh::Title | refresh::Status);
+    window_.Host().Refresh(refresh::Title | refresh::Status);
 }
 
 void SiteTools::CompareWithReceiver(const std::string& site, const sites::Snapshot& snapshot)

@@ -70,7 +70,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     Settle();
     const std::string shown = "Site: " + kSite;
     EXPECT_NE(window_->windowTitle().toStdString().find(shown), std::string::npos);
-    EXPECT_NE(window_->StatusLabel()->text().toStdString().find(shown), std::string::npos);
+    EXPECT_NE(StatusLabel()->text().toStdString().find(shown), std::string::npos);
 
     // A read-out is kept as it stands in the tables, with the receiver's version.
     Connect();
@@ -101,8 +101,8 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     const std::string opened = kSite + " @2";
     EXPECT_NE(window_->windowTitle().toStdString().find(opened), std::string::npos)
         << window_->windowTitle().toStdString();
-    EXPECT_NE(window_->StatusLabel()->text().toStdString().find(opened), std::string::npos)
-        << window_->StatusLabel()->text().toStdString();
+    EXPECT_NE(StatusLabel()->text().toStdString().find(opened), std::string::npos)
+        << StatusLabel()->text().toStdString();
     EXPECT_EQ(window_->Sites()->DocumentName(), opened);
     const zuvo::ContentOrigin origin = window_->Sites()->Origin();
     EXPECT_EQ(origin.kind, zuvo::ContentOrigin::Kind::Snapshot);
@@ -118,7 +118,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
 
     // Sent and read back the same: kept as a "write".
     dialogs_.answers.push_back(Answer::Yes);
-    window_->findChild<QPushButton*>(QStringLiteral("setConfiguration"))->click();
+    Peer::SendButton(*window_)->click();
     ASSERT_TRUE(WaitUntil([&] { return dialog->HistoryTable()->rowCount() == 3; }));
     EXPECT_EQ(HistoryKinds(dialog), (std::vector<std::string>{"write", "import", "read"}));
     // Now it stands on the receiver, sent and read back.
@@ -204,11 +204,11 @@ TEST_P(SitePortTest, AnotherPortThanTheSitesIsAskedAbout)
     dialog->ChooseButton()->click();
     Settle();
     // Choosing the site selects its port.
-    EXPECT_EQ(window_->PortList()->currentText().toStdString(), known);
+    EXPECT_EQ(Ports()->Text().toStdString(), known);
 
     ASSERT_TRUE(window_->SelectHandedPort(QString::fromStdString(receiver.Port())).isEmpty());
     dialogs_.answers.push_back(c.answer);
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     if (c.connects) {
         ASSERT_TRUE(WaitUntil([&] { return window_->Core().IsConnected() && !window_->Core().IsWaitDialogOpen(); }));
     }
