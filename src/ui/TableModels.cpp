@@ -1,15 +1,11 @@
 #include "ui/TableModels.h"
 
 #include "config/Tables.h"
+#include "ui/QtText.h"
 
 namespace zuvo::ui {
 
 namespace {
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 bool InRange(int row, int rows, int column, int columns)
 {
@@ -52,12 +48,12 @@ QString DeviceTableModel::TextAt(int row, int column) const
     if (!InRange(row, kDeviceRows, column, devcol::Count))
         return {};
     if (column == devcol::Place)
-        return Text(PlaceText(row + 1));
+        return QText(PlaceText(row + 1));
     // No configuration shown: the place numbers alone.
     if (feed_.blank())
         return {};
     // The file's own text where it kept one.
-    return Text(PlaceTexts(feed_.value(), row)[static_cast<std::size_t>(column)]);
+    return QText(PlaceTexts(feed_.value(), row)[static_cast<std::size_t>(column)]);
 }
 
 CellType DeviceTableModel::TypeAt(int, int column) const
@@ -138,8 +134,8 @@ QString RelayTableModel::TextAt(int row, int column) const
     if (!InRange(row, relayrow::Count, column, relaycol::Count))
         return {};
     if (column == relaycol::Parameter)
-        return Text(RelaySettingName(row));
-    return Text(OutputTexts(feed_.value(), column - 1)[static_cast<std::size_t>(row)]);
+        return QText(RelaySettingName(row));
+    return QText(OutputTexts(feed_.value(), column - 1)[static_cast<std::size_t>(row)]);
 }
 
 CellType RelayTableModel::TypeAt(int row, int column) const
@@ -190,7 +186,7 @@ QString RelayTableModel::CellName(int row, int column) const
 {
     if (!InRange(row, relayrow::Count, column, relaycol::Count))
         return {};
-    const QString setting = Text(RelaySettingName(row));
+    const QString setting = QText(RelaySettingName(row));
     if (column == relaycol::Parameter)
         return setting;
     const GridColumn& output = Column(column);
