@@ -131,7 +131,7 @@ CommandResult Configurator::SendConfiguration()
     // A file's mode the receiver has no code for goes out as code 0; the
     // log says so, as the tables still show the file's text.
     for (const auto& [key, text] : config_.file.outputTexts)
-        if (key.second == relayrow::RelayMode && RelayModeCode(text) < 0)
+        if (key.second == OutputField::RelayMode && RelayModeCode(text) < 0)
             AddLogLine("Relay mode \"" + text + "\" of output " + OutputName(key.first) + " is unknown, sent as \"" +
                        std::string(kRelayModeNames[0]) + "\"");
     // What goes out is a copy: nothing that arrives during the pauses can

@@ -22,7 +22,8 @@
 #include "app/CConfiguratorDlg.h"
 #include "config/Tables.h"
 #include "ui/CMyEditGrid.h"
-#include "TableCells.h"
+#include "CoreFields.h"
+#include "ui/TableColumns.h"
 #include "ui/TableModels.h"
 
 namespace guitest {
@@ -136,10 +137,10 @@ protected:
 
     CMyEditGrid* Devices() const { return window_->DeviceGrid(); }
     CMyEditGrid* Relays() const { return window_->RelayGrid(); }
-    // The configuration's texts, written without the rules (setting up a case).
-    zuvo::test::TableCells DeviceCells() const
+    // A place's field, written without the rules (setting up a case).
+    void SetPlaceField(int place, zuvo::PlaceField field, const std::string& text) const
     {
-        return zuvo::test::TableCells(window_->Core(), zuvo::test::Table::Devices);
+        zuvo::test::SetField(window_->Core(), place, field, text);
     }
 
     QTemporaryDir logDir_;

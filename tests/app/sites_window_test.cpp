@@ -118,7 +118,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     EXPECT_EQ(dialog->DifferenceTable()->item(0, 0)->text(), QStringLiteral("001"));
     dialog->OpenButton()->click();
     Settle();
-    EXPECT_EQ(Cell(Devices(), 0, zuvo::devcol::Id), "4A12F0");
+    EXPECT_EQ(Cell(Devices(), 0, zuvo::ui::devcol::Id), "4A12F0");
     EXPECT_EQ(window_->Core().Description(0), "Kitchen door");
 
     // Sent and read back the same: kept as a "write".

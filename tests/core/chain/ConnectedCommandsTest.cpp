@@ -29,7 +29,7 @@ protected:
         host.Drain(100, 10000);
         ASSERT_TRUE(core->IsConnected());
         ASSERT_TRUE(host.boxes.empty()) << host.boxes.front().text;
-        test::TableCells(*core, test::Table::Devices).SetCellText(0, devcol::Id, "00ABCD");
+        test::SetField(*core, 0, PlaceField::Id, "00ABCD");
         core->SetChanged(true);
         receiver.ResetCounters();
     }
@@ -58,7 +58,7 @@ TEST_F(Connected, NewAsksOnceAndCancelKeepsEverything)
     EXPECT_EQ(host.boxes[0].caption, "Confirmation");
     EXPECT_EQ(host.boxes[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(host.boxes[0].icon, Icon::Question);
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+    EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
     EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
     EXPECT_TRUE(core->IsChanged());
     EXPECT_EQ(ListsSent(), 0u);
@@ -69,7 +69,7 @@ TEST_F(Connected, NewAnsweredNoResetsWithoutSending)
     host.answers = {Answer::No};
     core->OnNewConfig();
     EXPECT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+    EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), kEmptyId);
     EXPECT_EQ(core->ConfigurationName(), kNewConfigName);
     EXPECT_TRUE(core->IsChanged());
     host.Drain(100, 10000);
@@ -96,7 +96,7 @@ TEST_F(Connected, NewAnsweredYesSendsFirst)
     EXPECT_TRUE(host.openOffers.empty());
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_FALSE(core->IsChanged());
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+    EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), kEmptyId);
     EXPECT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendDeviceList] == 3; },
                                  10000));
 }
@@ -131,7 +131,7 @@ TEST_F(Connected, UnsentAndUnsavedWorkIsAskedAboutTwiceInTurn)
             const std::string site = fixture->File("site.zuvo");
             std::remove(site.c_str());
             core->SetConfigurationName(site);
-            test::TableCells(*core, test::Table::Devices).SetCellText(0, devcol::Id, "00ABCD");
+            test::SetField(*core, 0, PlaceField::Id, "00ABCD");
             core->SetChanged(true);
             core->SetUnsaved(true);
             receiver.ResetCounters();
@@ -164,15 +164,15 @@ TEST_F(Connected, UnsentAndUnsavedWorkIsAskedAboutTwiceInTurn)
             if (!goesOn) {
                 EXPECT_TRUE(core->IsConnected());
                 EXPECT_EQ(core->ConfigurationName(), site);
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
             } else if (command == Command::New) {
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), kEmptyId);
             } else if (command == Command::Open) {
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "222222");
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "222222");
                 EXPECT_EQ(core->ConfigurationName(), other);
             } else {
                 EXPECT_FALSE(core->IsConnected());
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "");
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "");
             }
         }
     }

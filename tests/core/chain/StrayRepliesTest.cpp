@@ -165,7 +165,7 @@ TEST_F(StrayReplies, NoDescriptionIsShownOnAnotherDevice)
     ASSERT_TRUE(core->IsConnected());
     EXPECT_EQ(core->Description(4), "");
     EXPECT_EQ(core->Description(9), "");
-    test::TableCells(*core, test::Table::Devices).SetCurrentCell(9, devcol::Id);
+    core->OnPlaceSelected(9);
     core->OnPlaceSelected(9);
     EXPECT_EQ(core->DescriptionText(), "");
 }
