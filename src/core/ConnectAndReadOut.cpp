@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/Configurator.h"
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "config/ConfigFile.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"

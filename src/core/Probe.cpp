@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "link/Frame.h"
 #include "link/Link.h"
 #include "link/LinkModule.h"

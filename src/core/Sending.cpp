@@ -3,7 +3,7 @@
 #include "core/Configurator.h"
 #include "core/Warnings.h"
 #include "config/Tables.h"
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "protocol/ConfigCodec.h"
 #include "protocol/Messages.h"
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "text/TextCodec.h"
 
 namespace zuvo {

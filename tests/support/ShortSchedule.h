@@ -4,7 +4,7 @@
 // program's own schedule with ProgramSchedule for its lifetime.
 #pragma once
 
-#include "link/Clock.h"
+#include "text/Clock.h"
 
 namespace zuvo::test {
 
