@@ -184,9 +184,9 @@ std::optional<std::string> CConfiguratorDlg::ChooseOpenFile(const std::string& i
     // A report, a picture, a script: refused with the reason zuvo-cli show
     // gives, so that it never becomes the file Save writes to.
     if (path && !path->empty()) {
-        const zuvo::FileCheck check = zuvo::CheckConfigurationFile(*path);
-        if (check.kind == zuvo::FileKind::NotConfiguration || check.kind == zuvo::FileKind::Blank ||
-            check.kind == zuvo::FileKind::SectionsOnly) {
+        const zuvo::Result<zuvo::FileKind> check = zuvo::CheckConfigurationFile(*path);
+        if (check.Ok() && (check.value == zuvo::FileKind::NotConfiguration || check.value == zuvo::FileKind::Blank ||
+                           check.value == zuvo::FileKind::SectionsOnly)) {
             ShowMessage("The configuration could not be opened.\n" + zuvo::NotConfigurationText(*path), "Error!",
                         Buttons::Ok, Icon::Error);
             return std::nullopt;
@@ -200,7 +200,7 @@ std::optional<std::string> CConfiguratorDlg::ChooseSaveFile(const std::string& i
     replacePath_.clear();
     std::optional<std::string> path = dialogs_->ChooseSaveFile(this, initialName);
     // Something else that lives there is replaced only when the user says so.
-    if (path && !path->empty() && zuvo::CheckConfigurationFile(*path).kind == zuvo::FileKind::NotConfiguration) {
+    if (path && !path->empty() && zuvo::CheckConfigurationFile(*path).value == zuvo::FileKind::NotConfiguration) {
         if (ShowMessage(zuvo::NotConfigurationText(*path) +
                             ": what it holds would be lost.\n\nReplace it with this configuration?",
                         "Confirmation", Buttons::YesNo, Icon::Question) != Answer::Yes)
