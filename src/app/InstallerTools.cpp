@@ -207,6 +207,7 @@ void InstallerTools::FindReceiver()
     // The wait dialog keeps drawing while the ports are asked on threads of their own.
     ProbeOptions options;
     options.modulePath = core.Options().modulePath;
+    options.schedule = core.Options().schedule;
     std::future<std::vector<ProbeResult>> probing =
         std::async(std::launch::async, [ports, options] { return ProbePorts(ports, options); });
     while (probing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)

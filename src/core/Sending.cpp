@@ -62,7 +62,7 @@ SendProgress::List Configurator::SendListAcknowledged(const RFMSG& list, int pau
     }
     if (pauseMs > 0)
         PumpPause(pauseMs);
-    const Deadline deadline(Schedule().ackTimeoutMs);
+    const Deadline deadline(options_.schedule.ackTimeoutMs);
     while (pending_.ack == Ack::Waiting && HasConnection() && !deadline.Passed() && Pump()) {
     }
     // Stopped by the host: an answer already here still counts.
@@ -149,7 +149,7 @@ CommandResult Configurator::SendConfiguration()
     bool allSent = true;
     for (int list = 0; list < SendProgress::kDeviceLists && allSent && !Interrupted(); ++list) {
         progress.lists[static_cast<std::size_t>(list)] =
-            SendListAcknowledged(DeviceListMessage(sent, list), Schedule().pumpPauseMs);
+            SendListAcknowledged(DeviceListMessage(sent, list), options_.schedule.pumpPauseMs);
         allSent = progress.lists[static_cast<std::size_t>(list)] == SendProgress::List::Acknowledged;
     }
     if (allSent && !Interrupted())

@@ -23,6 +23,7 @@
 #include "config/Tables.h"
 #include "ui/CMyEditGrid.h"
 #include "CoreFields.h"
+#include "ShortSchedule.h"
 #include "ui/TableColumns.h"
 #include "ui/TableModels.h"
 
@@ -95,6 +96,8 @@ protected:
     {
         options.dialogs = &dialogs_;
         options.core.logPath = (logDir_.path() + QStringLiteral("/test.log")).toStdString();
+        // The line's pauses short: no test here measures them.
+        options.core.schedule = zuvo::test::ShortSchedule();
         window_ = std::make_unique<CConfiguratorDlg>(options);
         window_->show();
         window_->activateWindow();

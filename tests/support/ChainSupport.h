@@ -18,15 +18,19 @@
 #include "link/LinkModule.h"
 #include "PseudoTerminal.h"
 #include "Records.h"
+#include "ShortSchedule.h"
 #include "ScratchDir.h"
 
 namespace zuvo::test {
 
-// A core as the window starts it, logging into dir and set to port, not yet connected.
-inline std::unique_ptr<Configurator> StartedCore(Host& host, const ScratchDir& dir, const std::string& port)
+// A core as the window starts it, logging into dir and set to port, not yet
+// connected; the line's pauses short unless the test needs the programs' own.
+inline std::unique_ptr<Configurator> StartedCore(Host& host, const ScratchDir& dir, const std::string& port,
+                                                 const LineSchedule& schedule = ShortSchedule())
 {
     CoreOptions options;
     options.logPath = dir.File("comm.log");
+    options.schedule = schedule;
     auto core = std::make_unique<Configurator>(host, options);
     core->Initialise();
     core->SetPort(port);

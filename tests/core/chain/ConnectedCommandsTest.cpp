@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "ShortSchedule.h"
 #include "sim/Receiver.h"
 
 namespace zuvo {
@@ -21,6 +22,7 @@ protected:
         fixture = std::make_unique<CoreFixture>();
         CoreOptions options;
         options.logPath = fixture->File("comm.log");
+        options.schedule = test::ShortSchedule();
         // A core of its own with a log in the scratch folder, started as the window starts it.
         core = std::make_unique<Configurator>(host, options);
         core->Initialise();
