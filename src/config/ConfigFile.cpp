@@ -124,6 +124,18 @@ Output OutputFromLine(const std::string& value)
     return output;
 }
 
+// A field keeps the file's text wherever the value would not give it back.
+template <class Kept, class Row, class Fields>
+void KeepFileTexts(Kept& kept, int index, const Row& texts, const Row& formatted, const Fields& fields)
+{
+    for (const auto field : fields) {
+        if (texts[field] != formatted[field])
+            kept[{index, field}] = texts[field];
+        else
+            kept.erase({index, field});
+    }
+}
+
 }  // namespace
 
 Configuration NewConfiguration()
@@ -146,14 +158,7 @@ void ApplyConfigFile(const IniFile& file, Configuration& config)
         const PlaceRow texts = SplitValue(value, PlaceTexts(config, p));
         config.places[i] = PlaceFromLine(value, config.places[i]);
         config.descriptions[i] = {file.Get(cfgfile::kDescriptions, key), config.places[i].device};
-        // A field keeps the file's text wherever the value would not give it back.
-        const PlaceRow formatted = PlaceFieldTexts(config.places[i]);
-        for (PlaceField field : kAllPlaceFields) {
-            if (texts[field] != formatted[field])
-                config.file.placeTexts[{p, field}] = texts[field];
-            else
-                config.file.placeTexts.erase({p, field});
-        }
+        KeepFileTexts(config.file.placeTexts, p, texts, PlaceFieldTexts(config.places[i]), kAllPlaceFields);
     }
     for (int o = 0; o < kOutputs; ++o) {
         const auto i = static_cast<std::size_t>(o);
@@ -161,14 +166,8 @@ void ApplyConfigFile(const IniFile& file, Configuration& config)
         if (value.empty())
             continue;
         config.outputs[i] = OutputFromLine(value);
-        const OutputRow texts = SplitValue(value, OutputRow{});
-        const OutputRow formatted = OutputFieldTexts(config.outputs[i]);
-        for (OutputField field : kAllOutputFields) {
-            if (texts[field] != formatted[field])
-                config.file.outputTexts[{o, field}] = texts[field];
-            else
-                config.file.outputTexts.erase({o, field});
-        }
+        KeepFileTexts(config.file.outputTexts, o, SplitValue(value, OutputRow{}), OutputFieldTexts(config.outputs[i]),
+                      kAllOutputFields);
     }
 }
 
