@@ -25,6 +25,7 @@
 #include "app/DialogSeams.h"
 #include "app/EditHistory.h"
 #include "app/InstallerTools.h"
+#include "app/PortSelector.h"
 #include "app/RecoveryFile.h"
 #include "app/SimulatedReceiver.h"
 #include "app/SiteTools.h"
@@ -45,7 +46,8 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     if (!options_.dialogs)
         ownDialogs_ = std::make_unique<zuvo::app::WidgetDialogs>();
     dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
-    core_ = std::make_unique<zuvo::Configurator>(*this, options_.core);
+    host_ = std::make_unique<zuvo::app::WindowHost>(*this);
+    core_ = std::make_unique<zuvo::Configurator>(*host_, options_.core);
     history_ = new zuvo::app::EditHistory(*core_, this);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -66,7 +68,7 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     BuildMenus(layout);
-    auto* client = new QWidget(this);
+    auto* client = client_ = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     layout->addWidget(client);
     BuildControls(client);
@@ -80,7 +82,7 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     SelectStoredPort();
     if (options_.simulate)
         StartSimulator();
-    Refresh(zuvo::refresh::All);
+    Redraw(zuvo::refresh::All);
     initialised_ = true;
     recovery_ = new zuvo::app::RecoveryKeeper(*core_, options_.recoveryIntervalMs, this);
     if (options_.offerRecovery) {
@@ -117,11 +119,8 @@ CConfiguratorDlg::~CConfiguratorDlg()
     delete deviceGrid_;
     relayGrid_ = deviceGrid_ = nullptr;
     core_.reset();
-    if (waitDialog_)
-        zuvo::app::DestroyWaitDialog(waitDialog_);
+    host_.reset();
     simulator_.reset();
-    while (busyDepth_-- > 0)
-        QApplication::restoreOverrideCursor();
 }
 
 QRect CConfiguratorDlg::DialogRect(int x, int y, int w, int h) const
@@ -136,7 +135,7 @@ QString CConfiguratorDlg::SimulatorPort() const
 
 void CConfiguratorDlg::BuildMenus(QLayout* layout)
 {
-    auto* bar = new QMenuBar(this);
+    auto* bar = menuBar_ = new QMenuBar(this);
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     newAction_ = file->addAction(QStringLiteral("New config"));
     newAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -153,7 +152,7 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     for (QAction* action : {newAction_, openAction_, saveAction_})
         action->setShortcutContext(Qt::WindowShortcut);
 
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = editMenu_ = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("editMenu"));
     undoAction_ = edit->addAction(QStringLiteral("&Undo"));
     undoAction_->setObjectName(QStringLiteral("undo"));
@@ -177,7 +176,7 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
     options->addSeparator();
     theme_ = new zuvo::app::ThemeChoice(options, this);
 
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = helpMenu_ = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
     help->setToolTipsVisible(true);
     manualAction_ = help->addAction(QStringLiteral("&Manual"));
@@ -194,8 +193,9 @@ void CConfiguratorDlg::BuildMenus(QLayout* layout)
 template <class F>
 void CConfiguratorDlg::Forward(F&& command)
 {
-    // While the configuration is being sent, nothing may edit or exchange.
-    if (closing_ || core_->IsSending())
+    // While the configuration is being sent or the ports are being asked
+    // for the receiver, nothing may edit or exchange.
+    if (closing_ || core_->IsSending() || tools_->Searching())
         return;
     command();
 }
@@ -217,21 +217,14 @@ void CConfiguratorDlg::ConnectSignals()
             return zuvo::app::PlaceStepName(pattern, before, after);
         };
     };
-    connect(portList_, &QComboBox::textActivated, this, &CConfiguratorDlg::OnSelectPort);
-    connect(portList_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (portList_->currentText().trimmed() != selectedPort_)
-            OnSelectPort();
-    });
-    connect(portList_, &PortComboBox::aboutToShowPopup, this, &CConfiguratorDlg::RefreshPortList);
+    connect(ports_, &zuvo::app::PortSelector::portChosen, this, &CConfiguratorDlg::OnPortChosen);
+    connect(ports_, &zuvo::app::PortSelector::listAboutToShow, this, &CConfiguratorDlg::RefreshPortList);
     connect(connectButton_, &QPushButton::clicked, this, &CConfiguratorDlg::OnConnectCommand);
     connect(connectAction_, &QAction::triggered, this, &CConfiguratorDlg::OnConnectCommand);
-    // Enter in the port box connects through what it shows.
-    // (The box may report one key twice: only a connect is ever made here.)
-    connect(portList_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!core_->IsConnected() && portList_->isEnabled())
-                OnConnectCommand();
-        });
+    // Enter in the port box connects through what it shows; it never disconnects.
+    connect(ports_, &zuvo::app::PortSelector::connectRequested, this, [this] {
+        if (!core_->IsConnected())
+            OnConnectCommand();
     });
     connect(showLogButton_, &QPushButton::clicked, this, &CConfiguratorDlg::OnShowLog);
     connect(showLogAction_, &QAction::triggered, this, &CConfiguratorDlg::OnShowLog);
@@ -282,8 +275,8 @@ void CConfiguratorDlg::OnConnectCommand()
 {
     Forward([this] {
         zuvo::Configurator* core = core_.get();
-        if (!core->IsConnected() && portList_->currentText().trimmed() != selectedPort_)
-            OnSelectPort();
+        if (!core->IsConnected() && ports_->Text() != selectedPort_)
+            OnPortChosen(ports_->Text());
         const bool wasConnected = core->IsConnected();
         core->OnConnect();
         if (core->IsConnected())
@@ -322,12 +315,12 @@ void CConfiguratorDlg::OnManual()
 {
     const QString manual = zuvo::app::FindManual();
     if (manual.isEmpty()) {
-        ShowMessage("The manual is not installed with this program.\n\n\"man zuvo-config\" shows its manual page.",
+        host_->ShowMessage("The manual is not installed with this program.\n\n\"man zuvo-config\" shows its manual page.",
                     "Manual", Buttons::Ok, Icon::Information);
         return;
     }
     if (!dialogs_->OpenManual(this, manual))
-        ShowMessage("No web browser could open the manual.\n\nIt is the file " + manual.toStdString() + ".",
+        host_->ShowMessage("No web browser could open the manual.\n\nIt is the file " + manual.toStdString() + ".",
                     "Manual", Buttons::Ok, Icon::Warning);
 }
 

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "app/PortList.h"
-#include "config/ConfigurationCheck.h"
+#include "app/WindowHost.h"
 #include "core/Configurator.h"
-#include "core/Host.h"
 
 class QAction;
 class QLabel;
 class QMenu;
+class QMenuBar;
+class QScrollArea;
 class QPushButton;
 class QTimer;
 class CMyEditGrid;
@@ -25,6 +25,7 @@ class CMyEditGrid;
 namespace zuvo::app {
 class EditHistory;
 class InstallerTools;
+class PortSelector;
 class RecoveryKeeper;
 class SiteTools;
 class SimulatedReceiver;
@@ -48,25 +49,17 @@ struct StartOptions {
     zuvo::CoreOptions core;
 };
 
-class CConfiguratorDlg : public QDialog, public zuvo::Host {
+class CConfiguratorDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CConfiguratorDlg(StartOptions options = {}, QWidget* parent = nullptr);
     ~CConfiguratorDlg() override;
 
     zuvo::Configurator& Core() { return *core_; }
-    CMyEditGrid* DeviceGrid() const { return deviceGrid_; }
-    CMyEditGrid* RelayGrid() const { return relayGrid_; }
-    PortComboBox* PortList() const { return portList_; }
-    QPushButton* ConnectButton() const { return connectButton_; }
-    QLabel* StatusLabel() const { return statusText_; }
-    QLabel* DescriptionLabel() const { return descriptionText_; }
-    QWidget* LogWindow() const { return logWindow_; }
-    QWidget* WaitDialog() const { return waitDialog_; }
+    // What the core asks of the window: boxes, the wait dialog, file choices.
+    zuvo::app::WindowHost& Host() const { return *host_; }
     // The simulated receiver's port, empty without --simulate.
     QString SimulatorPort() const;
-    // The ports named with --port.
-    const QStringList& NamedPorts() const { return options_.ports; }
     // Verifying, comparing, finding the receiver, the report (InstallerTools.cpp).
     zuvo::app::InstallerTools* Tools() const { return tools_; }
     // The site book, the Sites window and the chosen site (SiteTools.cpp).
@@ -74,42 +67,20 @@ public:
     // Light, dark or the desktop's look (ThemeChoice.cpp).
     zuvo::app::ThemeChoice* Theme() const { return theme_; }
     zuvo::app::UserDialogs& Dialogs() const { return *dialogs_; }
-    // Undo and redo of the edits (EditHistory.cpp).
-    zuvo::app::EditHistory* History() const { return history_; }
-    QAction* UndoAction() const { return undoAction_; }
-    QAction* RedoAction() const { return redoAction_; }
-
-    // --- zuvo::Host ---------------------------------------------------------
-    zuvo::Answer ShowMessage(const std::string& text, const std::string& caption,
-                             zuvo::Buttons buttons, zuvo::Icon icon, const std::string& details = {}) override;
-    void Beep(zuvo::Icon kind) override;
-    void OpenWaitDialog(const std::string& text) override;
-    void CloseWaitDialog() override;
-    void SetBusyCursor(bool busy) override;
-    void Refresh(unsigned what) override;
-    void FocusDeviceTable() override;
-    zuvo::Pumped PumpOne() override;
-    void Post(std::function<void()> fn) override;
-    void ShowLogLine(const std::string& line) override;
-    std::optional<std::string> ChooseOpenFile(const std::string& initialName) override;
-    std::optional<std::string> ChooseSaveFile(const std::string& initialName) override;
-    bool MayReplace(const std::string& path) override;
-    std::optional<std::string> EditDescription(const std::string& current) override;
-    void RestartHistory() override;
 
     // --- Commands ---------------------------------------------------------------
-    void OnSelectPort();
     // Connect or Disconnect, with the port the box shows.
     void OnConnectCommand();
     void OnShowLog();
     void OnAbout();
     // F1, Help > Manual: the manual in the desktop's browser.
     void OnManual();
-    QAction* ManualAction() const { return manualAction_; }
-    void OnEnterKey();
-    void OnEscapeKey();
-    QStringList OnChoiceListRequest() const;
-    void RefreshPortList();
+    // The ports worth asking for the receiver, the one shown first: the USB
+    // and ACM adapters, the ports named, the simulated receiver's and the
+    // network ports connected through before (the list looked up anew).
+    QStringList PortsToSearch();
+    // Selects port as the user's choice (stored for the next start).
+    void SelectPort(const QString& port);
     // Selects a port a later start named (as --port does at start); returns
     // why not while the window is connected or busy, empty when done.
     QString SelectHandedPort(const QString& port);
@@ -122,11 +93,6 @@ public:
     // Work an earlier run left in the recovery file: Restore puts it in the
     // tables as unsaved work under its name, Discard removes the file.
     void OfferRecovery();
-    // Where the unsaved work is kept while the program runs.
-    zuvo::app::RecoveryKeeper& Recovery() const { return *recovery_; }
-
-    // Converts dialog units of the window's font to pixels.
-    QRect DialogRect(int x, int y, int w, int h) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -136,11 +102,25 @@ protected:
     void accept() override;
 
 private:
+    friend class zuvo::app::WindowHost;
+    friend class MainWindowTestPeer;
+
+    // Converts dialog units of the window's font to pixels.
+    QRect DialogRect(int x, int y, int w, int h) const;
     void BuildMenus(QLayout* layout);
     void BuildControls(QWidget* client);
     void ConnectSignals();
     void PlaceWindow();
     void SelectStoredPort();
+    void RefreshPortList();
+    // The port the box shows and Connect opens; not stored.
+    void UsePort(const QString& port);
+    void OnPortChosen(const QString& port);
+    void OnEnterKey();
+    void OnEscapeKey();
+    QStringList OnChoiceListRequest() const;
+    // Draws what changed of the core's state (zuvo::refresh bits).
+    void Redraw(unsigned what);
     // Remembers port for the next start (never the simulator's).
     void StorePort(const QString& port);
     void OnWindowMoved();
@@ -155,6 +135,7 @@ private:
     void Forward(F&& command);
 
     StartOptions options_;
+    std::unique_ptr<zuvo::app::WindowHost> host_;
     std::unique_ptr<zuvo::Configurator> core_;
     std::unique_ptr<zuvo::app::SimulatedReceiver> simulator_;
     std::unique_ptr<zuvo::app::UserDialogs> ownDialogs_;
@@ -174,12 +155,17 @@ private:
     QPushButton* deleteAllButton_ = nullptr;
     QPushButton* setDescriptionButton_ = nullptr;
     QPushButton* setConfigurationButton_ = nullptr;
-    PortComboBox* portList_ = nullptr;
+    zuvo::app::PortSelector* ports_ = nullptr;
     QPushButton* connectButton_ = nullptr;
     QLabel* statusText_ = nullptr;
     QPushButton* showLogButton_ = nullptr;
     QLabel* descriptionText_ = nullptr;
 
+    QWidget* client_ = nullptr;
+    QScrollArea* scroller_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     QAction* newAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* saveAction_ = nullptr;
@@ -194,15 +180,10 @@ private:
     QAction* redoAction_ = nullptr;
 
     QPointer<QWidget> logWindow_;
-    QPointer<QWidget> waitDialog_;
     QString selectedPort_;
     bool initialised_ = false;
     bool firstMove_ = true;  // the placement at start-up is not a move to remember
     bool geometryPending_ = false;
     QTimer* geometryTimer_ = nullptr;
     bool closing_ = false;
-    int busyDepth_ = 0;
-    // The user agreed to replace a chosen file that holds no configuration.
-    std::string replacePath_;  // the file the user agreed to replace when choosing it
-
 };

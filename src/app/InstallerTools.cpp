@@ -2,12 +2,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrinter>
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <optional>
 
 #include "app/CConfiguratorApp.h"
@@ -20,8 +19,6 @@
 #include "config/IniFile.h"
 #include "core/Probe.h"
 #include "core/Verify.h"
-#include "linkport/PortName.h"
-#include "link/PortKind.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -84,7 +81,7 @@ void InstallerTools::UpdateActions()
 
 bool InstallerTools::Busy() const
 {
-    return window_.Core().IsSending() || window_.Core().IsWaitDialogOpen();
+    return Searching() || window_.Core().IsSending() || window_.Core().IsWaitDialogOpen();
 }
 
 bool InstallerTools::VerifyAfterSending() const
@@ -112,7 +109,7 @@ bool InstallerTools::SetConfiguration()
     if (!verified.readBack.Ok())
         return false;
     if (verified.differences.empty()) {
-        window_.ShowMessage(kVerified, "", Buttons::Ok, Icon::Information);
+        window_.Host().ShowMessage(kVerified, "", Buttons::Ok, Icon::Information);
         return true;
     }
     ShowDifferences(QStringLiteral("Verification"),
@@ -151,7 +148,7 @@ void InstallerTools::CompareWithFile()
     const Status loaded = file.Load(*path);
     const std::string& error = loaded.text;
     if (!loaded.Ok() || !HoldsConfiguration(file)) {
-        window_.ShowMessage("The configuration could not be compared.\n" +
+        window_.Host().ShowMessage("The configuration could not be compared.\n" +
                                 (error.empty() ? *path + " is not a configuration file." : error),
                             "Error!", Buttons::Ok, Icon::Error);
         return;
@@ -177,43 +174,38 @@ void InstallerTools::FindReceiver()
     Configurator& core = window_.Core();
     if (Busy() || core.IsConnected())
         return;
-    window_.RefreshPortList();
-    // The port in the box first, then the USB and ACM adapters, the ports
-    // named, the simulated receiver's and the network ports connected through
-    // before: a built-in port the user did not choose may hold a modem or a
-    // printer that a request would disturb, and a network port is asked only
-    // once it has been chosen.
     std::vector<std::string> ports;
-    auto add = [&ports](const QString& port) {
-        const std::string name = port.trimmed().toStdString();
-        if (!name.empty() && port != QLatin1String(PortComboBox::kSimulatedEntry) &&
-            std::find(ports.begin(), ports.end(), name) == ports.end())
-            ports.push_back(name);
-    };
-    add(window_.PortList()->currentText());
-    for (int i = 0; i < window_.PortList()->count(); ++i) {
-        const QString port = window_.PortList()->itemText(i);
-        if (IsAdapterPort(port.toStdString()) || linkport::IsNetworkPort(port.toStdString()) ||
-            window_.NamedPorts().contains(port) || port == window_.SimulatorPort())
-            add(port);
-    }
+    for (const QString& port : window_.PortsToSearch())
+        ports.push_back(port.toStdString());
     if (ports.empty()) {
-        window_.ShowMessage("There is no port to try: plug in the USB adapter, or type the port in the port box.",
-                            "Find Receiver", Buttons::Ok, Icon::Warning);
+        window_.Host().ShowMessage(
+            "There is no port to try: plug in the USB adapter, or type the port in the port box.", "Find Receiver",
+            Buttons::Ok, Icon::Warning);
         return;
     }
 
     core.OpenWaitDialog(kFindWait);
-    // The wait dialog keeps drawing while the ports are asked on threads of their own.
+    // The ports are asked on threads of their own; the window keeps drawing
+    // and takes no command until the answers are in.
     ProbeOptions options;
     options.modulePath = core.Options().modulePath;
     options.schedule = core.Options().schedule;
-    std::future<std::vector<ProbeResult>> probing =
-        std::async(std::launch::async, [ports, options] { return ProbePorts(ports, options); });
-    while (probing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    const std::vector<ProbeResult> results = probing.get();
-    core.CloseWaitDialog();
+    search_ = new QFutureWatcher<std::vector<ProbeResult>>(this);
+    connect(search_, &QFutureWatcherBase::finished, this, &InstallerTools::ShowSearchResults);
+    search_->setFuture(QtConcurrent::run([ports, options] { return ProbePorts(ports, options); }));
+}
+
+void InstallerTools::ShowSearchResults()
+{
+    const std::vector<ProbeResult> results = search_->result();
+    search_->deleteLater();
+    search_ = nullptr;
+    // The window closed meanwhile: nobody is there to read the answers.
+    if (!window_.isVisible()) {
+        emit searchFinished();
+        return;
+    }
+    window_.Core().CloseWaitDialog();
 
     std::vector<std::string> found, tried;
     for (const ProbeResult& r : results) {
@@ -225,19 +217,16 @@ void InstallerTools::FindReceiver()
     }
     const std::string triedText = tried.empty() ? "" : "\n\nPorts tried: " + Join(tried) + ".";
     if (found.empty()) {
-        window_.ShowMessage("No receiver answered." + triedText, "Find Receiver", Buttons::Ok, Icon::Warning);
-        return;
+        window_.Host().ShowMessage("No receiver answered." + triedText, "Find Receiver", Buttons::Ok, Icon::Warning);
+    } else {
+        const auto first = std::find_if(results.begin(), results.end(), [](const ProbeResult& r) {
+            return r.state == ProbeResult::State::Answered;
+        });
+        window_.SelectPort(QString::fromStdString(first->port));
+        window_.Host().ShowMessage("Receiver found on " + Join(found) + "." + triedText, "Find Receiver",
+                                   Buttons::Ok, Icon::Information);
     }
-    for (const ProbeResult& r : results) {
-        if (r.state != ProbeResult::State::Answered)
-            continue;
-        const QString port = QString::fromStdString(r.port);
-        window_.PortList()->setCurrentIndex(window_.PortList()->findText(port));
-        window_.OnSelectPort();
-        break;
-    }
-    window_.ShowMessage("Receiver found on " + Join(found) + "." + triedText, "Find Receiver", Buttons::Ok,
-                        Icon::Information);
+    emit searchFinished();
 }
 
 std::optional<ReportContent> InstallerTools::ReportFor(const QString& command)
@@ -267,7 +256,7 @@ void InstallerTools::OnExportReport()
     QString error;
     if (!ExportReport(*content, QString::fromStdString(file->path),
                       file->relayTable ? CsvTables::ZonesAndRelays : CsvTables::Zones, &error))
-        window_.ShowMessage("The report could not be written.\n" + error.toStdString(), "Error!", Buttons::Ok,
+        window_.Host().ShowMessage("The report could not be written.\n" + error.toStdString(), "Error!", Buttons::Ok,
                             Icon::Error);
 }
 
@@ -281,7 +270,7 @@ void InstallerTools::OnPrint()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("ZUVO configuration report"));
     if (window_.Dialogs().SetUpPrinter(&window_, printer) && !PaintReport(*content, printer))
-        window_.ShowMessage("The report could not be printed.\n" + printer.printerName().toStdString(), "Error!",
+        window_.Host().ShowMessage("The report could not be printed.\n" + printer.printerName().toStdString(), "Error!",
                             Buttons::Ok, Icon::Error);
 }
 

@@ -4,6 +4,7 @@
 // window's menus; none of them touches the window's tables.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include "app/CompareDlg.h"
 #include "app/ReportLayout.h"
+#include "core/Probe.h"
 #include "protocol/Compare.h"
 
 class CConfiguratorDlg;
@@ -36,8 +38,12 @@ public:
     // The same for a configuration other than the tables' (hereName: its column).
     void CompareWithReceiver(const Configuration& here, const QString& hereName, const QString& summary);
     void CompareWithFile();
-    // Asks every port of the port list for the receiver; selects the first that answers.
+    // Asks the ports worth asking for the receiver, in the background;
+    // selects the first that answers and says what each port did. Returns
+    // at once; searchFinished follows the box with the answers.
     void FindReceiver();
+    // True while Find Receiver waits for the ports' answers.
+    bool Searching() const { return search_ != nullptr; }
     void OnExportReport();
     void OnPrint();
 
@@ -47,7 +53,11 @@ public:
     // The comparison or verification dialog shown last, while it is open.
     CompareDlg* LastCompareDialog() const { return lastDialog_; }
 
+signals:
+    void searchFinished();
+
 private:
+    void ShowSearchResults();
     void ShowDifferences(const QString& title, const QString& summary, const QString& here, const QString& there,
                          const std::vector<Difference>& differences);
     bool Busy() const;
@@ -62,6 +72,7 @@ private:
     QAction* verifyAction_ = nullptr;
     QAction* findAction_ = nullptr;
     QPointer<CompareDlg> lastDialog_;
+    QFutureWatcher<std::vector<ProbeResult>>* search_ = nullptr;  // owned as a child while it runs
 };
 
 }  // namespace zuvo::app

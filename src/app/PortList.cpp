@@ -9,7 +9,10 @@
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
+#include "app/PortSelector.h"
+#include "app/WindowHost.h"
 #include "app/SimulatedReceiver.h"
+#include "link/PortKind.h"
 #include "linkport/PortName.h"
 #include "os/SerialPorts.h"
 
@@ -55,7 +58,9 @@ QSize PortComboBox::sizeHint() const
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QFontMetrics fm = fontMetrics();
-    const int room = std::min(fm.horizontalAdvance(currentText()), fm.horizontalAdvance(QLatin1String(kWidestShown)));
+    // The hint of the empty box is read whole; a longer name widens it up to the widest shown.
+    const int typed = std::max(fm.horizontalAdvance(currentText()), fm.horizontalAdvance(QLatin1String(kPlaceholder)));
+    const int room = std::min(typed, fm.horizontalAdvance(QLatin1String(kWidestShown)));
     // The line edit's own margins and cursor.
     const QSize text(room + fm.averageCharWidth(), fm.height());
     const QSize box = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
@@ -164,7 +169,7 @@ void PortComboBox::ShowPort(const QString& port)
 
 void CConfiguratorDlg::RefreshPortList()
 {
-    portList_->Refill(options_.ports, SimulatorPort());
+    ports_->Refill(options_.ports, SimulatorPort());
 }
 
 void CConfiguratorDlg::SelectStoredPort()
@@ -175,28 +180,29 @@ void CConfiguratorDlg::SelectStoredPort()
     if (stored.isEmpty())
         stored = CConfiguratorApp::Settings()->value(kKeyPort).toString().trimmed();
     if (stored.isEmpty()) {
-        stored = portList_->PreferredPort();
+        stored = ports_->PreferredPort();
         if (stored.isEmpty())
             stored = kDefaultPort;
         // Nothing stored or named: the system's adapter, once it is known,
         // unless the user or the simulator chose meanwhile.
-        if (!portList_->ListsSystemPorts())
-            connect(portList_, &PortComboBox::systemPortsListed, this, [this, stored] {
-                const QString preferred = portList_->PreferredPort();
-                if (selectedPort_ != stored || portList_->currentText().trimmed() != stored ||
-                    core_->IsConnected() || preferred.isEmpty())
+        if (!ports_->ListsSystemPorts())
+            connect(ports_, &zuvo::app::PortSelector::systemPortsListed, this, [this, stored] {
+                const QString preferred = ports_->PreferredPort();
+                if (selectedPort_ != stored || ports_->Text() != stored || core_->IsConnected() ||
+                    preferred.isEmpty())
                     return;
-                QSignalBlocker block(portList_);
-                portList_->ShowPort(preferred);
-                selectedPort_ = preferred;
-                core_->SetPort(selectedPort_.toStdString());
+                UsePort(preferred);
             }, Qt::SingleShotConnection);
     }
-    QSignalBlocker block(portList_);
-    // What the list shows is the port that Connect opens.
-    portList_->ShowPort(stored);
-    selectedPort_ = stored;
-    core_->SetPort(stored.toStdString());
+    UsePort(stored);
+}
+
+void CConfiguratorDlg::UsePort(const QString& port)
+{
+    // What the box shows is the port that Connect opens.
+    ports_->Show(port);
+    selectedPort_ = port;
+    core_->SetPort(port.toStdString());
 }
 
 QString CConfiguratorDlg::SelectHandedPort(const QString& port)
@@ -212,16 +218,39 @@ QString CConfiguratorDlg::SelectHandedPort(const QString& port)
     if (!options_.ports.contains(name))
         options_.ports.append(name);
     RefreshPortList();
-    QSignalBlocker block(portList_);
-    portList_->ShowPort(name);
-    selectedPort_ = name;
-    core_->SetPort(name.toStdString());
+    UsePort(name);
     return {};
 }
 
-void CConfiguratorDlg::OnSelectPort()
+QStringList CConfiguratorDlg::PortsToSearch()
 {
-    const QString text = portList_->currentText().trimmed();
+    RefreshPortList();
+    // A built-in port the user did not choose may hold a modem or a printer
+    // that a request would disturb, and a network port is asked only once
+    // it has been chosen.
+    QStringList ports;
+    auto add = [&ports](const QString& port) {
+        const QString name = port.trimmed();
+        if (!name.isEmpty() && name != QLatin1String(PortComboBox::kSimulatedEntry) && !ports.contains(name))
+            ports << name;
+    };
+    add(ports_->Text());
+    for (const QString& port : ports_->Listed()) {
+        if (zuvo::IsAdapterPort(port.toStdString()) || linkport::IsNetworkPort(port.toStdString()) ||
+            options_.ports.contains(port) || port == SimulatorPort())
+            add(port);
+    }
+    return ports;
+}
+
+void CConfiguratorDlg::SelectPort(const QString& port)
+{
+    ports_->Choose(port);
+}
+
+void CConfiguratorDlg::OnPortChosen(const QString& port)
+{
+    const QString text = port.trimmed();
     if (text.isEmpty())
         return;
     // The entry starts the simulated receiver and stands for its terminal.
@@ -253,17 +282,13 @@ void CConfiguratorDlg::StartSimulator()
     if (!simulator_) {
         auto started = zuvo::app::SimulatedReceiver::Start(options_.simulateDemo);
         if (!started.Ok()) {
-            ShowMessage("The simulated receiver could not start.\n" + started.text, "Error!", Buttons::Ok,
-                        Icon::Error);
+            host_->ShowMessage("The simulated receiver could not start.\n" + started.text, "Error!", Buttons::Ok,
+                               Icon::Error);
             return;
         }
         simulator_ = std::move(started.value);
     }
     RefreshPortList();
-    const QString port = SimulatorPort();
-    QSignalBlocker block(portList_);
-    portList_->setCurrentIndex(portList_->findText(port));
     // Not stored: the terminal's name changes from run to run.
-    selectedPort_ = port;
-    core_->SetPort(port.toStdString());
+    UsePort(SimulatorPort());
 }

@@ -17,6 +17,8 @@ public:
     static constexpr const char* kSimulatedEntry = "Simulated receiver";
     // The box grows for a longer name (a network port) up to this one.
     static constexpr const char* kWidestShown = "rfc2217://192.168.100.100:4001";
+    // What the empty box says may be typed; shown whole.
+    static constexpr const char* kPlaceholder = "ttyUSB0 or tcp://HOST:PORT";
 
     explicit PortComboBox(QWidget* parent = nullptr);
     void showPopup() override;

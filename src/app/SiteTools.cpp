@@ -85,7 +85,7 @@ void SiteTools::ShowSites()
 void SiteTools::Choose(const sites::Site& site)
 {
     chosen_ = site;
-    window_.Refresh(refresh::Title | refresh::Status);
+    window_.Host().Refresh(refresh::Title | refresh::Status);
     emit BookChanged();
 }
 
@@ -150,7 +150,7 @@ bool SiteTools::StoreSnapshot(sites::SnapshotKind kind)
     const zuvo::Result<sites::Stored> stored = WithBook<sites::Stored>(
         sites::Missing::Refuse, [name, snapshot](sites::SiteBook& book) { return book.AddSnapshot(name, snapshot); });
     if (!stored.Ok()) {
-        window_.ShowMessage("The configuration was not stored in site \"" + name + "\":\n" + stored.text +
+        window_.Host().ShowMessage("The configuration was not stored in site \"" + name + "\":\n" + stored.text +
                                 "\n\nThe tables are as they were; save them to a file to keep them.",
                             kSiteCaption, Buttons::Ok, Icon::Warning);
         return false;
@@ -167,7 +167,7 @@ void SiteTools::OpenSnapshot(const std::string& site, const sites::Snapshot& sna
     IniFile file;
     file.Parse(snapshot.text);
     if (!HoldsConfiguration(file)) {
-        window_.ShowMessage("Snapshot " + std::to_string(snapshot.info.number) + " of site \"" + site +
+        window_.Host().ShowMessage("Snapshot " + std::to_string(snapshot.info.number) + " of site \"" + site +
                                 "\" holds no configuration.",
                             kSiteCaption, Buttons::Ok, Icon::Error);
         return;

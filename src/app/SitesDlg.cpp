@@ -559,7 +559,7 @@ void SitesDlg::OnNewSite()
             return;
         auto* window = qobject_cast<CConfiguratorDlg*>(parentWidget());
         if (window)
-            window->ShowMessage("The site was not added:\n" + status.text, "New Site", Buttons::Ok, Icon::Warning);
+            window->Host().ShowMessage("The site was not added:\n" + status.text, "New Site", Buttons::Ok, Icon::Warning);
     }
 }
 

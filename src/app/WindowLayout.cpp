@@ -21,6 +21,7 @@
 #include "app/CConfiguratorApp.h"
 #include "app/CoreFeeds.h"
 #include "app/CConfiguratorDlg.h"
+#include "app/PortSelector.h"
 #include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
 #include "ui/TableModels.h"
@@ -169,25 +170,16 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
         makeButton("setConfiguration", QStringLiteral("&Set Configuration"), {126, 21}, false);
     setConfigurationButton_->setToolTip(QStringLiteral("Send the whole configuration to the receiver"));
 
-    portList_ = new PortComboBox(client);
-    portList_->setObjectName(QStringLiteral("portList"));
-    portList_->setEditable(true);
-    portList_->setInsertPolicy(QComboBox::NoInsert);
-    portList_->setMaxVisibleItems(10);
-    portList_->lineEdit()->setPlaceholderText(QStringLiteral("ttyUSB0 or tcp://HOST:PORT"));
-    portList_->setAccessibleName(QStringLiteral("Port"));
-    portList_->lineEdit()->setAccessibleName(QStringLiteral("Port"));
-    auto* portLabel = new QLabel(QStringLiteral("&Port:"), client);
-    portLabel->setObjectName(QStringLiteral("portLabel"));
-    portLabel->setBuddy(portList_);
+    ports_ = new zuvo::app::PortSelector(client);
     connectButton_ = makeButton("connect", QStringLiteral("&Connect"), {65, 26}, false);
     connectButton_->setToolTip(QStringLiteral("Open the port and read the receiver's configuration, or close it"));
     // A long port name is cut, never widening the window.
     auto* status = MakeSunkenText<zuvo::ui::ElidingLabel>(client, "statusText");
     status->SetKeepsLines(true);
     statusText_ = status;
-    // Two lines of status whatever the font; the width shares what is left.
-    statusText_->setMinimumSize(units(100, 0).width(), statusText_->fontMetrics().lineSpacing() * 2 + 6);
+    // Three lines of status whatever the font (a site's name above the
+    // line's two); the width shares what is left.
+    statusText_->setMinimumSize(units(100, 0).width(), statusText_->fontMetrics().lineSpacing() * 3 + 6);
     statusText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     showLogButton_ = makeButton("showLog", QStringLiteral("Sho&w\n Log"), {51, 26}, false);
     showLogButton_->setAccessibleName(QStringLiteral("Show Log"));
@@ -204,8 +196,7 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(gap * 2);
-    top->addWidget(portLabel, 0, Qt::AlignVCenter);
-    top->addWidget(portList_, 0, Qt::AlignVCenter);
+    top->addWidget(ports_, 0, Qt::AlignVCenter);
     top->addWidget(connectButton_);
     top->addWidget(statusText_, 1);
     top->addWidget(showLogButton_);
@@ -235,6 +226,7 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     layout->addWidget(setConfigurationButton_, 0, Qt::AlignHCenter);
 
     auto* scroller = new ClientScroller(this);
+    scroller_ = scroller;
     scroller->setObjectName(QStringLiteral("clientScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setFocusPolicy(Qt::NoFocus);  // the tab chain goes from control to control
@@ -244,7 +236,7 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     scroller->setWidget(client);
 
     QWidget* chain[] = {relayGrid_, deviceGrid_, learnButton_, deleteButton_, deleteAllButton_,
-                        setDescriptionButton_, setConfigurationButton_, portList_, connectButton_, showLogButton_};
+                        setDescriptionButton_, setConfigurationButton_, ports_->Box(), connectButton_, showLogButton_};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }

@@ -142,7 +142,7 @@ int main(int argc, char* argv[])
     window.show();
 
     if (parser.isSet(connectOption))
-        QTimer::singleShot(0, window.ConnectButton(), [&window] { window.ConnectButton()->click(); });
+        QTimer::singleShot(0, &window, [&window] { window.OnConnectCommand(); });
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         QTimer::singleShot(parser.isSet(connectOption) ? 4000 : 500, &window, [&window, file] {

@@ -26,11 +26,6 @@ std::optional<std::string> Given(const Args& args, const char* option)
     return it == args.values.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
-std::string Quoted(const std::string& name)
-{
-    return "\"" + TerminalText(name) + "\"";
-}
-
 int Add(const Args& args)
 {
     if (args.positional.size() != 2)
@@ -47,7 +42,7 @@ int Add(const Args& args)
     site.port = Given(args, "--port").value_or("");
     auto book = OpenSiteBook(args, Missing::Create);
     CheckBook(book->AddSite(site));
-    std::cerr << "zuvo-cli: site " << Quoted(site.name) << " added to " << TerminalText(book->Where()) << std::endl;
+    std::cerr << "zuvo-cli: site " << QuotedName(site.name) << " added to " << TerminalText(book->Where()) << std::endl;
     return kExitOk;
 }
 
@@ -69,7 +64,7 @@ int Set(const Args& args)
             throw UsageError{name.text};
     auto book = OpenSiteBook(args, Missing::Refuse);
     CheckBook(book->ChangeSite(args.positional[1], changes));
-    std::cerr << "zuvo-cli: site " << Quoted(changes.name.value_or(args.positional[1])) << " changed" << std::endl;
+    std::cerr << "zuvo-cli: site " << QuotedName(changes.name.value_or(args.positional[1])) << " changed" << std::endl;
     return kExitOk;
 }
 
@@ -208,7 +203,7 @@ int Remove(const Args& args)
         throw UsageError{"site remove needs a NAME"};
     auto book = OpenSiteBook(args, Missing::Refuse);
     const sites::Site site = CheckedBook(book->FindSite(args.positional[1]));
-    const std::string name = Quoted(site.name);
+    const std::string name = QuotedName(site.name);
     ConsoleHost host(args.yes ? ConsoleHost::Default::Yes : ConsoleHost::Default::Ask);
     const std::string question = "Remove site " + name + " and its " + std::to_string(site.snapshots) + " snapshot" +
                                  (site.snapshots == 1 ? "" : "s") + " from " + TerminalText(book->Where()) + "?";

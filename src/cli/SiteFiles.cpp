@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kManifest = "site.json";
 
-std::string Quoted(const std::string& name)
-{
-    return "\"" + TerminalText(name) + "\"";
-}
-
 }  // namespace
 
 void WriteFileWhole(const std::string& path, const std::string& bytes)
@@ -153,10 +148,10 @@ int SiteImport(const Args& args)
     const sites::Stored stored = CheckedBook(book->AddSnapshot(site.name, snapshot));
     if (stored.fresh)
         std::cerr << "zuvo-cli: " << TerminalText(path) << " stored as snapshot " << stored.number << " of site "
-                  << Quoted(site.name) << std::endl;
+                  << QuotedName(site.name) << std::endl;
     else
         std::cerr << "zuvo-cli: " << TerminalText(path) << " is snapshot " << stored.number << " of site "
-                  << Quoted(site.name) << " already: not stored again" << std::endl;
+                  << QuotedName(site.name) << " already: not stored again" << std::endl;
     return kExitOk;
 }
 
@@ -188,7 +183,7 @@ int SiteExport(const Args& args)
     std::sort(others.begin(), others.end());
     const bool sameSite = earlier.found && sites::NameKey(earlier.site) == sites::NameKey(site.name);
     if (!args.yes && ((earlier.found && !sameSite) || !others.empty())) {
-        std::string what = earlier.found && !sameSite ? "an export of site " + Quoted(earlier.site) : std::string();
+        std::string what = earlier.found && !sameSite ? "an export of site " + QuotedName(earlier.site) : std::string();
         if (!others.empty())
             what += (what.empty() ? "" : " and ") + std::to_string(others.size()) + " other file" +
                     (others.size() == 1 ? "" : "s") + " (" + TerminalText(others.front()) +
@@ -239,7 +234,7 @@ int SiteExport(const Args& args)
             fs::remove(dir / old, error);
     WriteFileWhole((dir / kManifest).string(), manifest);
     std::cerr << "zuvo-cli: " << history.size() << " snapshot" << (history.size() == 1 ? "" : "s") << " of site "
-              << Quoted(site.name) << " exported to " << shownDir << std::endl;
+              << QuotedName(site.name) << " exported to " << shownDir << std::endl;
     const auto left = std::count_if(others.begin(), others.end(),
                                     [&written](const std::string& other) { return !written.count(other); });
     if (left > 0)

@@ -15,11 +15,6 @@ namespace {
 using sites::Missing;
 using sites::SiteBook;
 
-std::string Quoted(const std::string& name)
-{
-    return "\"" + TerminalText(name) + "\"";
-}
-
 // "ttyUSB0" and "/dev/ttyUSB0" are one port.
 bool SamePort(const std::string& a, const std::string& b)
 {
@@ -69,7 +64,7 @@ std::optional<SiteTarget> SiteToStore(const Args& args)
         target.comment = comment->second;
     target.site = CheckedBook(target.book->FindSite(named->second));
     const std::string& known = target.site.port;
-    const std::string name = Quoted(target.site.name);
+    const std::string name = QuotedName(target.site.name);
     if (args.newPort && given == args.values.end())
         throw UsageError{"--new-port needs the --port the site is now reached at"};
     if (args.simulate) {
@@ -106,7 +101,7 @@ int StoreSnapshot(Session& session, SiteTarget& target, sites::SnapshotKind kind
     snapshot.port = target.port;
     snapshot.newPort = target.newPort;
     snapshot.comment = target.comment;
-    const std::string name = Quoted(target.site.name);
+    const std::string name = QuotedName(target.site.name);
     const Result<sites::Stored> stored = target.book->AddSnapshot(target.site.name, snapshot);
     if (!stored.Ok() && !held.empty()) {
         std::cerr << "zuvo-cli: " << held << "; the snapshot was not stored in site " << name << ": "

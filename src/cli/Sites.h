@@ -10,8 +10,15 @@
 #include "cli/Session.h"
 #include "config/IniFile.h"
 #include "sites/SiteBook.h"
+#include "text/SafeText.h"
 
 namespace zuvo::cli {
+
+// A site's name in a message: quoted, safe on a terminal.
+inline std::string QuotedName(const std::string& name)
+{
+    return "\"" + TerminalText(name) + "\"";
+}
 
 // --sites, else ZUVO_SITES, else the default file.
 std::string SiteBookName(const Args& args);

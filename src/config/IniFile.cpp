@@ -12,16 +12,16 @@ namespace zuvo {
 
 namespace {
 
-bool IsBlank(char c)
+bool IsSpaceOrTab(char c)
 {
     return c == ' ' || c == '\t';
 }
 
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front()))
+    while (!s.empty() && IsSpaceOrTab(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
+    while (!s.empty() && IsSpaceOrTab(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -123,7 +123,7 @@ std::string NoLineBreaks(std::string_view s)
 // the reader (here and on Windows) takes off again.
 std::string EncodeValue(const std::string& v)
 {
-    const bool edgeBlank = !v.empty() && (IsBlank(v.front()) || IsBlank(v.back()));
+    const bool edgeBlank = !v.empty() && (IsSpaceOrTab(v.front()) || IsSpaceOrTab(v.back()));
     const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
     return edgeBlank || quoted ? '"' + v + '"' : v;
 }
@@ -343,7 +343,7 @@ std::optional<std::string> IniFile::KeyLine(std::string_view section, std::strin
     return std::nullopt;
 }
 
-bool IniFile::IsBlank() const
+bool IniFile::IsSpaceOrTab() const
 {
     return text_.find_first_not_of(" \t\r\n") == std::string::npos && newSections_.empty() && added_.empty() &&
            replaced_.empty();

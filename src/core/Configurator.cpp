@@ -196,10 +196,11 @@ bool Configurator::Connect()
         return true;
     case Link::ConnectResult::ModuleMissing:
         AddLogLine(link_.LastModuleSearch().LookedText());
-        Tell(kModuleMissing, "", Icon::None, Outcome::Failed);
+        Tell(kModuleMissing, "Error!", Icon::Error, Outcome::Failed);
         return false;
     case Link::ConnectResult::ModuleUnloadable:
-        Tell(kModuleUnloadable + (error.empty() ? std::string() : "\n" + error), "", Icon::None, Outcome::Failed);
+        Tell(kModuleUnloadable + (error.empty() ? std::string() : "\n" + error), "Error!", Icon::Error,
+             Outcome::Failed);
         return false;
     case Link::ConnectResult::Refused:
         if (!error.empty())

@@ -113,6 +113,7 @@ void Receiver::Stop()
         Wake();
     }
     thread_.join();
+    saver_.Flush();
     std::lock_guard<std::mutex> lock(lock_);
     running_ = false;
     portPath_.clear();
@@ -310,15 +311,19 @@ void Receiver::HandleFrame(const RFMSG& msg)
         std::lock_guard<std::mutex> lock(lock_);
         outcome = HandleRequest(msg, options_.version, config_);
     }
-    // The acknowledgement leaves once the list is held, but before the state
-    // file is saved: a busy disk must not make the host's wait for it run out.
+    // The acknowledgement leaves once the list is held; the state file is
+    // written beside the line, so a busy disk never holds up an acknowledgement.
     SendDue(NowUs());
     if (outcome.configChanged)
         ConfigChanged();
     if (outcome.reply && !faults.silent) {
+        const bool listReply = msg.id == msgid::DeviceList || msg.id == msgid::OutputConfig;
+        // What a read-out is told is in the state file by then: the reply, not
+        // the acknowledgement, waits for a write still under way.
+        if (listReply)
+            saver_.Flush();
         const std::int64_t due = now + static_cast<std::int64_t>(faults.delayMs) * 1000;
         Queue(*outcome.reply, due, true);
-        const bool listReply = msg.id == msgid::DeviceList || msg.id == msgid::OutputConfig;
         if (listReply && faults.repeatMs > 0)
             Queue(*outcome.reply, due + static_cast<std::int64_t>(faults.repeatMs) * 1000, true);
     }
@@ -360,24 +365,33 @@ void Receiver::HandleBadFrame(std::uint8_t id)
 
 void Receiver::ConfigChanged()
 {
-    // One writer at a time, each taking the configuration as it is by then,
-    // so the file never ends with an older state than the latest change.
-    std::lock_guard<std::mutex> stateLock(stateLock_);
     std::string path;
     StoredConfig config;
     PlaceDescriptions descriptions{};
     {
         std::lock_guard<std::mutex> lock(lock_);
+        if (options_.statePath.empty()) {
+            ++counters_.configChanges;
+            changed_.notify_all();
+            return;
+        }
         path = options_.statePath;
         config = config_;
         descriptions = descriptions_;
     }
-    const Status saved = path.empty() ? Status::Done() : SaveStoredConfig(path, config, descriptions);
+    // The writes keep the order of the changes, so the file never ends with
+    // an older state than the latest.
+    saver_.Post([path = std::move(path), config = std::move(config), descriptions = std::move(descriptions)] {
+        return SaveStoredConfig(path, config, descriptions);
+    });
+}
+
+void Receiver::StateSaved(const Status& saved, unsigned changes)
+{
     // Counted once the file is written, so a waiter finds it there.
     std::lock_guard<std::mutex> lock(lock_);
-    if (!path.empty())
-        stateError_ = saved.text;
-    ++counters_.configChanges;
+    stateError_ = saved.text;
+    counters_.configChanges += changes;
     changed_.notify_all();
 }
 

@@ -19,6 +19,7 @@
 
 #include "config/ConfigFile.h"
 #include "protocol/Messages.h"
+#include "sim/BackgroundSaver.h"
 
 namespace zuvo::sim {
 
@@ -136,11 +137,11 @@ private:
     bool WriteFrame(const RFMSG& msg);
     bool WriteAll(const std::uint8_t* bytes, std::size_t count);
     void ConfigChanged();
+    void StateSaved(const Status& saved, unsigned changes);
     void Trace(const RFMSG& msg, bool fromHost);
     void Wake();  // with lock_ held, so the descriptor cannot close meanwhile
     void CloseFds();
 
-    std::mutex stateLock_;                    // serialises writes of the state file; taken before lock_
     mutable std::mutex lock_;                 // guards everything below but the thread's own state
     mutable std::condition_variable changed_; // counters moved
     ReceiverOptions options_;
@@ -164,6 +165,9 @@ private:
     // The thread's own state.
     std::deque<Outgoing> outgoing_;
     std::int64_t lineFreeUs_ = 0;
+
+    // Last, so it writes what waits while the rest is still there.
+    mutable BackgroundSaver saver_{[this](const Status& saved, unsigned changes) { StateSaved(saved, changes); }};
 };
 
 }  // namespace zuvo::sim

@@ -83,6 +83,7 @@ Status Receiver::LoadConfigFile(const std::string& path)
 
 Status Receiver::SaveConfigFile(const std::string& path) const
 {
+    saver_.Flush();  // one writer of the file at a time
     StoredConfig config;
     PlaceDescriptions descriptions{};
     {

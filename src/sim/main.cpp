@@ -246,8 +246,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    // A state file that cannot be written is a failed start, not a warning.
-    if (!statePath.empty() && args.configPath.empty()) {
+    // A state file that cannot be written is a failed start, not a warning;
+    // it holds the starting configuration before the line opens.
+    if (!statePath.empty()) {
         if (const zuvo::Status saved = receiver.SaveConfigFile(statePath); !saved.Ok()) {
             std::fprintf(stderr, "zuvo-sim: %s\n", saved.text.c_str());
             return 1;

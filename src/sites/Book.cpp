@@ -62,11 +62,6 @@ std::string HostName()
     return name;
 }
 
-int ToInt(const std::optional<std::string>& text)
-{
-    return text ? std::atoi(text->c_str()) : 0;
-}
-
 std::string ToText(const std::optional<std::string>& text)
 {
     return text.value_or(std::string());
@@ -85,7 +80,7 @@ void ReadSite(const Row& row, Site& site)
     text(1, site.address);
     text(2, site.note);
     text(3, site.created);
-    site.snapshots = ToInt(row[4]);
+    site.snapshots = IntOf(row[4]);
     text(5, site.lastTime);
     text(6, site.contact);
     text(7, site.phone);
@@ -104,7 +99,7 @@ Site SiteOf(const Row& row)
 
 SnapshotInfo InfoOf(const Row& row)
 {
-    return {ToInt(row[0]), ToText(row[1]), ToText(row[2]), ToText(row[3]),
+    return {IntOf(row[0]), ToText(row[1]), ToText(row[2]), ToText(row[3]),
             ToText(row[4]), ToText(row[5]), ToText(row[6]), ToText(row[7])};
 }
 
@@ -277,7 +272,7 @@ private:
         if (found.rows.empty())
             return {Status::Refused("there is no site " + Quoted(name) + " in " + Where()), {}};
         const Row& row = found.rows.front();
-        return {{}, {SiteOf(row), std::atoll(ToText(row[12]).c_str()), ToInt(row[13])}};
+        return {{}, {SiteOf(row), std::atoll(ToText(row[12]).c_str()), IntOf(row[13])}};
     }
 
     Status Taken(const std::string& name)

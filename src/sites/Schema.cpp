@@ -14,11 +14,6 @@ namespace {
 // goes into an index whose entries the server limits.
 constexpr std::size_t kAddressKeyBytes = 400;
 
-int ToInt(const std::optional<std::string>& text)
-{
-    return text ? std::atoi(text->c_str()) : 0;
-}
-
 Status RunAll(Store& store, const std::vector<std::string>& statements)
 {
     for (const std::string& sql : statements)
@@ -83,7 +78,7 @@ Status Version2(Store& store)
         if (taken[keys.name]++ > 0)
             keys.name += "\x1f" + row[0].value_or("");
         const Answer keyed = store.Run("UPDATE zuvo_sites SET name_key = ?, sort_key = ?, address_key = ? WHERE id = ?",
-                                       {keys.name, keys.sort, keys.address, std::int64_t{ToInt(row[0])}});
+                                       {keys.name, keys.sort, keys.address, std::int64_t{IntOf(row[0])}});
         if (!keyed.Ok())
             return Trouble(store, keyed);
     }
@@ -108,12 +103,12 @@ Result<int> SchemaVersion(Store& store)
     const Answer table = store.Run(store.TableExists(), {std::string("zuvo_schema")});
     if (!table.Ok())
         return {Trouble(store, table), 0};
-    if (table.rows.empty() || ToInt(table.rows.front()[0]) == 0)
+    if (table.rows.empty() || IntOf(table.rows.front()[0]) == 0)
         return {{}, 0};
     const Answer version = store.Run("SELECT MAX(version) FROM zuvo_schema");
     if (!version.Ok())
         return {Trouble(store, version), 0};
-    return {{}, version.rows.empty() ? 0 : ToInt(version.rows.front()[0])};
+    return {{}, version.rows.empty() ? 0 : IntOf(version.rows.front()[0])};
 }
 
 // Ends a transaction that is not to be kept; the status goes on.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +15,12 @@
 #include "sites/SiteBook.h"
 
 namespace zuvo::sites::detail {
+
+// A column's number; 0 for NULL.
+inline int IntOf(const std::optional<std::string>& text)
+{
+    return text ? std::atoi(text->c_str()) : 0;
+}
 
 // A bound parameter: every value goes to the database this way, never in the
 // statement's text.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -58,6 +59,9 @@ CMyEditGrid::CMyEditGrid(zuvo::ui::GridModel* model, QWidget* parent)
     setShowGrid(true);
     setSortingEnabled(false);
     setVerticalScrollMode(ScrollPerItem);
+    // The grid scrolls to its current cell itself (a click on a cell half in
+    // view does not move the table).
+    setAutoScroll(false);
     setHorizontalScrollMode(ScrollPerPixel);
     setCornerButtonEnabled(false);
     verticalHeader()->hide();
@@ -71,6 +75,8 @@ CMyEditGrid::CMyEditGrid(zuvo::ui::GridModel* model, QWidget* parent)
 
     ApplyThemeColors();
     connect(model_, &QAbstractItemModel::modelReset, this, &CMyEditGrid::MeasureColumns);
+    // A reset clears the view's current index; the grid's cell stays.
+    connect(model_, &QAbstractItemModel::modelReset, this, &CMyEditGrid::MirrorCurrentCell);
     MeasureColumns();
 }
 
@@ -99,6 +105,22 @@ void CMyEditGrid::SetCurrentCell(int row, int column)
 {
     currentRow_ = row;
     currentColumn_ = column;
+    MirrorCurrentCell();
+}
+
+void CMyEditGrid::MirrorCurrentCell()
+{
+    // The view's current index is what a screen reader follows: each move
+    // is announced as the focus going to that cell. A row without a column
+    // stands at its first cell.
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return;
+    const QModelIndex index =
+        currentRow_ >= 0 && currentRow_ < model_->RowCount() ? model_->index(currentRow_, qMax(currentColumn_, 0))
+                                                              : QModelIndex();
+    if (selection->currentIndex() != index)
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 void CMyEditGrid::Sync()
@@ -476,6 +498,8 @@ int CMyEditGrid::EditableColumn(int row, int from, int step) const
 void CMyEditGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    // The view picks a first cell of its own on focus; the grid's stands.
+    MirrorCurrentCell();
     // Come in by the keyboard, the keys need a cell to act on: the first
     // editable one of the top row in view, unless an editable one is current.
     // Focus the program gives (after connecting) picks no place by itself: a

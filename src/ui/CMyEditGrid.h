@@ -105,6 +105,8 @@ protected:
 
 private:
     void MeasureColumns();
+    // Passes the current cell to the view's current index.
+    void MirrorCurrentCell();
     void EnsureColumnsMeasured() const;
     void ApplyColumnLayout();
     // The ground below the rows and the header, from the theme's palette.

@@ -74,6 +74,27 @@ QString ElidingLabel::ShownText() const
         while (flowed.size() < lines.size())
             flowed.prepend(QString());
         lines = flowed;
+    } else if (keepsLines_ && !fits) {
+        // Lines that all hold text: a line too long goes on in a line the
+        // label's height has to spare (the status with a site above it).
+        const int spare = (contentsRect().height() - 2 * margin() + fm.leading()) / fm.lineSpacing();
+        for (int i = 0; i < lines.size() && lines.size() < spare; ++i) {
+            if (fm.horizontalAdvance(lines[i]) <= room)
+                continue;
+            const QStringList words = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QString head;
+            int taken = 0;
+            for (; taken < words.size(); ++taken) {
+                const QString longer = head.isEmpty() ? words[taken] : head + QLatin1Char(' ') + words[taken];
+                if (!head.isEmpty() && fm.horizontalAdvance(longer) > room)
+                    break;
+                head = longer;
+            }
+            if (taken == words.size())
+                continue;  // one word too long: cut below
+            lines[i] = head;
+            lines.insert(i + 1, words.mid(taken).join(QLatin1Char(' ')));
+        }
     }
     for (QString& line : lines)
         line = fontMetrics().elidedText(line, Qt::ElideRight, room);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "MainWindowTestPeer.h"
 #include "OffscreenScreen.h"
 #include "ScriptedDialogs.h"
 #include "app/CConfiguratorDlg.h"
@@ -115,7 +116,7 @@ protected:
 
     void Connect()
     {
-        window_->ConnectButton()->click();
+        ConnectButton()->click();
         ASSERT_TRUE(WaitUntil([this] {
             auto& core = window_->Core();
             return core.IsConnected() && !core.IsWaitDialogOpen() &&
@@ -138,8 +139,22 @@ protected:
         window_.reset();
     }
 
-    CMyEditGrid* Devices() const { return window_->DeviceGrid(); }
-    CMyEditGrid* Relays() const { return window_->RelayGrid(); }
+    using Peer = MainWindowTestPeer;
+    CMyEditGrid* Devices() const { return Peer::DeviceGrid(*window_); }
+    CMyEditGrid* Relays() const { return Peer::RelayGrid(*window_); }
+    zuvo::app::PortSelector* Ports() const { return Peer::Ports(*window_); }
+    PortComboBox* PortBox() const { return Peer::PortBox(*window_); }
+    // A port typed into the box and the box left, as the user chooses one.
+    void ChoosePort(const QString& port) const { Ports()->Choose(port); }
+    QPushButton* ConnectButton() const { return Peer::ConnectButton(*window_); }
+    QLabel* StatusLabel() const { return Peer::Status(*window_); }
+    QLabel* DescriptionLabel() const { return Peer::Description(*window_); }
+    QWidget* LogWindow() const { return Peer::LogWindow(*window_); }
+    QWidget* WaitDialog() const { return Peer::WaitDialog(*window_); }
+    zuvo::app::EditHistory* History() const { return Peer::History(*window_); }
+    QAction* UndoAction() const { return Peer::UndoAction(*window_); }
+    QAction* RedoAction() const { return Peer::RedoAction(*window_); }
+    QAction* ManualAction() const { return Peer::ManualAction(*window_); }
     // A place's field, written without the rules (setting up a case).
     void SetPlaceField(int place, zuvo::PlaceField field, const std::string& text) const
     {

@@ -267,6 +267,41 @@ def check_window(app, title, name):
     return problems, found, time.monotonic() - started
 
 
+def check_cell_move(program):
+    """A move of the device table's current cell reaches a screen reader as
+    the focus going to the new cell: the cell of the place moved to."""
+    import pyatspi
+    from gi.repository import GLib
+    focused = []
+
+    def heard(event):
+        try:
+            if event.detail1 == 1 and role_of(event.source) == "table cell":
+                focused.append(event.source.name or "")
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    try:
+        program.send("move")
+        row = int(program.expect("moved"))
+        wanted = "place %d" % (row + 1)
+        # The bus's events arrive in GLib's loop; it wakes for them or at the deadline.
+        context = GLib.MainContext.default()
+        expired = []
+        timer = GLib.timeout_add(int(DEADLINE * 1000), lambda: expired.append(True) or False)
+        while not any(wanted in name for name in focused) and not expired:
+            context.iteration(True)
+        if not expired:
+            GLib.source_remove(timer)
+    finally:
+        pyatspi.Registry.deregisterEventListener(heard, "object:state-changed:focused")
+    if not any(wanted in name for name in focused):
+        return ["main: moving to %s was not announced (focus went to: %s)" % (wanted, focused or "nothing")]
+    print("main: the move to %s was announced" % wanted)
+    return []
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -305,6 +340,8 @@ def main():
         # Active, None, R1 to TRBL, Supervision on every place; Normally Open of every output.
         if found["check cells"] != 180 * 8 + 5:
             problems.append("main: %d check cells, not %d" % (found["check cells"], 180 * 8 + 5))
+
+        problems += check_cell_move(program)
 
         for name in WINDOWS:
             program.send("open " + name)

@@ -6,10 +6,13 @@
 //               the simulated receiver) and answers "shown NAME TITLE" once
 //               it is on the screen; "unknown NAME" when there is none such
 //   close       closes the window opened last, answers "closed NAME"
+//   move        gives the device table the keys and presses Down there,
+//               answers "moved ROW" (the table's current row) once pressed
 //   quit        ends the program
 // and answers "ready TITLE" once the main window is connected.
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -29,6 +32,7 @@
 #include "app/SitesDlg.h"
 #include "core/Configurator.h"
 #include "sites/SiteBook.h"
+#include "MainWindowTestPeer.h"
 #include "ui/CMyEditGrid.h"
 
 namespace {
@@ -72,7 +76,7 @@ std::map<QString, Opener> Openers(zuvo::app::UserDialogs& dialogs)
         {QStringLiteral("log"), {"CShowLogDlg", [](CConfiguratorDlg& w) { w.OnShowLog(); }}},
         {QStringLiteral("about"), {"CAboutDlg", [](CConfiguratorDlg& w) { w.OnAbout(); }}},
         {QStringLiteral("wait"),
-         {"CWaitDlg", [](CConfiguratorDlg& w) { w.OpenWaitDialog("\nPlease wait while reading the receiver..."); }}},
+         {"CWaitDlg", [](CConfiguratorDlg& w) { w.Host().OpenWaitDialog("\nPlease wait while reading the receiver..."); }}},
         {QStringLiteral("compare"),
          {"compareDialog",
           [](CConfiguratorDlg& w) {
@@ -190,11 +194,29 @@ int main(int argc, char** argv)
                     if (auto* dialog = qobject_cast<QDialog*>(last.widget.data()))
                         dialog->reject();
                     if (last.widget && last.widget->objectName() == QLatin1String("CWaitDlg"))
-                        window.CloseWaitDialog();
+                        window.Host().CloseWaitDialog();
                     else if (last.widget)
                         last.widget->close();
                 }
                 Say(QStringLiteral("closed ") + last.name);
+                continue;
+            }
+            if (command == QLatin1String("move")) {
+                // The keys reach the table once its window is the active one.
+                window.activateWindow();
+                CMyEditGrid* grid = MainWindowTestPeer::DeviceGrid(window);
+                grid->setFocus(Qt::OtherFocusReason);
+                auto* press = new QTimer(&window);
+                press->setInterval(20);
+                QObject::connect(press, &QTimer::timeout, [press, grid] {
+                    if (!grid->hasFocus())
+                        return;
+                    press->deleteLater();
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                    QCoreApplication::sendEvent(grid, &down);
+                    Say(QStringLiteral("moved %1").arg(grid->CurrentRow()));
+                });
+                press->start();
                 continue;
             }
             if (command == QLatin1String("open")) {
@@ -220,11 +242,11 @@ int main(int argc, char** argv)
             return;
         connected.stop();
         // A place chosen, as the user does before editing its description.
-        window.DeviceGrid()->MoveCurrentCell(11, 1);
+        MainWindowTestPeer::DeviceGrid(window)->MoveCurrentCell(11, 1);
         Say(QStringLiteral("ready ") + window.windowTitle());
     });
     QTimer::singleShot(0, &window, [&] {
-        window.ConnectButton()->click();
+        window.OnConnectCommand();
         connected.start();
     });
     return app.exec();

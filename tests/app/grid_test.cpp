@@ -234,7 +234,7 @@ TEST_F(GridTest, KeyboardMovesTheCurrentCellAndNotifiesThePlace)
         EXPECT_EQ(Devices()->CurrentRow(), step.row) << step.key;
         EXPECT_EQ(Devices()->CurrentColumn(), step.column) << step.key;
         if (step.key == Qt::Key_Down) {
-            EXPECT_EQ(window_->DescriptionLabel()->text(), QStringLiteral("hall door"));
+            EXPECT_EQ(DescriptionLabel()->text(), QStringLiteral("hall door"));
         }
     }
     // A click below the last row leaves no current place (the relay table
@@ -258,8 +258,7 @@ TEST_F(GridTest, TabbingInShowsTheFocusAndAnEditableCurrentCell)
         Qt::Key key;
         int row, column;
     };
-    QWidget* showLog = window_->findChild<QWidget*>(QStringLiteral("showLog"));
-    ASSERT_NE(showLog, nullptr);
+    QWidget* showLog = Peer::ShowLogButton(*window_);
     const Case cases[] = {
         {"relay table, Tab from the last control", Relays(), showLog, Qt::Key_Tab, 0, 1},
         {"device table, Tab from the relay table", Devices(), Relays(), Qt::Key_Tab, 0, 1},

@@ -34,6 +34,7 @@
 #include "app/SiteTools.h"
 #include "app/SitesDlg.h"
 #include "app/ThemeChoice.h"
+#include "MainWindowTestPeer.h"
 #include "SiteRecords.h"
 #include "sites/SiteBook.h"
 #include "ui/CMyEditGrid.h"
@@ -48,12 +49,9 @@ void Run(int ms)
 void Shot(CConfiguratorDlg& window, const QString& dir, const QString& name);
 
 // The menu of that name open under the menu bar.
-void MenuShot(CConfiguratorDlg& window, const char* menuName, const QString& dir, const QString& name)
+void MenuShot(CConfiguratorDlg& window, QMenu* menu, const QString& dir, const QString& name)
 {
-    auto* bar = window.findChild<QMenuBar*>();
-    auto* menu = window.findChild<QMenu*>(QLatin1String(menuName));
-    if (!bar || !menu)
-        return;
+    QMenuBar* bar = MainWindowTestPeer::MenuBar(window);
     bar->setActiveAction(menu->menuAction());
     Shot(window, dir, name);
     menu->hide();
@@ -149,25 +147,25 @@ int main(int argc, char* argv[])
     window.show();
     Shot(window, dir, QStringLiteral("1-start.png"));
 
-    window.ConnectButton()->click();
+    MainWindowTestPeer::ConnectButton(window)->click();
     for (int i = 0; i < 200 && (window.Core().IsWaitDialogOpen() || !window.Core().IsConnected()); ++i)
         Run(50);
     Shot(window, dir, QStringLiteral("2-connected.png"));
 
     // One edit to undo: the Edit menu names it; the Help menu beside it.
     AnswerBoxes(dir, {QStringLiteral("2c0-released.png")}, {QStringLiteral("OK")});
-    window.RelayGrid()->Model()->Commit(1, 3, QStringLiteral("Trouble"));
+    MainWindowTestPeer::RelayGrid(window)->Model()->Commit(1, 3, QStringLiteral("Trouble"));
     Run(200);
-    MenuShot(window, "editMenu", dir, QStringLiteral("2c-edit-menu.png"));
-    MenuShot(window, "helpMenu", dir, QStringLiteral("2d-help-menu.png"));
-    window.UndoAction()->trigger();
+    MenuShot(window, MainWindowTestPeer::EditMenu(window), dir, QStringLiteral("2c-edit-menu.png"));
+    MenuShot(window, MainWindowTestPeer::HelpMenu(window), dir, QStringLiteral("2d-help-menu.png"));
+    MainWindowTestPeer::UndoAction(window)->trigger();
 
     // The longest description the dialog takes, on the first place.
     window.Core().SetDescription(0, "WAREHOUSE WEST WING: MOTION DETECTOR ON THE MEZZANINE WALL ABOVE DOOR W-14");
-    window.DeviceGrid()->MoveCurrentCell(0, 1);
+    MainWindowTestPeer::DeviceGrid(window)->MoveCurrentCell(0, 1);
     Shot(window, dir, QStringLiteral("2b-long-description.png"));
 
-    CMyEditGrid* devices = window.DeviceGrid();
+    CMyEditGrid* devices = MainWindowTestPeer::DeviceGrid(window);
     devices->SetCurrentCell(2, 1);
     devices->setFocus();
     QTest::keyClicks(devices, QStringLiteral("1"));
@@ -177,7 +175,7 @@ int main(int argc, char* argv[])
     Shot(window, dir, QStringLiteral("3-editing-id.png"));
     QTest::keyClick(devices->Editor() ? devices->Editor() : devices, Qt::Key_Return);
 
-    CMyEditGrid* relays = window.RelayGrid();
+    CMyEditGrid* relays = MainWindowTestPeer::RelayGrid(window);
     const QRect cell = relays->CellRect(1, 2);
     QTest::mouseClick(relays->viewport(), Qt::LeftButton, {}, cell.center());
     Run(200);
@@ -190,22 +188,22 @@ int main(int argc, char* argv[])
     window.OnShowLog();
     Run(300);
     ScreenShot(dir, QStringLiteral("5-log-window.png"));
-    if (window.LogWindow())
-        window.LogWindow()->close();
+    if (MainWindowTestPeer::LogWindow(window))
+        MainWindowTestPeer::LogWindow(window)->close();
 
     // A box raised while the wait dialog is up, as when the line goes away
     // during a send.
-    window.OpenWaitDialog("Please wait while the configuration is sent to the receiver...");
+    window.Host().OpenWaitDialog("Please wait while the configuration is sent to the receiver...");
     Run(300);
     QTimer::singleShot(600, [dir] {
         ScreenShot(dir, QStringLiteral("6-box-over-wait.png"));
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             box->accept();
     });
-    window.ShowMessage("The serial port /dev/ttyUSB0 is gone.", "Error!", zuvo::Buttons::Ok, zuvo::Icon::Error);
+    window.Host().ShowMessage("The serial port /dev/ttyUSB0 is gone.", "Error!", zuvo::Buttons::Ok, zuvo::Icon::Error);
     Run(300);
     ScreenShot(dir, QStringLiteral("7-wait-after-box.png"));
-    window.CloseWaitDialog();
+    window.Host().CloseWaitDialog();
 
     // The Sites window beside the main window, a site chosen, the snapshot
     // with changes selected.
@@ -295,11 +293,11 @@ int main(int argc, char* argv[])
     first.show();
     Run(300);
     Shot(first, dir, QStringLiteral("18-first-start.png"));
-    first.PortList()->showPopup();
+    MainWindowTestPeer::PortBox(first)->showPopup();
     Shot(first, dir, QStringLiteral("18b-first-start-ports.png"));
-    first.PortList()->hidePopup();
-    first.PortList()->setEditText(QString());
-    first.PortList()->lineEdit()->setFocus();
+    MainWindowTestPeer::PortBox(first)->hidePopup();
+    MainWindowTestPeer::PortBox(first)->setEditText(QString());
+    MainWindowTestPeer::PortBox(first)->lineEdit()->setFocus();
     Shot(first, dir, QStringLiteral("18c-first-start-hint.png"));
     first.hide();
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 #include "GuiTestSupport.h"
 #include "app/CConfiguratorApp.h"
@@ -20,11 +21,11 @@ class GuidanceTest : public WindowTest {};
 TEST_F(GuidanceTest, ThePortBoxSaysWhatMayBeTyped)
 {
     Open(false);
-    QLineEdit* edit = window_->PortList()->lineEdit();
+    QLineEdit* edit = PortBox()->lineEdit();
     EXPECT_TRUE(edit->placeholderText().contains(QStringLiteral("tcp://"))) << edit->placeholderText().toStdString();
     for (const QString& text : {QString(), QStringLiteral("ttyUSB3")}) {
-        window_->PortList()->setEditText(text);
-        const QString tip = window_->PortList()->toolTip();
+        PortBox()->setEditText(text);
+        const QString tip = PortBox()->toolTip();
         EXPECT_TRUE(tip.contains(QStringLiteral("tcp://HOST:PORT")) && tip.contains(QStringLiteral("rfc2217://")))
             << tip.toStdString();
     }
@@ -50,11 +51,11 @@ TEST_F(GuidanceTest, EnterOnTheSimulatedReceiverEntryConnectsToOneInsideTheProgr
 {
     Open(false);
     ASSERT_TRUE(window_->SimulatorPort().isEmpty());
-    const int entry = window_->PortList()->findText(QLatin1String(PortComboBox::kSimulatedEntry));
+    const int entry = PortBox()->findText(QLatin1String(PortComboBox::kSimulatedEntry));
     ASSERT_GE(entry, 0);
-    window_->PortList()->setCurrentIndex(entry);
-    window_->PortList()->lineEdit()->setFocus();
-    QTest::keyClick(window_->PortList()->lineEdit(), Qt::Key_Return);
+    PortBox()->setCurrentIndex(entry);
+    PortBox()->lineEdit()->setFocus();
+    QTest::keyClick(PortBox()->lineEdit(), Qt::Key_Return);
 
     ASSERT_TRUE(WaitUntil([this] {
         return window_->Core().IsConnected() && !window_->Core().IsWaitDialogOpen() &&
@@ -62,7 +63,7 @@ TEST_F(GuidanceTest, EnterOnTheSimulatedReceiverEntryConnectsToOneInsideTheProgr
     })) << window_->Core().StatusText();
     EXPECT_FALSE(window_->SimulatorPort().isEmpty());
     EXPECT_EQ(window_->Core().Port(), window_->SimulatorPort().toStdString());
-    EXPECT_EQ(window_->PortList()->currentText(), window_->SimulatorPort());
+    EXPECT_EQ(PortBox()->currentText(), window_->SimulatorPort());
 }
 
 TEST_F(GuidanceTest, FindReceiverAsksThePortInTheBoxAndTheRecentNetworkPortsAndNamesThem)
@@ -76,9 +77,10 @@ TEST_F(GuidanceTest, FindReceiverAsksThePortInTheBoxAndTheRecentNetworkPortsAndN
     const QVariant recent = settings->value(QStringLiteral("Settings/Recent ports"));
     settings->setValue(QStringLiteral("Settings/Recent ports"), QStringList{network});
     Open(false);
-    window_->PortList()->setEditText(port);
-    window_->OnSelectPort();
+    ChoosePort(port);
+    QSignalSpy done(window_->Tools(), &zuvo::app::InstallerTools::searchFinished);
     window_->Tools()->FindReceiver();
+    ASSERT_TRUE(done.wait(30000));
     if (recent.isValid())
         settings->setValue(QStringLiteral("Settings/Recent ports"), recent);
     else
@@ -93,8 +95,8 @@ TEST_F(GuidanceTest, FindReceiverAsksThePortInTheBoxAndTheRecentNetworkPortsAndN
 TEST_F(GuidanceTest, F1OpensTheManualMadeFromTheManualPage)
 {
     Open(false);
-    EXPECT_EQ(window_->ManualAction()->text(), QStringLiteral("&Manual"));
-    EXPECT_FALSE(window_->ManualAction()->toolTip().isEmpty());
+    EXPECT_EQ(ManualAction()->text(), QStringLiteral("&Manual"));
+    EXPECT_FALSE(ManualAction()->toolTip().isEmpty());
     QTest::keyClick(window_.get(), Qt::Key_F1);
     Settle();
     ASSERT_EQ(dialogs_.manualsOpened.size(), 1) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes.back().text);

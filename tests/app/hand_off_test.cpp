@@ -105,7 +105,7 @@ TEST_F(HandOffTest, OptionsOfASecondStartAreHandedOverOrRefusedAloud)
     const std::string handed = StartSecond({QStringLiteral("--port"), port}, 0);
     EXPECT_EQ(handed.find("zuvo-config:"), std::string::npos) << handed;
     ASSERT_TRUE(WaitUntil([&] { return window_->Core().Port() == port.toStdString(); }));
-    EXPECT_EQ(window_->PortList()->currentText(), port);
+    EXPECT_EQ(PortBox()->currentText(), port);
 
     const std::string ignored =
         StartSecond({QStringLiteral("--simulate"), QStringLiteral("--log"), files_.filePath(QStringLiteral("x.log"))}, 1);

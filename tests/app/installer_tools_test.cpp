@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <sys/stat.h>
 
@@ -62,7 +63,7 @@ protected:
     void SetConfiguration()
     {
         dialogs_.answers.push_back(Answer::Yes);
-        window_->findChild<QPushButton*>(QStringLiteral("setConfiguration"))->click();
+        Peer::SendButton(*window_)->click();
         Settle();
     }
 };
@@ -95,14 +96,14 @@ TEST_F(InstallerToolsTest, SetConfigurationReadsBackWhenVerifying)
             texts.push_back(box.text);
         EXPECT_EQ(texts, c.boxes);
         EXPECT_EQ(Cell(Devices(), 0, 1), "4A12F0");
-        const QString status = window_->StatusLabel()->text();
+        const QString status = StatusLabel()->text();
         EXPECT_EQ(status.section(QLatin1Char('\n'), 0, 0), c.status) << status.toStdString();
         EXPECT_TRUE(status.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Connected via ")))
             << status.toStdString();
     }
     // An edit makes the note history.
     window_->Core().OnEdit(zuvo::edit::SetDeviceId{0, "4A12F1"});
-    EXPECT_TRUE(window_->StatusLabel()->text().startsWith(QLatin1Char('\n')));
+    EXPECT_TRUE(StatusLabel()->text().startsWith(QLatin1Char('\n')));
     // Stored in the settings.
     EXPECT_FALSE(CConfiguratorApp::Settings()->value(QStringLiteral("Settings/Verify after sending")).toBool());
 }
@@ -174,16 +175,24 @@ TEST_F(InstallerToolsTest, FindReceiverSelectsThePortThatAnswers)
 {
     Open(true);
     const QString simulated = window_->SimulatorPort();
-    window_->PortList()->setEditText(QStringLiteral("/dev/ttyNOTHERE"));
-    window_->OnSelectPort();
+    ChoosePort(QStringLiteral("/dev/ttyNOTHERE"));
+    // The ports are asked in the background; the window stays drawn meanwhile.
+    QSignalSpy done(&Tools(), &zuvo::app::InstallerTools::searchFinished);
     Tools().FindReceiver();
-    EXPECT_EQ(window_->PortList()->currentText(), simulated);
+    EXPECT_TRUE(Tools().Searching());
+    EXPECT_NE(WaitDialog(), nullptr);
+    // Meanwhile the window takes no command: a connect to the port typed would fail in a box.
+    const auto boxes = dialogs_.boxes.size();
+    window_->OnConnectCommand();
+    EXPECT_EQ(dialogs_.boxes.size(), boxes);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(PortBox()->currentText(), simulated);
     EXPECT_EQ(window_->Core().Port(), simulated.toStdString());
     ASSERT_FALSE(dialogs_.boxes.empty());
     EXPECT_NE(dialogs_.boxes.back().text.find("Receiver found on " + simulated.toStdString() + " (ZUVO ver. 1.3 / 2.0)"),
               std::string::npos)
         << dialogs_.boxes.back().text;
-    EXPECT_EQ(window_->WaitDialog(), nullptr);
+    EXPECT_EQ(WaitDialog(), nullptr);
 }
 
 TEST_F(InstallerToolsTest, ReportHoldsTheZoneListAndTheRelays)
@@ -221,7 +230,7 @@ TEST_F(InstallerToolsTest, ReportHoldsTheZoneListAndTheRelays)
     // A FIFO nobody reads is refused with a box rather than waited on.
     const QString fifo = logDir_.filePath(QStringLiteral("fifo.csv"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const std::size_t boxes = dialogs_.boxes.size();
+    const auto boxes = dialogs_.boxes.size();
     dialogs_.saveChoices.push_back(fifo.toStdString());
     Tools().OnExportReport();
     ASSERT_EQ(dialogs_.boxes.size(), boxes + 1);

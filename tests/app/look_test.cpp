@@ -17,6 +17,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/CConfiguratorApp.h"
+#include "app/SiteTools.h"
 #include "app/ThemeChoice.h"
 #include "ui/ElidingLabel.h"
 #include "ui/GridColors.h"
@@ -175,7 +176,7 @@ TEST_F(LookTest, ThemeChoiceAppliesAtOnceAndIsRemembered)
     EXPECT_EQ(menu->menuAction()->text(), QStringLiteral("&Theme"));
     window_->OnShowLog();
     Settle();
-    QWidget* log = window_->LogWindow();
+    QWidget* log = LogWindow();
     ASSERT_NE(log, nullptr);
 
     struct Step {
@@ -301,7 +302,7 @@ TEST_F(LookTest, LongDescriptionIsCutAndKeepsTheControlsInView)
     // some installers write them: wider than the strip.
     const std::string text = "WAREHOUSE WEST WING: MOTION DETECTOR ON THE MEZZANINE WALL ABOVE DOOR W-14";
     ASSERT_EQ(text.size(), 74u);
-    auto* strip = qobject_cast<zuvo::ui::ElidingLabel*>(window_->DescriptionLabel());
+    auto* strip = qobject_cast<zuvo::ui::ElidingLabel*>(DescriptionLabel());
     ASSERT_NE(strip, nullptr);
     const int width = window_->width();
     const int room = strip->contentsRect().width();
@@ -313,15 +314,13 @@ TEST_F(LookTest, LongDescriptionIsCutAndKeepsTheControlsInView)
 
     EXPECT_EQ(strip->contentsRect().width(), room);
     EXPECT_EQ(window_->width(), width);
-    auto* scroller = window_->findChild<QScrollArea*>(QStringLiteral("clientScroller"));
-    ASSERT_NE(scroller, nullptr);
+    QScrollArea* scroller = Peer::Scroller(*window_);
     EXPECT_EQ(scroller->horizontalScrollBar()->value(), 0);
     const QRect inView = scroller->viewport()->rect();
-    for (const char* name : {"showLog", "learnDevice", "deleteDevice", "deleteAllDevices", "setDescription"}) {
-        auto* button = window_->findChild<QPushButton*>(QLatin1String(name));
-        ASSERT_NE(button, nullptr) << name;
+    for (QPushButton* button : {Peer::ShowLogButton(*window_), Peer::LearnButton(*window_), Peer::DeleteButton(*window_),
+                                Peer::DeleteAllButton(*window_), Peer::DescriptionButton(*window_)}) {
         const QRect at(button->mapTo(scroller->viewport(), QPoint(0, 0)), button->size());
-        EXPECT_TRUE(inView.contains(at)) << name;
+        EXPECT_TRUE(inView.contains(at)) << button->text().toStdString();
     }
     // Every column of both tables, TRBL last, without scrolling.
     for (CMyEditGrid* grid : {Relays(), Devices()}) {
@@ -355,17 +354,27 @@ TEST_F(LookTest, StatusIsShownWholeAtTheDefaultSize)
     Open(true);
     Connect();
     Settle();
-    auto* status = qobject_cast<zuvo::ui::ElidingLabel*>(window_->StatusLabel());
+    auto* status = qobject_cast<zuvo::ui::ElidingLabel*>(StatusLabel());
     ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->ShownText().contains(QChar(0x2026))) << status->ShownText().toStdString();
+    EXPECT_EQ(status->ShownText().simplified(), status->text().simplified());
+
+    // With a site chosen its name takes a line of its own; the line's state is still read whole.
+    zuvo::sites::Site site;
+    site.name = "Harbour warehouse 3";
+    window_->Sites()->Choose(site);
+    Settle();
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("Site: Harbour warehouse 3\n")))
+        << status->text().toStdString();
     EXPECT_FALSE(status->ShownText().contains(QChar(0x2026))) << status->ShownText().toStdString();
     EXPECT_EQ(status->ShownText().simplified(), status->text().simplified());
 
     // A network port's name fits the box, its first characters too.
     window_->Core().OnConnect();
     Settle();
-    window_->PortList()->setEditText(QStringLiteral("tcp://127.0.0.1:47001"));
+    PortBox()->setEditText(QStringLiteral("tcp://127.0.0.1:47001"));
     Settle();
-    QLineEdit* edit = window_->PortList()->lineEdit();
+    QLineEdit* edit = PortBox()->lineEdit();
     EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width())
         << edit->width();
 }
@@ -383,15 +392,14 @@ TEST_F(LookTest, LongPortNameIsCutInTheStatus)
     options.ports = {QString::fromStdString(link)};
     Open(std::move(options));
     const int width = window_->width();
-    auto* status = qobject_cast<zuvo::ui::ElidingLabel*>(window_->StatusLabel());
+    auto* status = qobject_cast<zuvo::ui::ElidingLabel*>(StatusLabel());
     ASSERT_NE(status, nullptr);
     Connect();
     Settle();
 
     ASSERT_NE(status->text().indexOf(QString::fromStdString(link)), -1) << status->text().toStdString();
     EXPECT_EQ(window_->width(), width);
-    auto* scroller = window_->findChild<QScrollArea*>(QStringLiteral("clientScroller"));
-    ASSERT_NE(scroller, nullptr);
+    QScrollArea* scroller = Peer::Scroller(*window_);
     EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
     // The long line flows into the empty first one and is cut there, whole in the tooltip.
     const QStringList shown = status->ShownText().split(QLatin1Char('\n'));

@@ -42,13 +42,16 @@ TEST_F(MainWindowTest, StartsNotConnectedWithDefaults)
     Open(false);
     EXPECT_EQ(window_->windowTitle().toStdString(),
               "ZUVO Receiver Configuration Tool ver. 1.0.24 - New ZUVO Configuration");
-    EXPECT_EQ(window_->ConnectButton()->text(), QStringLiteral("&Connect"));
-    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
-    EXPECT_TRUE(window_->PortList()->isEnabled());
+    EXPECT_EQ(ConnectButton()->text(), QStringLiteral("&Connect"));
+    EXPECT_EQ(StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
+    EXPECT_TRUE(PortBox()->isEnabled());
     EXPECT_FALSE(Devices()->isEnabled());
     EXPECT_FALSE(Relays()->isEnabled());
-    for (const char* name : {"learnDevice", "deleteDevice", "deleteAllDevices", "setDescription", "setConfiguration"})
-        EXPECT_FALSE(window_->findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+    for (QPushButton* button : Peer::Buttons(*window_)) {
+        if (button != ConnectButton() && button != Peer::ShowLogButton(*window_)) {
+            EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+        }
+    }
     EXPECT_EQ(Cell(Devices(), 0, 0), "001");
     EXPECT_EQ(Cell(Devices(), 0, 1), "");
     const char* defaults[] = {"0", "Not Active", "250 sec", "250 min"};
@@ -64,23 +67,23 @@ TEST_F(MainWindowTest, StartsNotConnectedWithDefaults)
 TEST_F(MainWindowTest, ConnectsToSimulatorAndFillsBothTables)
 {
     OpenConnected();
-    EXPECT_EQ(window_->ConnectButton()->text(), QStringLiteral("&Disconnect"));
-    EXPECT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("ver. 1.3")))
-        << window_->StatusLabel()->text().toStdString();
-    EXPECT_TRUE(window_->StatusLabel()->text().contains(window_->SimulatorPort()));
+    EXPECT_EQ(ConnectButton()->text(), QStringLiteral("&Disconnect"));
+    EXPECT_TRUE(StatusLabel()->text().contains(QStringLiteral("ver. 1.3")))
+        << StatusLabel()->text().toStdString();
+    EXPECT_TRUE(StatusLabel()->text().contains(window_->SimulatorPort()));
     EXPECT_TRUE(window_->windowTitle().endsWith(QStringLiteral(" - Configuration from ZUVO")));
     EXPECT_TRUE(Devices()->isEnabled());
     EXPECT_TRUE(Relays()->isEnabled());
-    EXPECT_FALSE(window_->PortList()->isEnabled());
+    EXPECT_FALSE(PortBox()->isEnabled());
     EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
     EXPECT_EQ(Cell(Devices(), 179, 3), "1");
     EXPECT_EQ(Cell(Relays(), 1, 5), "Not Active");
-    EXPECT_EQ(window_->WaitDialog(), nullptr);
+    EXPECT_EQ(WaitDialog(), nullptr);
     EXPECT_EQ(Devices()->Model()->rowCount(), 180);
 
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }));
-    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
+    EXPECT_EQ(StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
     EXPECT_EQ(Cell(Devices(), 0, 1), "");
     EXPECT_FALSE(Devices()->isEnabled());
 }
@@ -101,8 +104,7 @@ TEST_F(MainWindowTest, PositionAndPortAreStoredAndReadBack)
     // A move the program ends before it settles is written as it ends.
     window_->move(150, 160);
     Settle();
-    window_->PortList()->setEditText(QStringLiteral("/dev/ttyTEST7"));
-    window_->OnSelectPort();
+    ChoosePort(QStringLiteral("/dev/ttyTEST7"));
     const QRect frame = window_->frameGeometry();
     window_.reset();
 
@@ -115,7 +117,7 @@ TEST_F(MainWindowTest, PositionAndPortAreStoredAndReadBack)
     EXPECT_EQ(window_->frameGeometry().topLeft(), frame.topLeft());
     // The stored port is shown even when the system does not list it: the
     // list shows what Connect opens.
-    EXPECT_EQ(window_->PortList()->currentText(), QStringLiteral("/dev/ttyTEST7"));
+    EXPECT_EQ(PortBox()->currentText(), QStringLiteral("/dev/ttyTEST7"));
     EXPECT_EQ(window_->Core().Port(), "/dev/ttyTEST7");
 }
 
@@ -128,8 +130,7 @@ TEST_F(MainWindowTest, SimulatorPortIsNeverStored)
     const QString simulated = window_->SimulatorPort();
     ASSERT_FALSE(simulated.isEmpty());
     // Picked again from the list: used, but not remembered.
-    window_->PortList()->setCurrentIndex(window_->PortList()->findText(simulated));
-    window_->OnSelectPort();
+    ChoosePort(simulated);
     EXPECT_EQ(window_->Core().Port(), simulated.toStdString());
     settings->sync();
     EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), QStringLiteral("/dev/ttyKEEP"));
@@ -150,17 +151,17 @@ TEST_F(MainWindowTest, PortNamedAtStartIsUsedAndStoredOnlyOnceConnected)
     options.ports = {QStringLiteral("/dev/ttyFIRST"), named};
     Open(std::move(options));
     // The last one named is what the list shows and what Connect opens.
-    EXPECT_EQ(window_->PortList()->currentText(), named);
+    EXPECT_EQ(PortBox()->currentText(), named);
     EXPECT_EQ(window_->Core().Port(), named.toStdString());
-    EXPECT_NE(window_->PortList()->findText(QStringLiteral("/dev/ttyFIRST")), -1);
-    EXPECT_TRUE(window_->PortList()->toolTip().startsWith(named)) << window_->PortList()->toolTip().toStdString();
+    EXPECT_NE(PortBox()->findText(QStringLiteral("/dev/ttyFIRST")), -1);
+    EXPECT_TRUE(PortBox()->toolTip().startsWith(named)) << PortBox()->toolTip().toStdString();
     settings->sync();
     EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), QStringLiteral("/dev/ttyKEEP"));
 
     Connect();
     settings->sync();
     EXPECT_EQ(settings->value(QStringLiteral("Settings/RS232 port")).toString(), named);
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }));
     window_.reset();
 }
@@ -168,10 +169,13 @@ TEST_F(MainWindowTest, PortNamedAtStartIsUsedAndStoredOnlyOnceConnected)
 TEST_F(MainWindowTest, PortBoxHoldsADevicePath)
 {
     Open(false);
-    PortComboBox* box = window_->PortList();
+    PortComboBox* box = PortBox();
     const int text = box->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB9"));
     // The edit field, not the whole box, must hold the path.
     EXPECT_GE(box->lineEdit()->width(), text) << box->width();
+    // Empty, it shows its hint of what may be typed whole (the edit's own margins aside).
+    const int hint = box->fontMetrics().horizontalAdvance(box->lineEdit()->placeholderText());
+    EXPECT_GE(box->lineEdit()->contentsRect().width() - 4, hint) << box->lineEdit()->placeholderText().toStdString();
     box->setEditText(QStringLiteral("ttyUSB9"));
     EXPECT_EQ(box->toolTip().section(QLatin1Char('\n'), 0, 0), QStringLiteral("/dev/ttyUSB9"));
 }
@@ -179,23 +183,23 @@ TEST_F(MainWindowTest, PortBoxHoldsADevicePath)
 TEST_F(MainWindowTest, BoxesOpenAboveTheWaitDialog)
 {
     Open(false);
-    window_->OpenWaitDialog("Please wait...");
-    QPointer<QWidget> wait = window_->WaitDialog();
+    window_->Host().OpenWaitDialog("Please wait...");
+    QPointer<QWidget> wait = WaitDialog();
     ASSERT_TRUE(wait);
     ASSERT_TRUE(wait->isVisible());
     // What the user sees while each box is open: nothing kept on top over it.
     std::vector<bool> waitShown;
     dialogs_.onBox = [&](const zuvo::test::Box&) { waitShown.push_back(wait && wait->isVisible()); };
-    window_->ShowMessage("The serial port is gone.", "Error!", zuvo::Buttons::Ok, zuvo::Icon::Error);
-    window_->ShowMessage("Send anyway?", "Question", zuvo::Buttons::YesNo, zuvo::Icon::Question);
+    window_->Host().ShowMessage("The serial port is gone.", "Error!", zuvo::Buttons::Ok, zuvo::Icon::Error);
+    window_->Host().ShowMessage("Send anyway?", "Question", zuvo::Buttons::YesNo, zuvo::Icon::Question);
     EXPECT_EQ(waitShown, (std::vector<bool>{false, false}));
     // The exchange goes on: its dialog is back once the boxes are answered.
     EXPECT_TRUE(wait && wait->isVisible());
 
     // A box during which the exchange ends does not bring its dialog back.
-    dialogs_.onBox = [this](const zuvo::test::Box&) { window_->CloseWaitDialog(); };
-    window_->ShowMessage("Done.", "", zuvo::Buttons::Ok, zuvo::Icon::Information);
-    EXPECT_EQ(window_->WaitDialog(), nullptr);
+    dialogs_.onBox = [this](const zuvo::test::Box&) { window_->Host().CloseWaitDialog(); };
+    window_->Host().ShowMessage("Done.", "", zuvo::Buttons::Ok, zuvo::Icon::Information);
+    EXPECT_EQ(WaitDialog(), nullptr);
     dialogs_.onBox = nullptr;
 }
 
@@ -236,7 +240,7 @@ TEST_F(MainWindowTest, ClosingWithUnsentChangesAsks)
 TEST_F(MainWindowTest, EscapeNeverClosesTheProgram)
 {
     Open(false);
-    PortComboBox* port = window_->PortList();
+    PortComboBox* port = PortBox();
     port->showPopup();
     QAbstractItemView* list = port->view();
     ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }, 5000));
@@ -245,7 +249,7 @@ TEST_F(MainWindowTest, EscapeNeverClosesTheProgram)
     EXPECT_TRUE(window_->isVisible());
 
     const std::pair<const char*, QWidget*> places[] = {
-        {"port box", port->lineEdit()}, {"connect button", window_->ConnectButton()},
+        {"port box", port->lineEdit()}, {"connect button", ConnectButton()},
         {"device table", Devices()},    {"relay table", Relays()},
     };
     for (const auto& [name, widget] : places) {
@@ -322,18 +326,17 @@ void ExpectOwnKeys(const QList<QAction*>& actions, const QString& where, QSet<QC
 TEST_F(MainWindowTest, EveryMenuItemAndButtonHasItsAccessKeyAndTooltip)
 {
     Open(false);
-    auto* bar = window_->findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
+    QMenuBar* bar = Peer::MenuBar(*window_);
     ExpectOwnKeys(bar->actions(), QStringLiteral("menu bar"));
     QSet<QChar> used;
     for (QAction* menu : bar->actions())
         used.insert(AccessKey(menu->text()));
     // Connect and Disconnect share the button; Learn and Stop Learning too.
     used.insert(QLatin1Char('d'));
-    for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+    for (QPushButton* button : Peer::Buttons(*window_)) {
         const QChar key = AccessKey(button->text());
         EXPECT_FALSE(key.isNull()) << button->objectName().toStdString();
-        if (button != window_->ConnectButton()) {
+        if (button != ConnectButton()) {
             EXPECT_FALSE(used.contains(key)) << button->text().toStdString();
             used.insert(key);
         }
@@ -350,7 +353,7 @@ TEST_F(MainWindowTest, CommandsHaveShortcuts)
     Open(false);
     std::map<QString, QKeySequence> shortcuts;
     QSet<QKeySequence> seen;
-    for (QAction* action : window_->findChildren<QAction*>()) {
+    for (QAction* action : Peer::MenuActions(*window_)) {
         QString text = action->text();
         text.remove(QLatin1Char('&'));
         if (!action->shortcut().isEmpty()) {
@@ -395,15 +398,15 @@ TEST_F(MainWindowTest, ShowLogBringsTheOpenWindowBack)
 {
     Open(false);
     window_->OnShowLog();
-    QPointer<QWidget> first = window_->LogWindow();
+    QPointer<QWidget> first = LogWindow();
     ASSERT_TRUE(first);
     window_->OnShowLog();
-    EXPECT_EQ(window_->LogWindow(), first.data());
+    EXPECT_EQ(LogWindow(), first.data());
     first->close();
     Settle();
     window_->OnShowLog();
-    EXPECT_TRUE(window_->LogWindow());
-    EXPECT_TRUE(window_->LogWindow()->isVisible());
+    EXPECT_TRUE(LogWindow());
+    EXPECT_TRUE(LogWindow()->isVisible());
 }
 
 TEST(SingleInstance, SecondStartRaisesTheFirstOrReportsIt)

@@ -32,25 +32,26 @@ TEST_F(NetworkPortWindowTest, TypedUrlConnectsAndIsRememberedAmongRecentPorts)
     const QString url = QString::fromStdString(server.Url());
 
     Open(false);
-    QLineEdit* edit = window_->PortList()->lineEdit();
+    QLineEdit* edit = PortBox()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, url);
     // Shown as it is, not as a device under /dev.
-    EXPECT_EQ(window_->PortList()->toolTip().section(QLatin1Char('\n'), 0, 0), url);
+    EXPECT_EQ(PortBox()->toolTip().section(QLatin1Char('\n'), 0, 0), url);
     Connect();
-    EXPECT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("Connected via ") + url))
-        << window_->StatusLabel()->text().toStdString();
+    EXPECT_TRUE(StatusLabel()->text().contains(QStringLiteral("Connected via ") + url))
+        << StatusLabel()->text().toStdString();
     EXPECT_NE(Cell(Devices(), 0, 1), "000000") << "the demo devices were read";
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }));
     window_.reset();
 
     // Next start: selected again, and in the list among the recent ports.
     Open(false);
-    EXPECT_EQ(window_->PortList()->currentText(), url);
+    EXPECT_EQ(PortBox()->currentText(), url);
     EXPECT_EQ(window_->Core().Port(), server.Url());
-    window_->RefreshPortList();
-    EXPECT_NE(window_->PortList()->findText(url), -1);
+    PortBox()->showPopup();
+    PortBox()->hidePopup();
+    EXPECT_NE(PortBox()->findText(url), -1);
     EXPECT_EQ(CConfiguratorApp::Settings()->value(QStringLiteral("Settings/Recent ports")).toStringList(),
               QStringList{url});
 }

@@ -29,7 +29,6 @@ protected:
         Settle();
     }
 
-    bool Enabled(const char* name) const { return window_->findChild<QPushButton*>(QLatin1String(name))->isEnabled(); }
 
     QTemporaryDir dir_;
     QString path_;
@@ -37,14 +36,15 @@ protected:
 
 TEST_F(OfflineEditingTest, FileOpenedWithoutAReceiverIsEditedUnderTheRulesAndSaved)
 {
-    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nEditing site.zuvo without a receiver"));
+    EXPECT_EQ(StatusLabel()->text(), QStringLiteral("\nEditing site.zuvo without a receiver"));
     EXPECT_TRUE(Devices()->isEnabled());
     EXPECT_TRUE(Relays()->isEnabled());
-    for (const char* name : {"deleteDevice", "deleteAllDevices", "setDescription"})
-        EXPECT_TRUE(Enabled(name)) << name;
+    for (QPushButton* button :
+         {Peer::DeleteButton(*window_), Peer::DeleteAllButton(*window_), Peer::DescriptionButton(*window_)})
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
     // What talks to the receiver waits for one.
-    for (const char* name : {"learnDevice", "setConfiguration"})
-        EXPECT_FALSE(Enabled(name)) << name;
+    for (QPushButton* button : {Peer::LearnButton(*window_), Peer::SendButton(*window_)})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
 
     // Typed as with a receiver: corrected, and the place made active.
     ClickCell(Devices(), 1, 1);
@@ -79,7 +79,7 @@ TEST_F(OfflineEditingTest, NewIsEditableWithoutAReceiver)
     QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
     Settle();
     EXPECT_TRUE(Devices()->isEnabled());
-    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nEditing New ZUVO Configuration without a receiver"));
+    EXPECT_EQ(StatusLabel()->text(), QStringLiteral("\nEditing New ZUVO Configuration without a receiver"));
     EXPECT_EQ(Cell(Devices(), 0, 1), "000000");
 }
 
@@ -91,7 +91,7 @@ TEST_F(OfflineEditingTest, ConnectingAsksWhetherToSendTheEdits)
     dialogs_.boxes.clear();
     // Yes: the edits go to the receiver instead of giving way to its configuration.
     dialogs_.answers.push_back(Answer::Yes);
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     ASSERT_TRUE(WaitUntil([this] {
         auto& core = window_->Core();
         return core.IsConnected() && !core.IsWaitDialogOpen() && !core.IsSending();
@@ -103,9 +103,9 @@ TEST_F(OfflineEditingTest, ConnectingAsksWhetherToSendTheEdits)
     EXPECT_FALSE(window_->Core().IsChanged());
     EXPECT_EQ(Cell(Devices(), 1, 1), "0012AB");
     EXPECT_TRUE(window_->windowTitle().endsWith(path_));
-    EXPECT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("\nConnected via")));
+    EXPECT_TRUE(StatusLabel()->text().contains(QStringLiteral("\nConnected via")));
     // Disconnected again, the device table is blank and takes no edits.
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     Settle();
     EXPECT_FALSE(Devices()->isEnabled());
     EXPECT_EQ(Cell(Devices(), 1, 1), "");

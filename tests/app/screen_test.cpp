@@ -81,9 +81,8 @@ protected:
     void ExpectControlsWhole() const
     {
         const QRect inside = window_->rect();
-        for (QWidget* control : window_->findChildren<QWidget*>()) {
-            if (!control->isVisibleTo(window_.get()) || control->isWindow() ||
-                control->parentWidget() != window_->findChild<QWidget*>(QStringLiteral("client")))
+        for (QWidget* control : Peer::Controls(*window_)) {
+            if (!control->isVisibleTo(window_.get()))
                 continue;
             const QRect area(control->mapTo(window_.get(), QPoint(0, 0)), control->size());
             EXPECT_TRUE(inside.contains(area)) << control->objectName().toStdString() << " at "
@@ -147,9 +146,9 @@ TEST_F(OnOneScreen, DISABLED_MainAndLogWindowsFitWholeAndResize)
 
     // The log window: designed size, fitted.
     window_->OnShowLog();
-    ASSERT_TRUE(window_->LogWindow());
+    ASSERT_TRUE(LogWindow());
     Settle();
-    ExpectOnScreen(window_->LogWindow(), "log window");
+    ExpectOnScreen(LogWindow(), "log window");
     window_.reset();
 
     // Places and sizes stored on a larger screen, or left of and above this one.
@@ -179,9 +178,9 @@ TEST_F(OnOneScreen, DISABLED_MainAndLogWindowsFitWholeAndResize)
         ExpectOnScreen(window_.get(), "main window");
         ExpectControlsWhole();
         window_->OnShowLog();
-        ASSERT_TRUE(window_->LogWindow());
+        ASSERT_TRUE(LogWindow());
         Settle();
-        ExpectOnScreen(window_->LogWindow(), "log window");
+        ExpectOnScreen(LogWindow(), "log window");
         window_.reset();
     }
 }

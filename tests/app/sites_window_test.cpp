@@ -94,7 +94,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     Settle();
     const std::string shown = "Site: " + kSite;
     EXPECT_NE(window_->windowTitle().toStdString().find(shown), std::string::npos);
-    EXPECT_NE(window_->StatusLabel()->text().toStdString().find(shown), std::string::npos);
+    EXPECT_NE(StatusLabel()->text().toStdString().find(shown), std::string::npos);
 
     // A read-out is kept as it stands in the tables, with the receiver's version.
     Connect();
@@ -123,7 +123,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
 
     // Sent and read back the same: kept as a "write".
     dialogs_.answers.push_back(Answer::Yes);
-    window_->findChild<QPushButton*>(QStringLiteral("setConfiguration"))->click();
+    Peer::SendButton(*window_)->click();
     ASSERT_TRUE(WaitUntil([&] { return dialog->HistoryTable()->rowCount() == 3; }));
     EXPECT_EQ(HistoryKinds(dialog), (std::vector<std::string>{"write", "import", "read"}));
 

@@ -51,8 +51,8 @@ protected:
         QTest::keyClick(window_.get(), key, modifiers);
         Settle();
     }
-    QString UndoText() const { return window_->UndoAction()->text(); }
-    QString RedoText() const { return window_->RedoAction()->text(); }
+    QString UndoText() const { return UndoAction()->text(); }
+    QString RedoText() const { return RedoAction()->text(); }
     bool Starred() const { return window_->windowTitle().contains(QLatin1Char('*')); }
     zuvo::CellAnswer Commit(int row, int output, const char* text)
     {
@@ -68,12 +68,12 @@ protected:
 TEST_F(UndoTest, AFieldEditIsOneStepUndoneAndRedoneByItsKeys)
 {
     OpenFile();
-    EXPECT_FALSE(window_->UndoAction()->isEnabled());
-    EXPECT_FALSE(window_->RedoAction()->isEnabled());
+    EXPECT_FALSE(UndoAction()->isEnabled());
+    EXPECT_FALSE(RedoAction()->isEnabled());
     EXPECT_EQ(Commit(MomentaryTime, 2, "10"), zuvo::CellAnswer::Apply);
     ASSERT_EQ(Cell(Relays(), MomentaryTime, Output(2)), "10 sec");
     EXPECT_EQ(UndoText(), QStringLiteral("&Undo: R3 momentary time 10 sec"));
-    EXPECT_TRUE(window_->UndoAction()->isEnabled());
+    EXPECT_TRUE(UndoAction()->isEnabled());
 
     Key(Qt::Key_Z);
     EXPECT_EQ(Cell(Relays(), MomentaryTime, Output(2)), "5 sec");
@@ -88,8 +88,8 @@ TEST_F(UndoTest, AFieldEditIsOneStepUndoneAndRedoneByItsKeys)
     // A new edit after an undo drops what could be redone.
     Key(Qt::Key_Z);
     EXPECT_EQ(Commit(MomentaryTime, 2, "20"), zuvo::CellAnswer::Apply);
-    EXPECT_FALSE(window_->RedoAction()->isEnabled());
-    EXPECT_EQ(window_->History()->Stack()->count(), 1);
+    EXPECT_FALSE(RedoAction()->isEnabled());
+    EXPECT_EQ(History()->Stack()->count(), 1);
 }
 
 TEST_F(UndoTest, ARelayModeThatReleasedDevicesGivesThemBackInOneUndo)
@@ -101,9 +101,9 @@ TEST_F(UndoTest, ARelayModeThatReleasedDevicesGivesThemBackInOneUndo)
     for (int row = 0; row < 3; ++row)
         ASSERT_EQ(Cell(Devices(), row, R3), "0") << row;
     EXPECT_EQ(UndoText(), QStringLiteral("&Undo: R3 mode Trouble"));
-    EXPECT_EQ(window_->History()->Stack()->count(), 1);
+    EXPECT_EQ(History()->Stack()->count(), 1);
 
-    window_->UndoAction()->trigger();
+    UndoAction()->trigger();
     Settle();
     EXPECT_EQ(Cell(Relays(), RelayMode, Output(2)), "Toggle");
     for (int row = 0; row < 3; ++row) {
@@ -114,7 +114,7 @@ TEST_F(UndoTest, ARelayModeThatReleasedDevicesGivesThemBackInOneUndo)
     EXPECT_FALSE(Starred());
     EXPECT_FALSE(window_->Core().IsUnsaved());
 
-    window_->RedoAction()->trigger();
+    RedoAction()->trigger();
     Settle();
     EXPECT_EQ(Cell(Relays(), RelayMode, Output(2)), "Trouble");
     EXPECT_EQ(Cell(Devices(), 1, R3), "0");
@@ -149,8 +149,8 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateClearsTheMarkAndOnlyThere)
     // Another configuration: nothing of the old one can be undone.
     dialogs_.openChoices.push_back(path_.toStdString());
     Key(Qt::Key_O);
-    EXPECT_FALSE(window_->UndoAction()->isEnabled());
-    EXPECT_EQ(window_->History()->Stack()->count(), 0);
+    EXPECT_FALSE(UndoAction()->isEnabled());
+    EXPECT_EQ(History()->Stack()->count(), 0);
 }
 
 TEST_F(UndoTest, ALearnAndADeleteAreStepsAndUndoBackToTheSentStateLeavesNothingUnsent)
@@ -168,7 +168,7 @@ TEST_F(UndoTest, ALearnAndADeleteAreStepsAndUndoBackToTheSentStateLeavesNothingU
                                                                             {0x03, 0x12, 0xA4, 0xF0}));
     });
     poke.start(5);
-    window_->findChild<QPushButton*>(QStringLiteral("learnDevice"))->click();
+    Peer::LearnButton(*window_)->click();
     ASSERT_TRUE(WaitUntil([&core] { return core.LearningPlace() == -1 && !core.IsWaitDialogOpen(); }));
     poke.stop();
     Settle();
@@ -177,7 +177,7 @@ TEST_F(UndoTest, ALearnAndADeleteAreStepsAndUndoBackToTheSentStateLeavesNothingU
     EXPECT_TRUE(core.IsChanged());
 
     dialogs_.answers.push_back(Answer::Yes);
-    window_->findChild<QPushButton*>(QStringLiteral("deleteDevice"))->click();
+    Peer::DeleteButton(*window_)->click();
     Settle();
     EXPECT_EQ(Cell(Devices(), 4, Id), "000000");
     EXPECT_EQ(UndoText(), QStringLiteral("&Undo: Delete device in place 005"));

@@ -56,10 +56,10 @@ TEST_F(WorkKeptTest, APulledReceiverIsToldOnceAndTheTablesStay)
     ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }, 10000));
     Settle();
     EXPECT_EQ(BoxesContaining(kLost), 1u);
-    EXPECT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("connection was lost")))
-        << window_->StatusLabel()->text().toStdString();
-    EXPECT_FALSE(window_->StatusLabel()->text().contains(QStringLiteral("ver.")));
-    EXPECT_EQ(window_->ConnectButton()->text(), QStringLiteral("&Connect"));
+    EXPECT_TRUE(StatusLabel()->text().contains(QStringLiteral("connection was lost")))
+        << StatusLabel()->text().toStdString();
+    EXPECT_FALSE(StatusLabel()->text().contains(QStringLiteral("ver.")));
+    EXPECT_EQ(ConnectButton()->text(), QStringLiteral("&Connect"));
     EXPECT_EQ(Cell(Devices(), 3, zuvo::ui::devcol::Id), "31ABCD");
     EXPECT_TRUE(window_->Core().IsChanged());
 }
@@ -98,7 +98,7 @@ TEST_F(WorkKeptTest, UnsavedEditsMarkTheTitleAndAreOfferedForSaving)
     // Disconnect asks about sending, then about saving; Cancel there keeps
     // the line and the edits.
     dialogs_.answers = {zuvo::Answer::No, zuvo::Answer::Cancel};
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     Settle();
     ASSERT_EQ(dialogs_.boxes.size(), 2u);
     EXPECT_EQ(dialogs_.boxes[0].text, zuvo::kChangedQuestion);
@@ -111,7 +111,7 @@ TEST_F(WorkKeptTest, UnsavedEditsMarkTheTitleAndAreOfferedForSaving)
     const QString file = logDir_.path() + QStringLiteral("/kept.zuvo");
     dialogs_.answers = {zuvo::Answer::No, zuvo::Answer::Yes};
     dialogs_.saveChoices = {file.toStdString()};
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -163,19 +163,19 @@ TEST_F(WorkKeptTest, ALaterErrorReplacesTheLostLineInTheStatus)
     const std::string lost = dialogs_.boxes.back().text;
     EXPECT_NE(lost.find("Connect again when the receiver is back."), std::string::npos) << lost;
     EXPECT_EQ(lost.find("disconnect"), std::string::npos) << lost;
-    ASSERT_TRUE(window_->StatusLabel()->text().contains(QStringLiteral("(the connection was lost)")));
+    ASSERT_TRUE(StatusLabel()->text().contains(QStringLiteral("(the connection was lost)")));
 
     // Connect again while the receiver is still away: its error replaces the
     // note. Its terminal's name may already belong to another test's
     // receiver, so a path that never holds one stands for it.
-    window_->PortList()->setEditText(port + QStringLiteral("-gone"));
+    PortBox()->setEditText(port + QStringLiteral("-gone"));
     const std::size_t boxes = dialogs_.boxes.size();
-    window_->ConnectButton()->click();
+    ConnectButton()->click();
     Settle();
     EXPECT_FALSE(window_->Core().IsConnected());
     ASSERT_GT(dialogs_.boxes.size(), boxes);
     EXPECT_EQ(dialogs_.boxes.back().caption, "Error!");
-    EXPECT_EQ(window_->StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
+    EXPECT_EQ(StatusLabel()->text(), QStringLiteral("\nZUVO not connected..."));
 }
 
 }  // namespace

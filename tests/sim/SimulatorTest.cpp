@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "LinkSupport.h"
 #include "config/ConfigFile.h"
 #include "config/Tables.h"
+#include "sim/BackgroundSaver.h"
 #include "sim/ConfigStore.h"
 #include "sim/Receiver.h"
 
@@ -287,9 +290,52 @@ TEST_F(SimulatorTest, StateFileFollowsTheConfigurationAndKeepsDescriptions)
     EXPECT_THAT(missing.text, HasSubstr("h3_no_such_dir"));
     receiver->SetStatePath(::testing::TempDir() + "h3_no_such_dir/state.zuvo");
     receiver->SetConfig(SampleConfig());
+    ASSERT_TRUE(receiver->WaitFor([](const sim::Counters& c) { return c.configChanges >= 3; }, 5000));
     EXPECT_THAT(receiver->StateError(), HasSubstr("h3_no_such_dir"));
     std::remove(start.c_str());
     std::remove(state.c_str());
+}
+
+// A slow write of the state file holds up nothing: what is posted meanwhile
+// waits, only the latest of it is written, and that write counts every
+// change it covers.
+TEST(SimulatorParts, StateWritesKeepOnlyTheLatestWhileOneIsUnderWay)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool firstStarted = false;
+    bool release = false;
+    std::vector<int> ran;
+    std::vector<unsigned> covered;
+    sim::BackgroundSaver saver([&](const zuvo::Status&, unsigned changes) {
+        std::lock_guard lock(m);
+        covered.push_back(changes);
+    });
+    const auto job = [&](int n) {
+        return [&, n] {
+            std::unique_lock lock(m);
+            ran.push_back(n);
+            firstStarted = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+            return zuvo::Status::Done();
+        };
+    };
+    saver.Post(job(1));
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return firstStarted; });
+    }
+    saver.Post(job(2));
+    saver.Post(job(3));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    saver.Flush();
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+    EXPECT_EQ(covered, (std::vector<unsigned>{1, 2}));
 }
 
 TEST(SimulatorParts, VersionTexts)

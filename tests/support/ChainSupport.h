@@ -23,6 +23,10 @@
 
 namespace zuvo::test {
 
+// The box a reply that never came gives.
+constexpr const char* kCommunicationProblem =
+    "Communication problem! Please check you connection and try to reconnect...";
+
 // A core as the window starts it, logging into dir and set to port, not yet
 // connected; the line's pauses short unless the test needs the programs' own.
 inline std::unique_ptr<Configurator> StartedCore(Host& host, const ScratchDir& dir, const std::string& port,

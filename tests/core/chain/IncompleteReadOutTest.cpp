@@ -16,8 +16,6 @@
 namespace zuvo::test {
 namespace {
 
-constexpr const char* kCommunicationProblem =
-    "Communication problem! Please check you connection and try to reconnect...";
 
 // A whole reply to each request; every place of list L holds device 0x2L0001.
 std::vector<std::uint8_t> WholeReply(const RFMSG& request)

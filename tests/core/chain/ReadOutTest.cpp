@@ -21,8 +21,6 @@
 namespace zuvo::test {
 namespace {
 
-constexpr const char* kCommunicationProblem =
-    "Communication problem! Please check you connection and try to reconnect...";
 
 // Device row texts "ID" .. "Supervision" that an entry stands for.
 std::vector<std::string> RowTexts(std::uint32_t value)

@@ -20,8 +20,6 @@
 namespace zuvo::test {
 namespace {
 
-constexpr const char* kCommunicationProblem =
-    "Communication problem! Please check you connection and try to reconnect...";
 
 std::string ReadFile(const std::string& path)
 {
@@ -124,8 +122,9 @@ TEST_F(ConnectionTest, MissingOrBrokenModuleFileIsReportedAndNothingStaysLoaded)
         } else {
             EXPECT_EQ(host.boxes[0].text, c.message);
         }
-        EXPECT_EQ(host.boxes[0].caption, "");
-        EXPECT_EQ(host.boxes[0].icon, Icon::None);
+        // A failure like any other: its caption and its icon.
+        EXPECT_EQ(host.boxes[0].caption, "Error!");
+        EXPECT_EQ(host.boxes[0].icon, Icon::Error);
         EXPECT_FALSE(ConfiguratorTestPeer::IsModuleLoaded(*core));
         EXPECT_FALSE(core->IsConnected());
         EXPECT_EQ(core->StatusText(), "\nZUVO not connected...");
