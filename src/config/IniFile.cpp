@@ -343,7 +343,7 @@ std::optional<std::string> IniFile::KeyLine(std::string_view section, std::strin
     return std::nullopt;
 }
 
-bool IniFile::IsSpaceOrTab() const
+bool IniFile::IsBlank() const
 {
     return text_.find_first_not_of(" \t\r\n") == std::string::npos && newSections_.empty() && added_.empty() &&
            replaced_.empty();
