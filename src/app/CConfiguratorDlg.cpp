@@ -244,7 +244,7 @@ void CConfiguratorDlg::ConnectSignals()
     auto onSend = [this] {
         Forward([this] {
             if (tools_->SetConfiguration())
-                sites_->AfterSend();
+                sites_->AfterSend(tools_->VerifyAfterSending());
         });
     };
     connect(setConfigurationButton_, &QPushButton::clicked, this, onSend);
@@ -278,6 +278,9 @@ void CConfiguratorDlg::OnConnectCommand()
         if (!core->IsConnected() && ports_->Text() != selectedPort_)
             OnPortChosen(ports_->Text());
         const bool wasConnected = core->IsConnected();
+        // A chosen site's receiver is reached at its own port.
+        if (!wasConnected && !sites_->MayConnectThrough(selectedPort_.toStdString()))
+            return;
         core->OnConnect();
         if (core->IsConnected())
             StorePort(selectedPort_);

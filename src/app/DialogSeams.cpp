@@ -47,8 +47,6 @@ std::string BoxCaption(const std::string& caption, Icon icon)
     return caption.empty() ? QGuiApplication::applicationDisplayName().toStdString() : caption;
 }
 
-namespace {
-
 // The icon says what kind of box it is; a screen reader says it in words.
 void NameIcon(QMessageBox& box)
 {
@@ -63,6 +61,8 @@ void NameIcon(QMessageBox& box)
     case QMessageBox::NoIcon: break;
     }
 }
+
+namespace {
 
 }  // namespace
 

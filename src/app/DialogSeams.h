@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/ReportLayout.h"
+#include "app/SitePortQuestion.h"
 #include "core/Host.h"
 
+class QMessageBox;
 class QPrinter;
 class QWidget;
 
@@ -65,6 +67,17 @@ public:
     // Shows the HTML file at path in the desktop's browser; false when it
     // could not be handed over. A script opens nothing.
     virtual bool OpenManual(QWidget* /*parent*/, const QString& /*path*/) { return false; }
+    // Connecting through another port than the chosen site's (SitePortQuestion.h).
+    // A script answers it as a question: Yes the port for the site, No
+    // without the site, Cancel.
+    virtual SitePortAnswer AskSitePort(QWidget* parent, const std::string& text, bool mayRecord)
+    {
+        switch (ShowMessage(parent, text, "Site", Buttons::YesNoCancel, Icon::Question)) {
+        case Answer::Yes: return mayRecord ? SitePortAnswer::UseForSite : SitePortAnswer::WithoutSite;
+        case Answer::No: return SitePortAnswer::WithoutSite;
+        default: return SitePortAnswer::Cancel;
+        }
+    }
 };
 
 // Message boxes kept on top, the file dialogs and the description dialog.
@@ -82,6 +95,7 @@ public:
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
     bool AskToRestore(QWidget* parent, const std::string& text) override;
     bool OpenManual(QWidget* parent, const QString& path) override;
+    SitePortAnswer AskSitePort(QWidget* parent, const std::string& text, bool mayRecord) override;
 };
 
 // A file chosen before the open command runs (named on the command line):
@@ -110,6 +124,10 @@ public:
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override { return next_.SetUpPrinter(parent, printer); }
     bool AskToRestore(QWidget* parent, const std::string& text) override { return next_.AskToRestore(parent, text); }
     bool OpenManual(QWidget* parent, const QString& path) override { return next_.OpenManual(parent, path); }
+    SitePortAnswer AskSitePort(QWidget* parent, const std::string& text, bool mayRecord) override
+    {
+        return next_.AskSitePort(parent, text, mayRecord);
+    }
 
 private:
     UserDialogs& next_;
@@ -122,6 +140,9 @@ std::string BoxCaption(const std::string& caption, Icon icon);
 
 // The answer of a box closed without pressing a button.
 Answer DismissedAnswer(Buttons buttons);
+
+// The box's icon named for a screen reader by the kind of box.
+void NameIcon(QMessageBox& box);
 
 // The modeless wait window, owned by owner; shown on return.
 QWidget* CreateWaitDialog(QWidget* owner, const std::string& text);

@@ -237,8 +237,8 @@ std::optional<ReportContent> InstallerTools::ReportFor(const QString& command)
         return std::nullopt;
     RememberReportDetails(*details);
     Configurator& core = window_.Core();
-    return MakeReportContent(core.CurrentConfiguration(), QString::fromStdString(core.ConfigurationName()),
-                             *details);
+    return MakeReportContent(core.CurrentConfiguration(), QString::fromStdString(window_.Sites()->DocumentName()),
+                             *details, window_.Sites()->Origin());
 }
 
 void InstallerTools::OnExportReport()

@@ -1,5 +1,6 @@
 #include "app/ReportLayout.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -271,6 +272,7 @@ private:
         add("Installer:", d.installer);
         add("Date:", d.date.isValid() ? d.date.toString(Qt::ISODate) : QString());
         add("Configuration:", content_.configuration);
+        add("Content:", OriginText(content_.origin));
         add("Receiver:", content_.version ? QString::fromStdString(VersionText(*content_.version)) : QString());
 
         double labelWidth = 0;
@@ -341,10 +343,42 @@ QString PageText(int page, int pages)
     return QStringLiteral("page %1 of %2").arg(page).arg(pages);
 }
 
-ReportContent MakeReportContent(const Configuration& config, const QString& name, const ReportDetails& details)
+QString OriginText(const ContentOrigin& origin)
+{
+    using Kind = ContentOrigin::Kind;
+    const auto text = [](const std::string& s) { return QString::fromStdString(s); };
+    const QDateTime time = QDateTime::fromString(text(origin.time), Qt::ISODate);
+    const QString when = time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : text(origin.time);
+    switch (origin.kind) {
+    case Kind::Receiver: {
+        QString said = origin.sent ? QStringLiteral("sent to the receiver at %1 on %2, %3")
+                                         .arg(text(origin.port), when,
+                                              origin.verified ? QStringLiteral("read back and verified")
+                                                              : QStringLiteral("not verified"))
+                                   : QStringLiteral("read from the receiver at %1 on %2").arg(text(origin.port), when);
+        if (origin.edited)
+            said += QStringLiteral("; edited since: the edits are not on the receiver");
+        return said;
+    }
+    case Kind::File:
+        return QStringLiteral("from the file %1").arg(text(origin.path)) +
+               (origin.edited ? QStringLiteral("; edited since: the edits are not saved in it") : QString());
+    case Kind::Snapshot:
+        return QStringLiteral("snapshot %1 of site %2").arg(origin.number).arg(text(origin.site)) +
+               (origin.edited ? QStringLiteral("; edited since it was opened") : QString());
+    case Kind::New:
+        break;
+    }
+    return QStringLiteral("a new configuration: not read from a receiver, not from a file");
+}
+
+ReportContent MakeReportContent(const Configuration& config, const QString& name, const ReportDetails& details,
+                                const ContentOrigin& origin)
 {
     ReportContent content;
-    content.configuration = QFileInfo(name).fileName();
+    // A snapshot's name is no path, whatever its site's name holds.
+    content.configuration = origin.kind == ContentOrigin::Kind::Snapshot ? name : QFileInfo(name).fileName();
+    content.origin = origin;
     content.details = details;
     content.version = config.version;
     content.zones = ZoneList(config);

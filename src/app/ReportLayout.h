@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/Configuration.h"
+#include "report/Origin.h"
 #include "report/ZoneList.h"
 
 class QPaintDevice;
@@ -31,6 +32,7 @@ struct ReportDetails {
 // Everything a report shows, as data.
 struct ReportContent {
     QString configuration;  // the configuration's name as the title shows it
+    ContentOrigin origin;   // where it stands: on the receiver, in a file, a snapshot
     ReportDetails details;
     std::optional<ReceiverVersion> version;
     std::vector<Zone> zones;
@@ -39,7 +41,11 @@ struct ReportContent {
 
 // name: the configuration's name; a file's folder is left out (it says
 // nothing to the customer).
-ReportContent MakeReportContent(const Configuration& config, const QString& name, const ReportDetails& details);
+ReportContent MakeReportContent(const Configuration& config, const QString& name, const ReportDetails& details,
+                                const ContentOrigin& origin = {});
+
+// The title block's words for where the content stands, times in local time.
+QString OriginText(const ContentOrigin& origin);
 
 // Where each piece goes, in the device's pixels from the top left corner of
 // its printable area.

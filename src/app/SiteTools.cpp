@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "app/CConfiguratorDlg.h"
+#include "app/DialogSeams.h"
 #include "app/InstallerTools.h"
+#include "app/SitePortQuestion.h"
 #include "app/SitesDlg.h"
 #include "config/ConfigFile.h"
 #include "config/FileAccess.h"
@@ -34,7 +36,8 @@ QString Text(const std::string& text)
 }  // namespace
 
 SiteTools::SiteTools(CConfiguratorDlg& window, QMenu* file, QAction* beforeFileAction, std::string bookName)
-    : QObject(&window), window_(window), bookName_(std::move(bookName))
+    : QObject(&window), window_(window), bookName_(std::move(bookName)),
+      worker_(std::make_unique<BookWorker>(bookName_))
 {
     // "Save" has S.
     auto* action = new QAction(QStringLiteral("S&ites..."), file);
@@ -51,6 +54,8 @@ SiteTools::~SiteTools()
 
 void SiteTools::CloseWindow()
 {
+    if (checkAll_)
+        delete checkAll_.data();
     if (dialog_)
         delete dialog_.data();
 }
@@ -82,11 +87,82 @@ void SiteTools::ShowSites()
     dialog_->activateWindow();
 }
 
-void SiteTools::Choose(const sites::Site& site)
+void SiteTools::ShowCheckAll()
 {
+    QWidget* parent = dialog_ ? static_cast<QWidget*>(dialog_.data()) : &window_;
+    if (!checkAll_) {
+        CoreOptions options = window_.Core().Options();
+        checkAll_ = new CheckAllDlg(parent, *this, options);
+        ui::PlaceOnScreen(checkAll_, QRect(parent->frameGeometry().topLeft() + QPoint(40, 40),
+                                           checkAll_->size().grownBy(ui::FrameMargins(checkAll_))));
+        ui::RefitWhenShown(checkAll_);
+    }
+    checkAll_->show();
+    checkAll_->raise();
+    checkAll_->activateWindow();
+    if (!checkAll_->Running())
+        checkAll_->Start();
+}
+
+bool SiteTools::Choose(const sites::Site& site)
+{
+    const std::optional<sites::Site> was = chosen_;
     chosen_ = site;
+    Configurator& core = window_.Core();
+    // Connected elsewhere: that receiver is not taken for the site's unasked.
+    if (core.IsConnected() && !MayConnectThrough(core.Port())) {
+        chosen_ = was;
+        return false;
+    }
+    if (chosen_ && !chosen_->port.empty() && !core.IsConnected())
+        window_.SelectHandedPort(Text(chosen_->port));
     window_.Host().Refresh(refresh::Title | refresh::Status);
     emit BookChanged();
+    return chosen_.has_value();
+}
+
+std::string SiteTools::PortForBook() const
+{
+    const std::string& port = window_.Core().Port();
+    return Text(port) == window_.SimulatorPort() ? std::string() : port;
+}
+
+bool SiteTools::MayConnectThrough(const std::string& port)
+{
+    if (!chosen_ || chosen_->port.empty() || sites::SamePort(chosen_->port, port))
+        return true;
+    const bool mayRecord = Text(port) != window_.SimulatorPort();
+    const std::string text = SitePortQuestionText(chosen_->name, chosen_->port, port, mayRecord);
+    switch (window_.Dialogs().AskSitePort(&window_, text, mayRecord)) {
+    case SitePortAnswer::UseForSite:
+        return RecordPort(port);
+    case SitePortAnswer::WithoutSite:
+        chosen_.reset();
+        window_.Host().Refresh(refresh::Title | refresh::Status);
+        emit BookChanged();
+        return true;
+    case SitePortAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool SiteTools::RecordPort(const std::string& port)
+{
+    const std::string name = chosen_->name;
+    sites::SiteChanges changes;
+    changes.port = port;
+    const zuvo::Result<bool> changed = WithBook<bool>(sites::Missing::Refuse, [name, changes](sites::SiteBook& book) {
+        return zuvo::Result<bool>{book.ChangeSite(name, changes), true};
+    });
+    if (!changed.Ok()) {
+        window_.Host().ShowMessage("The port of site \"" + name + "\" was not changed:\n" + changed.text, kSiteCaption,
+                            Buttons::Ok, Icon::Warning);
+        return false;
+    }
+    chosen_->port = port;
+    emit BookChanged();
+    return true;
 }
 
 std::optional<ReportSite> SiteTools::SiteForReport() const
@@ -96,20 +172,40 @@ std::optional<ReportSite> SiteTools::SiteForReport() const
     return app::ReportSite{Text(chosen_->name), Text(chosen_->address)};
 }
 
-QString SiteTools::WithSite(const QString& text, Where where) const
+ContentOrigin SiteTools::Origin() const
 {
-    if (!chosen_)
+    return origin_.Current(window_.Core());
+}
+
+std::string SiteTools::DocumentName() const
+{
+    return origin_.Name(window_.Core());
+}
+
+QString SiteTools::WithSite(const QString& coreText, Where where) const
+{
+    // An opened snapshot goes by its own name, whichever site is chosen.
+    const QString text = origin_.Named(window_.Core(), coreText);
+    const ContentOrigin origin = Origin();
+    const bool snapshot = origin.kind == ContentOrigin::Kind::Snapshot;
+    const QString snapshotName = Text(SnapshotName(origin.site, origin.number));
+    QStringList labels;
+    if (snapshot && !text.contains(snapshotName))
+        labels << QStringLiteral("Snapshot: ") + snapshotName;
+    if (chosen_ && !(snapshot && origin.site == chosen_->name))
+        labels << QStringLiteral("Site: ") + Text(chosen_->name);
+    if (labels.isEmpty())
         return text;
-    const QString site = QStringLiteral("Site: ") + Text(chosen_->name);
+    const QString label = labels.join(QStringLiteral(" - "));
     if (text.isEmpty())
-        return site;
+        return label;
     if (where == Where::Title)
-        return text + QStringLiteral(" - ") + site;
-    // The status has two lines; the site takes the first unless the core has
+        return text + QStringLiteral(" - ") + label;
+    // The status has two lines; the label takes the first unless the core has
     // a note there (how the last send ended): the title names the site then.
     if (text.startsWith(QLatin1Char('\n')))
-        return site + text;
-    return text.contains(QLatin1Char('\n')) ? text : text + QLatin1Char('\n') + site;
+        return label + text;
+    return text.contains(QLatin1Char('\n')) ? text : text + QLatin1Char('\n') + label;
 }
 
 void SiteTools::AfterConnect(bool wasConnected)
@@ -119,7 +215,11 @@ void SiteTools::AfterConnect(bool wasConnected)
         return;
     learnedSinceSend_ = false;
     // An incomplete read-out left the tables as they were: they are not the receiver's.
-    if (chosen_ && core.IsReadOutComplete())
+    if (!core.IsReadOutComplete())
+        return;
+    origin_.Read(core, core.Port());
+    window_.Host().Refresh(refresh::Title | refresh::Status);
+    if (chosen_)
         StoreSnapshot(sites::SnapshotKind::Read);
 }
 
@@ -129,8 +229,9 @@ void SiteTools::AfterLearn(const CommandResult& learned)
         learnedSinceSend_ = true;
 }
 
-void SiteTools::AfterSend()
+void SiteTools::AfterSend(bool verified)
 {
+    origin_.Sent(window_.Core(), window_.Core().Port(), verified);
     const sites::SnapshotKind kind = learnedSinceSend_ ? sites::SnapshotKind::Learn : sites::SnapshotKind::Write;
     learnedSinceSend_ = false;
     if (chosen_)
@@ -147,6 +248,7 @@ bool SiteTools::StoreSnapshot(sites::SnapshotKind kind)
     snapshot.kind = kind;
     snapshot.version = sites::VersionText(window_.Core().Version());
     snapshot.text = ConfigurationFileText(window_.Core().CurrentConfiguration());
+    snapshot.port = PortForBook();
     const zuvo::Result<sites::Stored> stored = WithBook<sites::Stored>(
         sites::Missing::Refuse, [name, snapshot](sites::SiteBook& book) { return book.AddSnapshot(name, snapshot); });
     if (!stored.Ok()) {
@@ -173,14 +275,17 @@ void SiteTools::OpenSnapshot(const std::string& site, const sites::Snapshot& sna
         return;
     }
     // Not a file: saving asks where to, as after a read-out.
-    core.OpenConfig(kReadConfigName, file);
+    if (core.OpenConfig(kReadConfigName, file).outcome != Outcome::Done)
+        return;
+    origin_.Opened(core, site, snapshot.info.number);
+    window_.Host().Refresh(refresh::Title | refresh::Status);
 }
 
 void SiteTools::CompareWithReceiver(const std::string& site, const sites::Snapshot& snapshot)
 {
     IniFile file;
     file.Parse(snapshot.text);
-    const QString name = QStringLiteral("%1 @%2").arg(Text(site)).arg(snapshot.info.number);
+    const QString name = Text(SnapshotName(site, snapshot.info.number));
     window_.Tools()->CompareWithReceiver(
         ConfigurationFromFile(file), name,
         QStringLiteral("Snapshot %1 of site \"%2\" (%3) compared with the configuration the receiver holds.")

@@ -4,15 +4,18 @@
 // so a server that does not answer never freezes the window.
 #pragma once
 
-#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <chrono>
-#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/BookWorker.h"
+#include "app/CheckAllDlg.h"
+#include "app/DocumentOrigin.h"
 #include "app/ReportExport.h"
 #include "app/SitesDlg.h"
 #include "core/CommandResult.h"
@@ -23,17 +26,6 @@ class QAction;
 class QMenu;
 
 namespace zuvo::app {
-
-// work() on a thread of its own; the window keeps drawing (user input waits)
-// until it is done.
-template <class Work>
-auto OffWindowThread(Work work) -> decltype(work())
-{
-    std::future<decltype(work())> running = std::async(std::launch::async, std::move(work));
-    while (running.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    return running.get();
-}
 
 class SiteTools : public QObject {
     Q_OBJECT
@@ -46,17 +38,31 @@ public:
     // The book as it may be shown (a URL's password masked).
     QString BookShown() const;
 
-    // Opens the book and runs work(book) on a thread of its own. A file
-    // book that does not exist yet is made only for Missing::Create.
+    // work(book) on the book's thread; then(result) on the window's thread
+    // when it is done, unless context has gone by then. The window goes on
+    // meanwhile.
+    template <class T, class Work, class Then>
+    void Ask(QObject* context, sites::Missing missing, Work work, Then then)
+    {
+        auto* watcher = new QFutureWatcher<zuvo::Result<T>>(context);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)]() mutable {
+            watcher->deleteLater();
+            then(watcher->result());
+        });
+        watcher->setFuture(worker_->Run<T>(missing, std::move(work)));
+    }
+    // work(book) on the book's thread, the window drawing (user input
+    // waits) until it is done: for a step the command after it needs.
     template <class T, class Work>
     zuvo::Result<T> WithBook(sites::Missing missing, Work work) const
     {
-        return OffWindowThread([where = bookName_, missing, work]() -> zuvo::Result<T> {
-            auto book = sites::SiteBook::Open(where, missing);
-            if (!book.Ok())
-                return {zuvo::Status(book), T{}};
-            return work(*book.value);
-        });
+        QFutureWatcher<zuvo::Result<T>> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(worker_->Run<T>(missing, std::move(work)));
+        if (!watcher.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return watcher.result();
     }
     // True when the book is a file not made yet: it holds no sites.
     bool BookMissing() const;
@@ -67,10 +73,25 @@ public:
     // Before the main window goes: the Sites window reads its core.
     void CloseWindow();
 
+    // Sites > Check All: made on first use, a check started unless one runs.
+    void ShowCheckAll();
+    CheckAllDlg* CheckAll() const { return checkAll_; }
+
     const std::optional<sites::Site>& Chosen() const { return chosen_; }
-    // The window's site: its snapshots go there; title, status and report show it.
-    void Choose(const sites::Site& site);
+    // The window's site: its snapshots go there; title, status and report
+    // show it; its port is selected. Connected through another port, the
+    // question of MayConnectThrough is asked first (false: not chosen).
+    bool Choose(const sites::Site& site);
     std::optional<ReportSite> SiteForReport() const;
+    // Before connecting through port with a site chosen whose receiver is
+    // reached elsewhere: the user says whether the site is now reached there,
+    // or to go on without the site, or not to connect (false).
+    bool MayConnectThrough(const std::string& port);
+
+    // Where the tables' content stands, and the name it goes by ("SITE @N"
+    // for an opened snapshot).
+    ContentOrigin Origin() const;
+    std::string DocumentName() const;
 
     enum class Where { Title, Status };
     // text with the chosen site added, as the title or the status shows it.
@@ -81,7 +102,7 @@ public:
     // a device was learned since the last send).
     void AfterConnect(bool wasConnected);
     void AfterLearn(const CommandResult& learned);
-    void AfterSend();
+    void AfterSend(bool verified);
 
     // The tables as the chosen site's next snapshot; false after a box that
     // says why. Nothing is lost: the tables stay as they are.
@@ -98,11 +119,20 @@ signals:
     void BookChanged();
 
 private:
+    // The port as the book records it: "" for the simulated receiver, which
+    // is no site's.
+    std::string PortForBook() const;
+    // The chosen site is reached at port from now on; false after a box that says why not.
+    bool RecordPort(const std::string& port);
+
     CConfiguratorDlg& window_;
     std::string bookName_;
+    std::unique_ptr<BookWorker> worker_;
     std::optional<sites::Site> chosen_;
     bool learnedSinceSend_ = false;
     QPointer<SitesDlg> dialog_;
+    QPointer<CheckAllDlg> checkAll_;
+    DocumentOrigin origin_;
 };
 
 }  // namespace zuvo::app

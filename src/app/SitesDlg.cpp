@@ -1,17 +1,17 @@
 #include "app/SitesDlg.h"
 
-#include <QDateTime>
-#include <QDialogButtonBox>
+#include <QAction>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,7 +19,9 @@
 
 #include "app/CConfiguratorDlg.h"
 #include "app/CompareDlg.h"
+#include "app/SiteListModel.h"
 #include "app/SiteTools.h"
+#include "app/SitesWidgets.h"
 #include "config/IniFile.h"
 #include "protocol/Compare.h"
 #include "protocol/ConfigCodec.h"
@@ -33,100 +35,6 @@ QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-// The book keeps UTC; the user reads local time.
-QString LocalTime(const std::string& utc, const QString& format = QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-{
-    const QDateTime time = QDateTime::fromString(Text(utc), Qt::ISODate);
-    return time.isValid() ? time.toLocalTime().toString(format) : Text(utc);
-}
-
-QTableWidget* MakeTable(QWidget* parent, const char* objectName, const QString& accessibleName,
-                        const QStringList& headings)
-{
-    auto* table = new QTableWidget(0, static_cast<int>(headings.size()), parent);
-    table->setObjectName(QLatin1String(objectName));
-    table->setAccessibleName(accessibleName);
-    table->setHorizontalHeaderLabels(headings);
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setAlternatingRowColors(true);
-    table->setWordWrap(false);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setHighlightSections(false);
-    return table;
-}
-
-void SetRow(QTableWidget* table, int row, const QStringList& cells)
-{
-    for (int column = 0; column < cells.size(); ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
-        // A cell too narrow for its text shows it whole on hovering.
-        item->setToolTip(cells[column]);
-        table->setItem(row, column, item);
-    }
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, const char* objectName, const QString& accessibleName,
-                        const QString& tip)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(objectName));
-    button->setAccessibleName(accessibleName);
-    button->setToolTip(tip);
-    button->setAutoDefault(false);
-    return button;
-}
-
-// Name, address and note of a new site.
-class NewSiteDlg : public QDialog {
-public:
-    explicit NewSiteDlg(QWidget* parent) : QDialog(parent)
-    {
-        setWindowTitle(QStringLiteral("New Site"));
-        setObjectName(QStringLiteral("newSiteDialog"));
-        auto* form = new QFormLayout(this);
-        name_ = new QLineEdit(this);
-        name_->setAccessibleName(QStringLiteral("Site name"));
-        address_ = new QPlainTextEdit(this);
-        address_->setAccessibleName(QStringLiteral("Site address"));
-        address_->setTabChangesFocus(true);
-        note_ = new QPlainTextEdit(this);
-        note_->setAccessibleName(QStringLiteral("Site notes"));
-        note_->setTabChangesFocus(true);
-        const int lines = fontMetrics().lineSpacing();
-        address_->setFixedHeight(lines * 4);
-        note_->setFixedHeight(lines * 4);
-        form->addRow(QStringLiteral("&Name:"), name_);
-        form->addRow(QStringLiteral("&Address:"), address_);
-        form->addRow(QStringLiteral("No&tes:"), note_);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-        buttons->button(QDialogButtonBox::Ok)->setToolTip(QStringLiteral("Add the site to the book"));
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
-        buttons->button(QDialogButtonBox::Cancel)->setToolTip(QStringLiteral("Add no site"));
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        form->addRow(buttons);
-        resize(fontMetrics().averageCharWidth() * 60, sizeHint().height());
-    }
-
-    sites::Site Site() const
-    {
-        sites::Site site;
-        site.name = name_->text().trimmed().toStdString();
-        site.address = address_->toPlainText().trimmed().toStdString();
-        site.note = note_->toPlainText().trimmed().toStdString();
-        return site;
-    }
-
-private:
-    QLineEdit* name_ = nullptr;
-    QPlainTextEdit* address_ = nullptr;
-    QPlainTextEdit* note_ = nullptr;
-};
 
 }  // namespace
 
@@ -162,21 +70,26 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     searchLabel->setBuddy(search_);
     searchRow->addWidget(searchLabel);
     searchRow->addWidget(search_, 1);
+    state_ = new QLabel(this);
+    state_->setObjectName(QStringLiteral("sitesState"));
+    state_->setTextFormat(Qt::PlainText);
+    searchRow->addWidget(state_);
     layout->addLayout(searchRow);
 
     auto* top = new QHBoxLayout;
-    siteTable_ = MakeTable(this, "sitesTable", QStringLiteral("Sites"),
-                           {QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("Snapshots"),
-                            QStringLiteral("Latest")});
+    model_ = new SiteListModel(tools_, this);
+    siteTable_ = new QTableView(this);
+    siteTable_->setModel(model_);
+    SetUpTable(siteTable_, "sitesTable", QStringLiteral("Sites"));
     // The address takes what the other columns leave; the latest time stays in view.
     siteTable_->horizontalHeader()->setStretchLastSection(false);
     siteTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    siteTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    siteTable_->horizontalHeader()->setSectionResizeMode(SiteListModel::Address, QHeaderView::Stretch);
     top->addWidget(siteTable_, 5);
     detailBox_ = new QGroupBox(QStringLiteral("Site"), this);
     detailBox_->setAccessibleName(QStringLiteral("Site details"));
     auto* form = new QFormLayout(detailBox_);
-    const char* headings[DetailCount] = {"Name:", "Address:", "Notes:", "Created:"};
+    const char* headings[DetailCount] = {"Name:", "Address:", "Port:", "Notes:", "Created:"};
     for (int field = 0; field < DetailCount; ++field) {
         details_[field] = new QLabel(detailBox_);
         details_[field]->setWordWrap(true);
@@ -192,7 +105,7 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
     historyColumn->addWidget(new QLabel(QStringLiteral("History:"), this));
     historyTable_ = MakeTable(this, "sitesHistory", QStringLiteral("History of the site"),
                               {QStringLiteral("No."), QStringLiteral("Time"), QStringLiteral("User"),
-                               QStringLiteral("Kind"), QStringLiteral("Version")});
+                               QStringLiteral("Kind"), QStringLiteral("Port"), QStringLiteral("Version")});
     historyColumn->addWidget(historyTable_, 1);
     bottom->addLayout(historyColumn, 1);
     auto* differenceColumn = new QVBoxLayout;
@@ -221,27 +134,41 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
                             QStringLiteral("Add a site to the book"));
     chooseButton_ = MakeButton(this, QStringLiteral("C&hoose"), "sitesChoose",
                                QStringLiteral("Choose the site for this window"),
-                               QStringLiteral("Store read-outs and sends of the main window in this site"));
+                               QStringLiteral("Select the site's port and store read-outs and sends of the main "
+                                              "window in this site"));
     openButton_ = MakeButton(this, QStringLiteral("&Open"), "sitesOpen",
                              QStringLiteral("Open the snapshot in the tables"),
                              QStringLiteral("Show the selected snapshot in the main window's tables"));
     compareButton_ = MakeButton(this, QStringLiteral("Compare with &Receiver"), "sitesCompare",
                                 QStringLiteral("Compare the snapshot with the receiver"),
                                 QStringLiteral("Compare the selected snapshot with what the receiver holds"));
+    checkAllButton_ = MakeButton(this, QStringLiteral("Check &All..."), "sitesCheckAll",
+                                 QStringLiteral("Check every site's receiver"),
+                                 QStringLiteral("Read every site's receiver at its port and compare it with the "
+                                                "site's latest snapshot"));
     refreshButton_ = MakeButton(this, QStringLiteral("Re&fresh"), "sitesRefresh",
                                 QStringLiteral("Read the site book again"),
                                 QStringLiteral("Read the site book again"));
     closeButton_ = MakeButton(this, QStringLiteral("&Close"), "sitesClose", QStringLiteral("Close"),
                               QStringLiteral("Close the Sites window"));
-    for (QPushButton* button : {newButton_, chooseButton_, openButton_, compareButton_})
+    for (QPushButton* button : {newButton_, chooseButton_, openButton_, compareButton_, checkAllButton_})
         buttons->addWidget(button);
     buttons->addStretch(1);
     buttons->addWidget(refreshButton_);
     buttons->addWidget(closeButton_);
     layout->addLayout(buttons);
 
-    connect(search_, &QLineEdit::textChanged, this, &SitesDlg::Filter);
-    connect(siteTable_, &QTableWidget::itemSelectionChanged, this, &SitesDlg::ShowSite);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        model_->Search(text.trimmed());
+        ShowState();
+    });
+    connect(model_, &SiteListModel::PageArrived, this, &SitesDlg::OnPage);
+    connect(model_, &SiteListModel::Failed, this, [this](const zuvo::Status& status) {
+        ShowProblem(status);
+        pendingSelect_.reset();
+    });
+    connect(model_, &SiteListModel::Settled, this, &SitesDlg::AnswerCame);
+    connect(siteTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SitesDlg::ShowSite);
     connect(historyTable_, &QTableWidget::itemSelectionChanged, this, &SitesDlg::ShowSnapshot);
     connect(newButton_, &QPushButton::clicked, this, &SitesDlg::OnNewSite);
     connect(refreshButton_, &QPushButton::clicked, this, &SitesDlg::Reload);
@@ -258,11 +185,12 @@ SitesDlg::SitesDlg(QWidget* parent, SiteTools& tools) : QDialog(parent), tools_(
         if (snapshot_)
             tools_.CompareWithReceiver(historyOf_, *snapshot_);
     });
+    connect(checkAllButton_, &QPushButton::clicked, &tools_, &SiteTools::ShowCheckAll);
     connect(&tools_, &SiteTools::BookChanged, this, &SitesDlg::Reload);
 
     const int w = fontMetrics().averageCharWidth();
     const int h = fontMetrics().lineSpacing();
-    resize(w * 130, h * 38);
+    resize(w * 140, h * 38);
     NameValues();
     UpdateButtons();
 }
@@ -275,13 +203,19 @@ void SitesDlg::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
+bool SitesDlg::Busy() const
+{
+    return model_->Busy() || waiting_ > 0;
+}
+
 void SitesDlg::NameValues()
 {
-    const char* names[DetailCount] = {"Site name", "Site address", "Site notes", "Site created"};
+    const char* names[DetailCount] = {"Site name", "Site address", "Site port", "Site notes", "Site created"};
     for (int field = 0; field < DetailCount; ++field)
         ui::NameAfterValue(details_[field], QLatin1String(names[field]));
     ui::NameAfterValue(differenceSummary_, QStringLiteral("Changes"));
     ui::NameAfterValue(problem_, QStringLiteral("Site book problem"));
+    ui::NameAfterValue(state_, QStringLiteral("Site list"));
 }
 
 void SitesDlg::ShowProblem(const zuvo::Status& status)
@@ -291,112 +225,99 @@ void SitesDlg::ShowProblem(const zuvo::Status& status)
     problem_->setVisible(!status.Ok());
 }
 
-void SitesDlg::Reload()
+void SitesDlg::ShowState()
 {
-    if (loading_)
-        return;
-    const std::optional<sites::Site> selected = SelectedSite();
-    zuvo::Result<std::vector<sites::Site>> listed;
-    // No book yet is a book without sites: it is made with the first site.
-    if (!tools_.BookMissing()) {
-        loading_ = true;
-        listed = tools_.WithBook<std::vector<sites::Site>>(sites::Missing::Refuse,
-                                                           [](sites::SiteBook& book) { return book.ListSites(); });
-        loading_ = false;
-    }
-    ShowProblem(listed);
-    if (!listed.Ok())
-        return;  // what was shown stays: nothing is lost by a book out of reach
-    sites_ = std::move(listed.value);
-    historyOf_.clear();
-    {
-        const QSignalBlocker blocker(siteTable_);
-        siteTable_->setRowCount(static_cast<int>(sites_.size()));
-        for (int row = 0; row < siteTable_->rowCount(); ++row) {
-            const sites::Site& site = sites_[static_cast<std::size_t>(row)];
-            // One line per site: an address of several lines is read in the details.
-            QString address = Text(site.address);
-            address.replace(QLatin1Char('\n'), QStringLiteral(", "));
-            SetRow(siteTable_, row,
-                   {Text(site.name), address, QString::number(site.snapshots),
-                    site.lastTime.empty() ? QStringLiteral("-")
-                                          : LocalTime(site.lastTime, QStringLiteral("yyyy-MM-dd HH:mm"))});
-            const bool chosen = tools_.Chosen() && tools_.Chosen()->name == site.name;
-            if (chosen) {
-                QFont bold = siteTable_->font();
-                bold.setBold(true);
-                for (int column = 0; column < siteTable_->columnCount(); ++column)
-                    siteTable_->item(row, column)->setFont(bold);
-            }
-        }
-        siteTable_->clearSelection();
-    }
-    Filter();
-    const QString keep = selected ? Text(selected->name)
-                         : tools_.Chosen() ? Text(tools_.Chosen()->name)
-                                           : QString();
-    if (keep.isEmpty() || !SelectSite(keep)) {
-        for (int row = 0; row < siteTable_->rowCount(); ++row)
-            if (!siteTable_->isRowHidden(row)) {
-                siteTable_->selectRow(row);
-                break;
-            }
-    }
-    ShowSite();
+    const QString pattern = model_->Pattern();
+    const int rows = model_->rowCount();
+    QString text;
+    if (model_->Busy())
+        text = search_->text().trimmed().isEmpty()
+                   ? QStringLiteral("Waiting for the book...")
+                   : QStringLiteral("Searching the book for \"%1\"...").arg(search_->text().trimmed());
+    else if (waiting_ > 0)
+        text = QStringLiteral("Waiting for the book...");
+    else if (rows == 0)
+        text = pattern.isEmpty() ? QStringLiteral("The book holds no sites yet.")
+                                 : QStringLiteral("No site matches \"%1\".").arg(pattern);
+    else if (!model_->Complete())
+        text = QStringLiteral("The first %1 sites; more as the list scrolls.").arg(rows);
+    else if (pattern.isEmpty())
+        text = rows == 1 ? QStringLiteral("1 site.") : QStringLiteral("%1 sites.").arg(rows);
+    else
+        text = rows == 1 ? QStringLiteral("1 site matches.") : QStringLiteral("%1 sites match.").arg(rows);
+    state_->setText(text);
+    NameValues();
 }
 
-void SitesDlg::Filter()
+void SitesDlg::AnswerCame()
 {
-    const QString wanted = search_->text().trimmed();
-    for (int row = 0; row < siteTable_->rowCount(); ++row) {
-        const sites::Site& site = sites_[static_cast<std::size_t>(row)];
-        const bool shown = wanted.isEmpty() || Text(site.name).contains(wanted, Qt::CaseInsensitive) ||
-                           Text(site.address).contains(wanted, Qt::CaseInsensitive);
-        siteTable_->setRowHidden(row, !shown);
+    ShowState();
+    UpdateButtons();
+    if (!Busy())
+        emit Settled();
+}
+
+void SitesDlg::Reload()
+{
+    if (const std::optional<sites::Site> selected = SelectedSite())
+        pendingSelect_ = selected->name;
+    else if (tools_.Chosen())
+        pendingSelect_ = tools_.Chosen()->name;
+    // The history is read again: a snapshot may have been added.
+    historyOf_.clear();
+    model_->Reload();
+    ShowState();
+}
+
+void SitesDlg::OnPage(bool first)
+{
+    if (first) {
+        ShowProblem({});
+        const int row = pendingSelect_ ? model_->RowOf(*pendingSelect_) : -1;
+        pendingSelect_.reset();
+        if (model_->rowCount() > 0)
+            siteTable_->selectRow(row >= 0 ? row : 0);
+        else
+            siteTable_->clearSelection();
+        // A reset selects without telling; a search that found nothing leaves nothing shown.
+        ShowSite();
     }
-    // A selected site the search hides is no longer the one shown.
-    const QList<QTableWidgetItem*> selected = siteTable_->selectedItems();
-    if (!selected.isEmpty() && siteTable_->isRowHidden(selected.first()->row()))
-        siteTable_->clearSelection();
-    if (siteTable_->selectedItems().isEmpty())
-        for (int row = 0; row < siteTable_->rowCount(); ++row)
-            if (!siteTable_->isRowHidden(row)) {
-                siteTable_->selectRow(row);
-                break;
-            }
+    ShowState();
 }
 
 bool SitesDlg::SelectSite(const QString& name)
 {
-    for (int row = 0; row < siteTable_->rowCount(); ++row) {
-        if (Text(sites_[static_cast<std::size_t>(row)].name) != name)
-            continue;
-        if (siteTable_->isRowHidden(row))
-            search_->clear();
+    const int row = model_->RowOf(name.toStdString());
+    if (row >= 0 && !model_->Busy()) {
         siteTable_->selectRow(row);
         return true;
     }
+    pendingSelect_ = name.toStdString();
+    {
+        const QSignalBlocker blocker(search_);
+        search_->setText(name);
+    }
+    model_->Search(name);
+    ShowState();
     return false;
 }
 
 std::optional<sites::Site> SitesDlg::SelectedSite() const
 {
-    const QList<QTableWidgetItem*> selected = siteTable_->selectedItems();
-    if (selected.isEmpty())
+    const QModelIndexList rows = siteTable_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
         return std::nullopt;
-    const int row = selected.first()->row();
-    if (row < 0 || row >= static_cast<int>(sites_.size()))
-        return std::nullopt;
-    return sites_[static_cast<std::size_t>(row)];
+    const sites::Site* site = model_->SiteAt(rows.first().row());
+    return site ? std::optional<sites::Site>(*site) : std::nullopt;
 }
 
 void SitesDlg::ShowSite()
 {
-    if (loading_)
-        return;
     const std::optional<sites::Site> site = SelectedSite();
     details_[Name]->setText(site ? Text(site->name) : QString());
     details_[Address]->setText(site ? Text(site->address) : QString());
+    details_[Port]->setText(site ? (site->port.empty() ? QStringLiteral("not known yet") : Text(site->port))
+                                 : QString());
     details_[Notes]->setText(site ? Text(site->note) : QString());
     details_[Created]->setText(site ? LocalTime(site->created) : QString());
     NameValues();
@@ -407,16 +328,33 @@ void SitesDlg::ShowSite()
         ShowSnapshot();
         return;
     }
-    if (site->name == historyOf_)
+    if ((site->name == historyOf_ && historyAsked_.empty()) || site->name == historyAsked_) {
+        UpdateButtons();
         return;
-    loading_ = true;
+    }
     const std::string name = site->name;
-    zuvo::Result<std::vector<sites::SnapshotInfo>> history = tools_.WithBook<std::vector<sites::SnapshotInfo>>(
-        sites::Missing::Refuse, [name](sites::SiteBook& book) { return book.History(name); });
-    loading_ = false;
-    ShowProblem(history);
-    history_ = history.Ok() ? std::move(history.value) : std::vector<sites::SnapshotInfo>{};
-    historyOf_ = history.Ok() ? name : std::string();
+    historyAsked_ = name;
+    ++waiting_;
+    tools_.Ask<std::vector<sites::SnapshotInfo>>(
+        this, sites::Missing::Refuse, [name](sites::SiteBook& book) { return book.History(name); },
+        [this, name](zuvo::Result<std::vector<sites::SnapshotInfo>> history) {
+            --waiting_;
+            if (historyAsked_ == name)
+                historyAsked_.clear();
+            const std::optional<sites::Site> selected = SelectedSite();
+            if (selected && selected->name == name) {
+                ShowProblem(history);
+                ShowHistory(history.Ok() ? name : std::string(), std::move(history.value));
+            }
+            AnswerCame();
+        });
+    ShowState();
+}
+
+void SitesDlg::ShowHistory(const std::string& name, std::vector<sites::SnapshotInfo> history)
+{
+    history_ = std::move(history);
+    historyOf_ = name;
     {
         const QSignalBlocker blocker(historyTable_);
         historyTable_->setRowCount(static_cast<int>(history_.size()));
@@ -425,6 +363,7 @@ void SitesDlg::ShowSite()
             const sites::SnapshotInfo& s = history_[history_.size() - 1 - static_cast<std::size_t>(row)];
             SetRow(historyTable_, row,
                    {QString::number(s.number), LocalTime(s.time), Text(s.user), Text(s.kind),
+                    s.port.empty() ? QStringLiteral("-") : Text(s.port),
                     s.version.empty() ? QStringLiteral("-") : Text(s.version)});
             historyTable_->item(row, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -437,8 +376,6 @@ void SitesDlg::ShowSite()
 
 void SitesDlg::ShowSnapshot()
 {
-    if (loading_)
-        return;
     snapshot_.reset();
     differenceTable_->setRowCount(0);
     const QList<QTableWidgetItem*> selected = historyTable_->selectedItems();
@@ -452,15 +389,12 @@ void SitesDlg::ShowSnapshot()
     const std::size_t index = history_.size() - 1 - static_cast<std::size_t>(selected.first()->row());
     const int number = history_[index].number;
     const std::optional<int> before = index > 0 ? std::optional<int>(history_[index - 1].number) : std::nullopt;
-
-    struct Pair {
-        sites::Snapshot snapshot;
-        std::optional<sites::Snapshot> before;
-    };
-    loading_ = true;
     const std::string name = historyOf_;
-    zuvo::Result<Pair> read =
-        tools_.WithBook<Pair>(sites::Missing::Refuse, [name, number, before](sites::SiteBook& book) {
+    snapshotAsked_ = number;
+    ++waiting_;
+    tools_.Ask<Pair>(
+        this, sites::Missing::Refuse,
+        [name, number, before](sites::SiteBook& book) {
             zuvo::Result<Pair> pair;
             zuvo::Result<sites::Snapshot> snapshot = book.GetSnapshot(name, number);
             if (!snapshot.Ok())
@@ -473,17 +407,31 @@ void SitesDlg::ShowSnapshot()
                 pair.value.before = std::move(earlier.value);
             }
             return pair;
+        },
+        [this, name, number](zuvo::Result<Pair> read) {
+            --waiting_;
+            // Only the answer for what is selected now is shown.
+            if (historyOf_ == name && snapshotAsked_ == number) {
+                snapshotAsked_ = 0;
+                ShowProblem(read);
+                if (read.Ok()) {
+                    ShowPair(std::move(read.value));
+                } else {
+                    differenceSummary_->clear();
+                    differenceTable_->hide();
+                }
+            }
+            AnswerCame();
         });
-    loading_ = false;
-    ShowProblem(read);
-    if (!read.Ok()) {
-        differenceSummary_->clear();
-        differenceTable_->hide();
-        UpdateButtons();
-        return;
-    }
-    snapshot_ = std::move(read.value.snapshot);
-    if (!read.value.before) {
+    ShowState();
+    UpdateButtons();
+}
+
+void SitesDlg::ShowPair(Pair pair)
+{
+    const int number = pair.snapshot.info.number;
+    snapshot_ = std::move(pair.snapshot);
+    if (!pair.before) {
         differenceSummary_->setText(
             QStringLiteral("Snapshot %1 is the site's first: there is none before it to compare with.").arg(number));
         differenceTable_->hide();
@@ -496,9 +444,9 @@ void SitesDlg::ShowSnapshot()
         return ConfigurationFromFile(file);
     };
     const std::vector<Difference> differences =
-        CompareConfigurations(configuration(read.value.before->text), configuration(snapshot_->text),
+        CompareConfigurations(configuration(pair.before->text), configuration(snapshot_->text),
                               CompareDescriptions::Yes);
-    const int was = read.value.before->info.number;
+    const int was = pair.before->info.number;
     differenceTable_->setHorizontalHeaderLabels({QStringLiteral("Place / Output"), QStringLiteral("Field"),
                                                  QStringLiteral("Snapshot %1").arg(was),
                                                  QStringLiteral("Snapshot %1").arg(number)});
@@ -538,15 +486,13 @@ zuvo::Status SitesDlg::AddSite(const sites::Site& site)
 {
     if (const std::string problem = sites::NameProblem(site.name); !problem.empty())
         return {zuvo::Outcome::Refused, problem};
-    loading_ = true;
     const zuvo::Result<bool> added = tools_.WithBook<bool>(
         sites::Missing::Create, [site](sites::SiteBook& book) { return zuvo::Result<bool>{book.AddSite(site), true}; });
-    loading_ = false;
     if (!added.Ok())
         return zuvo::Status(added);
-    search_->clear();
-    Reload();
-    SelectSite(Text(site.name));
+    // Stored normalised: the book's own spelling is looked for.
+    const zuvo::Result<std::string> name = sites::NormalName(site.name);
+    SelectSite(Text(name.Ok() ? name.value : site.name));
     return {};
 }
 

@@ -9,8 +9,8 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/Sites.h"
-#include "config/ConfigFile.h"
 #include "core/FleetRead.h"
+#include "fleet/SiteCheck.h"
 #include "os/SignalOwner.h"
 #include "sites/BookChoice.h"
 #include "text/SafeText.h"
@@ -22,31 +22,10 @@ namespace {
 constexpr int kExitChanged = 3;
 constexpr int kMaxJobs = 64;
 
-enum class Verdict { Same, Changed, Unreachable };
-
-const char* VerdictName(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Same:
-        return "same";
-    case Verdict::Changed:
-        return "changed";
-    case Verdict::Unreachable:
-        break;
-    }
-    return "unreachable";
-}
-
-struct Entry {
-    std::string site, port;
-    std::optional<Configuration> latest;
-    int latestNumber = 0;
-    bool checked = false;
-    Verdict verdict = Verdict::Unreachable;
-    int snapshot = 0;  // compared with, or stored; 0: none
-    int differences = 0;
-    std::string why;  // unreachable: why; changed: why it was not stored
-};
+using fleet::SiteCheck;
+using fleet::Verdict;
+using fleet::VerdictName;
+using Entry = SiteCheck;
 
 template <class T>
 T Take(zuvo::Result<T> result)
@@ -56,6 +35,12 @@ T Take(zuvo::Result<T> result)
     if (!result.Ok())
         throw std::runtime_error(result.text);
     return std::move(result.value);
+}
+
+// Why, with how to mend it where the command line can.
+std::string Why(const Entry& e)
+{
+    return e.why == fleet::kNoPort ? e.why + " (site set NAME --port PORT)" : e.why;
 }
 
 void PrintLine(const Entry& e)
@@ -69,7 +54,7 @@ void PrintLine(const Entry& e)
                   << (e.snapshot ? "stored as snapshot " + std::to_string(e.snapshot)
                                  : "not stored: " + ConsoleHost::OneLine(e.why));
     else
-        std::cout << '\t' << ConsoleHost::OneLine(e.why);
+        std::cout << '\t' << ConsoleHost::OneLine(Why(e));
     std::cout << std::endl;
 }
 
@@ -86,7 +71,7 @@ void PrintJson(const std::vector<Entry>& entries)
                   << ", \"snapshot\": " << (e.snapshot ? std::to_string(e.snapshot) : "null")
                   << ", \"differences\": "
                   << (e.verdict == Verdict::Unreachable ? "null" : std::to_string(e.differences))
-                  << ", \"reason\": " << (e.why.empty() ? "null" : JsonString(e.why)) << "}";
+                  << ", \"reason\": " << (e.why.empty() ? "null" : JsonString(Why(e))) << "}";
         first = false;
     }
     std::cout << (first ? "]\n" : "\n]\n");
@@ -106,35 +91,8 @@ int CmdSiteCheck(const Args& args)
     // The book is this thread's: every site's port and latest snapshot are
     // read before any receiver is asked, each result stored as it comes.
     auto book = OpenSiteBook(args, sites::Missing::Refuse);
-    if (args.all)
-        for (const sites::Site& site : Take(book->ListSites()))
-            names.push_back(site.name);
-    std::vector<Entry> entries;
-    std::vector<std::string> ports;
-    std::vector<std::size_t> entryOf;  // the entry of each port read
-    for (const std::string& name : names) {
-        const sites::Site site = Take(book->FindSite(name));
-        Entry entry;
-        entry.site = site.name;
-        entry.port = site.port;
-        if (entry.port.empty()) {
-            entry.checked = true;
-            entry.why = "no port is recorded for the site (site set NAME --port PORT)";
-        } else {
-            const zuvo::Result<sites::Snapshot> latest = book->GetSnapshot(site.name, std::nullopt);
-            if (latest.Ok()) {
-                IniFile file;
-                file.Parse(latest.value.text);
-                entry.latest = ConfigurationFromFile(file);
-                entry.latestNumber = latest.value.info.number;
-            } else if (latest.outcome != Outcome::Refused) {
-                throw std::runtime_error(latest.text);
-            }
-            entryOf.push_back(entries.size());
-            ports.push_back(entry.port);
-        }
-        entries.push_back(std::move(entry));
-    }
+    std::vector<Entry> entries = Take(fleet::PlanChecks(*book, names, args.all));
+    const fleet::Reads reads = fleet::ReadsOf(entries);
     for (const Entry& e : entries)
         if (e.checked && !args.json)
             PrintLine(e);
@@ -151,28 +109,12 @@ int CmdSiteCheck(const Args& args)
         // A first signal lets the read-outs under way end and be stored; a
         // second one ends the run.
         os::SignalScope critical(os::SignalOwner::Mode::Critical);
-        ReadFleet(ports, options, [] { return SignalCame(); }, [&](std::size_t index, FleetReadOut readOut) {
-            Entry& e = entries[entryOf[index]];
-            e.checked = true;
-            if (!readOut.status.Ok()) {
-                e.why = readOut.status.text;
-            } else {
-                const std::vector<Difference> differences =
-                    CompareConfigurations(e.latest.value_or(Configuration{}), readOut.config, CompareDescriptions::No);
-                e.differences = static_cast<int>(differences.size());
-                e.verdict = differences.empty() && e.latest ? Verdict::Same : Verdict::Changed;
-                e.snapshot = e.latestNumber;
-                if (e.verdict == Verdict::Changed) {
-                    sites::NewSnapshot snapshot;
-                    snapshot.kind = sites::SnapshotKind::Check;
-                    snapshot.version = sites::VersionText(readOut.config.version);
-                    snapshot.text = ConfigurationFileText(readOut.config);
-                    snapshot.port = e.port;
-                    const zuvo::Result<sites::Stored> stored = book->AddSnapshot(e.site, snapshot);
-                    e.snapshot = stored.Ok() ? stored.value.number : 0;
-                    e.why = stored.Ok() ? std::string() : stored.text;
-                    storeFailed = storeFailed || !stored.Ok();
-                }
+        ReadFleet(reads.ports, options, [] { return SignalCame(); }, [&](std::size_t index, FleetReadOut readOut) {
+            Entry& e = entries[reads.entryOf[index]];
+            if (const std::optional<sites::NewSnapshot> snapshot = fleet::Judge(e, readOut)) {
+                const zuvo::Result<sites::Stored> stored = book->AddSnapshot(e.site, *snapshot);
+                fleet::Record(e, stored);
+                storeFailed = storeFailed || !stored.Ok();
             }
             if (!args.json)
                 PrintLine(e);

@@ -15,15 +15,6 @@ namespace {
 using sites::Missing;
 using sites::SiteBook;
 
-// "ttyUSB0" and "/dev/ttyUSB0" are one port.
-bool SamePort(const std::string& a, const std::string& b)
-{
-    const auto bare = [](const std::string& port) {
-        return port.rfind("/dev/", 0) == 0 ? port.substr(5) : port;
-    };
-    return bare(a) == bare(b);
-}
-
 }  // namespace
 
 std::string Shown(const std::string& text)
@@ -81,7 +72,7 @@ std::optional<SiteTarget> SiteToStore(const Args& args)
         return target;
     }
     target.port = given->second;
-    if (!known.empty() && !SamePort(known, given->second)) {
+    if (!known.empty() && !sites::SamePort(known, given->second)) {
         if (!args.newPort)
             throw FileError{"site " + name + " is reached at " + TerminalText(known) + ", not at " +
                             TerminalText(given->second) + ": leave out --port, or give --new-port if the receiver is "

@@ -24,4 +24,12 @@ std::string VersionText(const std::optional<ReceiverVersion>& version)
            std::to_string(v.hardwareMajor) + "." + std::to_string(v.hardwareMinor);
 }
 
+bool SamePort(const std::string& a, const std::string& b)
+{
+    const auto bare = [](const std::string& port) {
+        return port.rfind("/dev/", 0) == 0 ? port.substr(5) : port;
+    };
+    return bare(a) == bare(b);
+}
+
 }  // namespace zuvo::sites

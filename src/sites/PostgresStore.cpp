@@ -200,6 +200,7 @@ private:
             if (clock_.Waiting())
                 Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())), {}), false);
             clock_.Done();
+            holders_.clear();
         }
         return answer;
     }
@@ -213,9 +214,68 @@ private:
 
     std::string Said(const char* text) const { return OneLine(Scrub(text ? text : "", secrets_)); }
 
-    Answer Locked()
+    // What held the book the last time the server said so, kept for the
+    // rest of the same wait.
+    Answer Locked() const
     {
-        return {Fault::Busy, "locked by another program; gave up after " + BoundText(clock_.Bound()), {}};
+        return {Fault::Busy,
+                "locked by another program" + (holders_.empty() ? std::string() : " (" + holders_ + ")") +
+                    "; gave up after " + BoundText(clock_.Bound()),
+                {}};
+    }
+
+    // Who holds the book, as far as the server tells: the sessions with more
+    // than a reader's lock on its tables, or a writer's lock of the book.
+    // Asked on a connection of its own: this one may be in a transaction the
+    // timeout ended.
+    std::string Holders() const
+    {
+        const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+        const char* values[] = {"2", "zuvo", text_.c_str(), nullptr};
+        PGconn* asker = PQconnectdbParams(keywords, values, 1);
+        std::string said;
+        if (asker && PQstatus(asker) == CONNECTION_OK) {
+            PQclear(PQexec(asker, "SET statement_timeout = 1000"));
+            const std::string waiter = std::to_string(connection_ ? PQbackendPID(connection_) : 0);
+            const char* params[] = {waiter.c_str()};
+            PGresult* result = PQexecParams(
+                asker,
+                "SELECT DISTINCT a.application_name, a.usename, COALESCE(host(a.client_addr), '') "
+                "FROM pg_catalog.pg_locks l JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                "WHERE l.granted AND l.pid <> $1::int AND l.pid <> pg_backend_pid() "
+                "AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()) "
+                "AND (l.locktype = 'advisory' OR (l.locktype = 'relation' AND l.mode <> 'AccessShareLock' "
+                "AND l.relation IN (SELECT c.oid FROM pg_catalog.pg_class c "
+                "WHERE c.relname IN ('zuvo_sites', 'zuvo_snapshots')))) "
+                "LIMIT 3",
+                1, nullptr, params, nullptr, nullptr, 0);
+            if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+                for (int row = 0; row < PQntuples(result); ++row) {
+                    const std::string program = Plain(PQgetvalue(result, row, 0));
+                    const std::string user = Plain(PQgetvalue(result, row, 1));
+                    const std::string from = Plain(PQgetvalue(result, row, 2));
+                    said += (said.empty() ? "" : "; ") + (program.empty() ? std::string("a program") : "\"" + program + "\"");
+                    if (!user.empty())
+                        said += " of user " + user;
+                    if (!from.empty())
+                        said += " from " + from;
+                }
+            }
+            PQclear(result);
+        }
+        if (asker)
+            PQfinish(asker);
+        return said;
+    }
+
+    // Another session's names, one line of printable text.
+    static std::string Plain(const char* text)
+    {
+        std::string plain = text ? text : "";
+        for (char& c : plain)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?';
+        return plain;
     }
 
     void Drop()
@@ -303,6 +363,7 @@ private:
                 answer.fault = Fault::Conflict;
             else if (code == "55P03") {
                 // A lock held past the server's timeout: this wait is over.
+                holders_ = Holders();
                 answer = Locked();
                 clock_.Expire();
             } else if (code == "40001" || code == "40P01") {
@@ -347,6 +408,7 @@ private:
     WaitClock clock_;
     PGconn* connection_ = nullptr;
     bool stalled_ = false;
+    std::string holders_;
 };
 
 }  // namespace

@@ -1,12 +1,19 @@
 // Pictures of the main window for a look by eye: before and after
 // connecting to the simulated receiver, while editing, the log window and a
 // box over the wait dialog, the Sites window, a comparison, the report's
-// title block, the status after a send, the questions before work is
-// dropped, the offer of kept work, the Edit and Help menus, a first start
-// and the manual. Run on a screen, in the Options menu's
+// title block (the details asked, and as the report prints it), Check All,
+// the question before connecting through another port than the chosen
+// site's, the status after a send, the questions before work is dropped,
+// the offer of kept work, the Edit and Help menus, a first start and the
+// manual. Run on a screen, in the Options menu's
 // dark or light theme, else the desktop's:
 //   xvfb-run -s "-screen 0 1280x1024x24" zuvo_gui_shots OUTDIR [dark|light]
 #include <QAbstractButton>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +31,7 @@
 
 #include "app/CConfiguratorApp.h"
 #include "app/CConfiguratorDlg.h"
+#include "app/CheckAllDlg.h"
 #include "app/CompareDlg.h"
 #include "app/ReportDlg.h"
 #include "ui/CEditDescDlg.h"
@@ -97,6 +105,127 @@ void AnswerBoxes(const QString& dir, QStringList names, QStringList presses)
     });
 }
 
+const char* const kFirst = "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F,1,0,0,0,1,0,0,0\r\n"
+                          "[Device Descriptions]\r\n001=Front door\r\n"
+                          "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
+const char* const kSecond = "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F,1,0,0,1,1,0,0,0\r\n"
+                           "003=77B301,1,0,0,0,0,1,0,1\r\n"
+                           "[Device Descriptions]\r\n001=Front door\r\n003=Loading bay smoke detector\r\n"
+                           "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
+
+// Every answer the Sites window waits for.
+void Answered(zuvo::app::SitesDlg* sites)
+{
+    QSignalSpy settled(sites, &zuvo::app::SitesDlg::Settled);
+    while (sites->Busy() && settled.wait(30000)) {
+    }
+    Run(100);
+}
+
+// A simulated receiver holding config on a pseudo-terminal of its own; its path.
+QString StartReceiver(QProcess& sim, const QString& config)
+{
+    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo-sim"), {QStringLiteral("--config"), config});
+    if (!sim.waitForReadyRead(10000))
+        return {};
+    return QString::fromLocal8Bit(sim.readLine()).trimmed();
+}
+
+// The report's title block as a PDF viewer shows it (pdftoppm, of poppler-utils).
+void TitleBlockShot(const zuvo::app::ReportContent& content, const QString& dir, const QString& name)
+{
+    QTemporaryDir scratch;
+    const QString pdf = scratch.filePath(QStringLiteral("report.pdf"));
+    QString error;
+    if (!zuvo::app::ExportReport(content, pdf, zuvo::app::CsvTables::Zones, &error))
+        return;
+    QString out = QDir(dir).filePath(name);
+    out.chop(4);  // pdftoppm adds ".png"
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
+                                                 QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                 QStringLiteral("1"), QStringLiteral("-x"), QStringLiteral("0"),
+                                                 QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"),
+                                                 QStringLiteral("910"), QStringLiteral("-H"), QStringLiteral("330"),
+                                                 QStringLiteral("-singlefile"), pdf, out});
+}
+
+// The site book's windows: a search typed, Check All against two receivers
+// (one as its snapshot, one changed) and two that cannot be reached, the
+// report's title block for a snapshot and for a read-out.
+void SiteBookShots(CConfiguratorDlg& window, const QString& dir, const std::string& bookPath, QProcess& simA,
+                   QProcess& simB)
+{
+    QTemporaryDir scratch;
+    const QString config = scratch.filePath(QStringLiteral("receiver.zuvo"));
+    {
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(kFirst);
+    }
+    const QString portA = StartReceiver(simA, config);
+    const QString portB = StartReceiver(simB, config);
+    {
+        using namespace zuvo::sites;
+        auto book = SiteBook::Open(bookPath, Missing::Refuse);
+        if (book.Ok()) {
+            SiteBook& b = *book.value;
+            const auto add = [&b](const char* name, const char* address, const QString& port, const char* latest) {
+                Site site = zuvo::test::NewSite(name, address, "");
+                site.port = port.toStdString();
+                b.AddSite(site);
+                b.AddSnapshot(name, zuvo::test::Snapshot(SnapshotKind::Read, "2.14 / 1.3", latest));
+            };
+            add("Depot East", "Dock Street 4", portA, kFirst);
+            add("Garden centre Wei\xC3\x9F", "Ringstra\xC3\x9F" "e 20", portB, kSecond);
+            add("Old mill", "Mill Lane 2", QStringLiteral("/dev/ttyUSB7"), kFirst);
+        }
+    }
+    window.Sites()->ShowSites();
+    zuvo::app::SitesDlg* sites = window.Sites()->Dialog();
+    if (!sites)
+        return;
+    sites->Reload();
+    Answered(sites);
+    sites->Search()->setText(QStringLiteral("weiss"));
+    Answered(sites);
+    sites->grab().save(QDir(dir).filePath(QStringLiteral("20-sites-search-weiss.png")));
+    sites->Search()->clear();
+    Answered(sites);
+
+    sites->CheckAllButton()->click();
+    if (zuvo::app::CheckAllDlg* check = window.Sites()->CheckAll()) {
+        QSignalSpy finished(check, &zuvo::app::CheckAllDlg::Finished);
+        if (check->Running())
+            finished.wait(60000);
+        Run(300);
+        check->grab().save(QDir(dir).filePath(QStringLiteral("21-check-all.png")));
+        check->close();
+    }
+    sites->close();
+
+    zuvo::app::ReportDetails details;
+    details.site = QStringLiteral("Harbour warehouse 3");
+    details.address = QStringLiteral("Quay Road 12\nPort Leven");
+    details.installer = QStringLiteral("J. Installer");
+    details.date = QDate::currentDate();
+    zuvo::ContentOrigin snapshot;
+    snapshot.kind = zuvo::ContentOrigin::Kind::Snapshot;
+    snapshot.site = "Harbour warehouse 3";
+    snapshot.number = 3;
+    const zuvo::Configuration config3 = window.Core().CurrentConfiguration();
+    TitleBlockShot(zuvo::app::MakeReportContent(config3, QStringLiteral("Harbour warehouse 3 @3"), details, snapshot),
+                   dir, QStringLiteral("22-report-title-snapshot.png"));
+    zuvo::ContentOrigin read;
+    read.kind = zuvo::ContentOrigin::Kind::Receiver;
+    read.port = portA.toStdString();
+    read.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    read.sent = true;
+    read.verified = true;
+    read.edited = true;
+    TitleBlockShot(zuvo::app::MakeReportContent(config3, QString::fromLatin1(zuvo::kReadConfigName), details, read),
+                   dir, QStringLiteral("23-report-title-receiver.png"));
+}
+
 // A book with a few sites, one of them with a history worth reading.
 void FillBook(const std::string& path)
 {
@@ -110,13 +239,8 @@ void FillBook(const std::string& path)
     b.AddSite(NewSite("Harbour warehouse 3", "Quay Road 12\nPort Leven", "Key box at the gate, code with the office."));
     b.AddSite(NewSite("Bakery North", "Northway 7", ""));
     b.AddSite(NewSite("St. Mary's school", "Church Lane 1", "Receiver above the staff room door."));
-    const std::string first = "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F,1,0,0,0,1,0,0,0\r\n"
-                              "[Device Descriptions]\r\n001=Front door\r\n"
-                              "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
-    const std::string second = "[Devices]\r\n001=4A12F0,1,0,1,0,0,0,0,1\r\n002=612A4F,1,0,0,1,1,0,0,0\r\n"
-                               "003=77B301,1,0,0,0,0,1,0,1\r\n"
-                               "[Device Descriptions]\r\n001=Front door\r\n003=Loading bay smoke detector\r\n"
-                               "[Relays]\r\nR1=1,Open/Close,5 sec,60 min\r\n";
+    const std::string first = kFirst;
+    const std::string second = kSecond;
     b.AddSnapshot("Harbour warehouse 3", Snapshot(zuvo::sites::SnapshotKind::Import, {}, first));
     b.AddSnapshot("Harbour warehouse 3", Snapshot(zuvo::sites::SnapshotKind::Read, "2.14 / 1.3", first));
     b.AddSnapshot("Harbour warehouse 3", Snapshot(zuvo::sites::SnapshotKind::Learn, "2.14 / 1.3", second));
@@ -218,11 +342,13 @@ int main(int argc, char* argv[])
         sites->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
             .save(QDir(dir).filePath(QStringLiteral("8-sites.png")));
         sites->Search()->setText(QStringLiteral("lane"));
-        Run(300);
+        Answered(sites);
         sites->grab().save(QDir(dir).filePath(QStringLiteral("9-sites-search.png")));
         sites->close();
     }
     Shot(window, dir, QStringLiteral("10-site-chosen.png"));
+    QProcess simA, simB;
+    SiteBookShots(window, dir, bookPath, simA, simB);
 
     // A comparison with a long description on one side and flags that differ.
     const zuvo::Configuration here = window.Core().CurrentConfiguration();
@@ -299,6 +425,21 @@ int main(int argc, char* argv[])
     MainWindowTestPeer::PortBox(first)->setEditText(QString());
     MainWindowTestPeer::PortBox(first)->lineEdit()->setFocus();
     Shot(first, dir, QStringLiteral("18c-first-start-hint.png"));
+
+    // A site chosen, its port selected; connecting through another port asks.
+    first.Sites()->ShowSites();
+    if (zuvo::app::SitesDlg* sites = first.Sites()->Dialog()) {
+        Answered(sites);
+        sites->SelectSite(QStringLiteral("Depot East"));
+        Answered(sites);
+        sites->ChooseButton()->click();
+        Run(200);
+        sites->close();
+    }
+    first.SelectHandedPort(QStringLiteral("/dev/ttyUSB0"));
+    AnswerBoxes(dir, {QStringLiteral("24-site-port-question.png")}, {QStringLiteral("Cancel")});
+    MainWindowTestPeer::ConnectButton(first)->click();
+    Run(300);
     first.hide();
 
     // The manual as a browser shows it (rendered here by Qt's own HTML view).

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 using namespace zuvo::test;
 
-const char* const kConfig =
+const char* const kOneDevice =
     "[Devices]\r\n"
     "001=4A12F0,1,0,1,0,0,0,0,1\r\n"
     "[Relays]\r\n"
@@ -73,7 +73,7 @@ protected:
 // (as ">&-" leaves it) or full.
 TEST_F(CliTruth, AnOutputThatTakesNothingFailsTheCommand)
 {
-    const std::string config = File("site.zuvo", kConfig);
+    const std::string config = File("site.zuvo", kOneDevice);
     ASSERT_EQ(RunCli({"site", "add", "Depot"}).status, 0);
     ASSERT_EQ(RunCli({"site", "import", "Depot", config}).status, 0);
     struct Case {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BookHolder.h"
 #include "CliProcess.h"
 #include "PostgresCluster.h"
 #include "ScratchDir.h"
@@ -156,39 +157,6 @@ TEST(PostgresModuleTest, IsLoadedOnlyForAPostgresBook)
 
 // ------------------------------------------------------------ bounded waits
 
-// Another program's lock on the book: a write transaction on the file, a
-// table lock on the server that holds up writers, or readers too.
-class Holder {
-public:
-    Holder(Store store, const std::string& book, bool readersToo)
-    {
-        if (store == Store::Sqlite) {
-            sqlite3_open(book.c_str(), &db_);
-            ok_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-            return;
-        }
-        pg_ = PQconnectdb(book.c_str());
-        const std::string lock = std::string("BEGIN; LOCK TABLE zuvo_sites, zuvo_snapshots IN ") +
-                                 (readersToo ? "ACCESS EXCLUSIVE" : "SHARE") + " MODE";
-        PGresult* result = PQexec(pg_, lock.c_str());
-        ok_ = PQresultStatus(result) == PGRES_COMMAND_OK;
-        PQclear(result);
-    }
-    ~Holder()
-    {
-        if (db_)
-            sqlite3_close(db_);
-        if (pg_)
-            PQfinish(pg_);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    PGconn* pg_ = nullptr;
-    bool ok_ = false;
-};
-
 // The book's own fixture, with a site and a configuration file to write.
 class BookWaitTest : public SiteBookTest {
 protected:
@@ -209,7 +177,7 @@ TEST_P(BookWaitTest, ALockHeldElsewhereEndsTheWaitWithTheBoundAndSaysWhatHoldsIt
 {
     // Long enough for a connection on a busy machine; the lock is what is waited out.
     setenv("ZUVO_SITES_WAIT", "2", 1);
-    Holder holder(GetParam(), book_, true);
+    BookHolder holder(book_, true);
     ASSERT_TRUE(holder.Ok());
     std::vector<std::vector<std::string>> commands{{"site", "import", "Held", config_}, {"site", "add", "Other"}};
     if (GetParam() == Store::Postgres)
@@ -219,8 +187,12 @@ TEST_P(BookWaitTest, ALockHeldElsewhereEndsTheWaitWithTheBoundAndSaysWhatHoldsIt
         command.insert(command.end(), {"--sites", book_});
         const Result result = RunCli(command, Timeout(20000));
         EXPECT_EQ(result.status, 1) << args[1] << ": " << result.err;
-        EXPECT_NE(result.err.find("is locked by another program; gave up after 2 s"), std::string::npos)
-            << args[1] << ": " << result.err;
+        EXPECT_NE(result.err.find("is locked by another program"), std::string::npos) << args[1] << ": " << result.err;
+        EXPECT_NE(result.err.find("; gave up after 2 s"), std::string::npos) << args[1] << ": " << result.err;
+        // The server tells who holds it.
+        if (GetParam() == Store::Postgres) {
+            EXPECT_NE(result.err.find("(\"zuvo-test-holder\" of user "), std::string::npos) << args[1] << ": " << result.err;
+        }
     }
 }
 
@@ -232,7 +204,7 @@ TEST_P(BookWaitTest, AWriteWhoseSnapshotCannotBeStoredSaysTheReceiverHoldsIt)
     {
         // Writers are held up from the start; the site is still found, as
         // that only reads, and the receiver written.
-        Holder holder(GetParam(), book_, false);
+        BookHolder holder(book_, false);
         ASSERT_TRUE(holder.Ok());
         const Result write = RunCli({"write", "--port", sim.Port(), config_, "--site", "Held", "--sites", book_});
         EXPECT_EQ(write.status, 4) << write.err;
