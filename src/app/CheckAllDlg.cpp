@@ -14,6 +14,7 @@
 #include "app/SiteTools.h"
 #include "app/SitesWidgets.h"
 #include "ui/ElidingLabel.h"
+#include "ui/QtText.h"
 
 namespace zuvo::app {
 
@@ -22,14 +23,9 @@ namespace {
 constexpr int kDefaultJobs = 8;
 constexpr int kMaxJobs = 64;
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QString OneLine(const std::string& text)
 {
-    return Text(text).simplified();
+    return QText(text).simplified();
 }
 
 }  // namespace
@@ -150,7 +146,7 @@ void CheckAllDlg::Planned(zuvo::Result<std::vector<fleet::SiteCheck>> plan)
     planning_ = false;
     planFailed_ = !plan.Ok();
     if (!plan.Ok()) {
-        summary_->setText(QStringLiteral("The sites could not be read from the book: ") + Text(plan.text));
+        summary_->setText(QStringLiteral("The sites could not be read from the book: ") + QText(plan.text));
         EndIfDone();
         return;
     }
@@ -222,7 +218,7 @@ void CheckAllDlg::ShowRow(std::size_t at)
         snapshot = QStringLiteral("-");
     }
     SetRow(table_, static_cast<int>(at),
-           {Text(e.site), e.port.empty() ? QStringLiteral("-") : Text(e.port), result, snapshot});
+           {QText(e.site), e.port.empty() ? QStringLiteral("-") : QText(e.port), result, snapshot});
 }
 
 void CheckAllDlg::ShowProgress()

@@ -4,15 +4,11 @@
 #include <QFont>
 
 #include "app/SiteTools.h"
+#include "ui/QtText.h"
 
 namespace zuvo::app {
 
 namespace {
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -133,22 +129,22 @@ QVariant SiteListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case Name:
-        return Text(site->name);
+        return QText(site->name);
     case Address: {
         // One line per site: an address of several lines is read in the details.
-        QString address = Text(site->address);
+        QString address = QText(site->address);
         address.replace(QLatin1Char('\n'), QStringLiteral(", "));
         return address;
     }
     case Port:
-        return site->port.empty() ? QStringLiteral("-") : Text(site->port);
+        return site->port.empty() ? QStringLiteral("-") : QText(site->port);
     case Snapshots:
         return QString::number(site->snapshots);
     case Latest: {
         if (site->lastTime.empty())
             return QStringLiteral("-");
-        const QDateTime time = QDateTime::fromString(Text(site->lastTime), Qt::ISODate);
-        return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : Text(site->lastTime);
+        const QDateTime time = QDateTime::fromString(QText(site->lastTime), Qt::ISODate);
+        return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QText(site->lastTime);
     }
     default:
         return {};

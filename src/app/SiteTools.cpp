@@ -18,6 +18,7 @@
 #include "protocol/ConfigCodec.h"
 #include "sites/BookChoice.h"
 #include "ui/ScreenFit.h"
+#include "ui/QtText.h"
 
 using zuvo::Buttons;
 using zuvo::Icon;
@@ -27,11 +28,6 @@ namespace zuvo::app {
 namespace {
 
 constexpr const char* kSiteCaption = "Site";
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -62,7 +58,7 @@ void SiteTools::CloseWindow()
 
 QString SiteTools::BookShown() const
 {
-    return Text(sites::MaskPassword(bookName_));
+    return QText(sites::MaskPassword(bookName_));
 }
 
 bool SiteTools::BookMissing() const
@@ -115,7 +111,7 @@ bool SiteTools::Choose(const sites::Site& site)
         return false;
     }
     if (chosen_ && !chosen_->port.empty() && !core.IsConnected())
-        window_.SelectHandedPort(Text(chosen_->port));
+        window_.SelectHandedPort(QText(chosen_->port));
     window_.Host().Refresh(refresh::Title | refresh::Status);
     emit BookChanged();
     return chosen_.has_value();
@@ -124,14 +120,14 @@ bool SiteTools::Choose(const sites::Site& site)
 std::string SiteTools::PortForBook() const
 {
     const std::string& port = window_.Core().Port();
-    return Text(port) == window_.SimulatorPort() ? std::string() : port;
+    return QText(port) == window_.SimulatorPort() ? std::string() : port;
 }
 
 bool SiteTools::MayConnectThrough(const std::string& port)
 {
     if (!chosen_ || chosen_->port.empty() || sites::SamePort(chosen_->port, port))
         return true;
-    const bool mayRecord = Text(port) != window_.SimulatorPort();
+    const bool mayRecord = QText(port) != window_.SimulatorPort();
     const std::string text = SitePortQuestionText(chosen_->name, chosen_->port, port, mayRecord);
     switch (window_.Dialogs().AskSitePort(&window_, text, mayRecord)) {
     case SitePortAnswer::UseForSite:
@@ -169,7 +165,7 @@ std::optional<ReportSite> SiteTools::SiteForReport() const
 {
     if (!chosen_)
         return std::nullopt;
-    return app::ReportSite{Text(chosen_->name), Text(chosen_->address)};
+    return app::ReportSite{QText(chosen_->name), QText(chosen_->address)};
 }
 
 ContentOrigin SiteTools::Origin() const
@@ -188,12 +184,12 @@ QString SiteTools::WithSite(const QString& coreText, Where where) const
     const QString text = origin_.Named(window_.Core(), coreText);
     const ContentOrigin origin = Origin();
     const bool snapshot = origin.kind == ContentOrigin::Kind::Snapshot;
-    const QString snapshotName = Text(SnapshotName(origin.site, origin.number));
+    const QString snapshotName = QText(SnapshotName(origin.site, origin.number));
     QStringList labels;
     if (snapshot && !text.contains(snapshotName))
         labels << QStringLiteral("Snapshot: ") + snapshotName;
     if (chosen_ && !(snapshot && origin.site == chosen_->name))
-        labels << QStringLiteral("Site: ") + Text(chosen_->name);
+        labels << QStringLiteral("Site: ") + QText(chosen_->name);
     if (labels.isEmpty())
         return text;
     const QString label = labels.join(QStringLiteral(" - "));
@@ -285,12 +281,12 @@ void SiteTools::CompareWithReceiver(const std::string& site, const sites::Snapsh
 {
     IniFile file;
     file.Parse(snapshot.text);
-    const QString name = Text(SnapshotName(site, snapshot.info.number));
+    const QString name = QText(SnapshotName(site, snapshot.info.number));
     window_.Tools()->CompareWithReceiver(
         ConfigurationFromFile(file), name,
         QStringLiteral("Snapshot %1 of site \"%2\" (%3) compared with the configuration the receiver holds.")
             .arg(snapshot.info.number)
-            .arg(Text(site), Text(snapshot.info.time)));
+            .arg(QText(site), QText(snapshot.info.time)));
 }
 
 }  // namespace zuvo::app

@@ -26,15 +26,11 @@
 #include "protocol/Compare.h"
 #include "protocol/ConfigCodec.h"
 #include "ui/ElidingLabel.h"
+#include "ui/QtText.h"
 
 namespace zuvo::app {
 
 namespace {
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -220,7 +216,7 @@ void SitesDlg::NameValues()
 
 void SitesDlg::ShowProblem(const zuvo::Status& status)
 {
-    problem_->setText(Text(status.text));
+    problem_->setText(QText(status.text));
     NameValues();
     problem_->setVisible(!status.Ok());
 }
@@ -314,11 +310,11 @@ std::optional<sites::Site> SitesDlg::SelectedSite() const
 void SitesDlg::ShowSite()
 {
     const std::optional<sites::Site> site = SelectedSite();
-    details_[Name]->setText(site ? Text(site->name) : QString());
-    details_[Address]->setText(site ? Text(site->address) : QString());
-    details_[Port]->setText(site ? (site->port.empty() ? QStringLiteral("not known yet") : Text(site->port))
+    details_[Name]->setText(site ? QText(site->name) : QString());
+    details_[Address]->setText(site ? QText(site->address) : QString());
+    details_[Port]->setText(site ? (site->port.empty() ? QStringLiteral("not known yet") : QText(site->port))
                                  : QString());
-    details_[Notes]->setText(site ? Text(site->note) : QString());
+    details_[Notes]->setText(site ? QText(site->note) : QString());
     details_[Created]->setText(site ? LocalTime(site->created) : QString());
     NameValues();
     if (!site) {
@@ -362,9 +358,9 @@ void SitesDlg::ShowHistory(const std::string& name, std::vector<sites::SnapshotI
         for (int row = 0; row < historyTable_->rowCount(); ++row) {
             const sites::SnapshotInfo& s = history_[history_.size() - 1 - static_cast<std::size_t>(row)];
             SetRow(historyTable_, row,
-                   {QString::number(s.number), LocalTime(s.time), Text(s.user), Text(s.kind),
-                    s.port.empty() ? QStringLiteral("-") : Text(s.port),
-                    s.version.empty() ? QStringLiteral("-") : Text(s.version)});
+                   {QString::number(s.number), LocalTime(s.time), QText(s.user), QText(s.kind),
+                    s.port.empty() ? QStringLiteral("-") : QText(s.port),
+                    s.version.empty() ? QStringLiteral("-") : QText(s.version)});
             historyTable_->item(row, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
         historyTable_->resizeColumnsToContents();
@@ -492,7 +488,7 @@ zuvo::Status SitesDlg::AddSite(const sites::Site& site)
         return zuvo::Status(added);
     // Stored normalised: the book's own spelling is looked for.
     const zuvo::Result<std::string> name = sites::NormalName(site.name);
-    SelectSite(Text(name.Ok() ? name.value : site.name));
+    SelectSite(QText(name.Ok() ? name.value : site.name));
     return {};
 }
 

@@ -1,15 +1,11 @@
 #include "ui/TableModels.h"
 
+#include "ui/QtText.h"
 #include "ui/TableColumns.h"
 
 namespace zuvo::ui {
 
 namespace {
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 bool InRange(int row, int rows, int column, int columns)
 {
@@ -52,12 +48,12 @@ QString DeviceTableModel::TextAt(int row, int column) const
     if (!InRange(row, kDeviceRows, column, devcol::Count))
         return {};
     if (column == devcol::Place)
-        return Text(PlaceText(row + 1));
+        return QText(PlaceText(row + 1));
     // No configuration shown: the place numbers alone.
     if (feed_.blank())
         return {};
     // The file's own text where it kept one.
-    return Text(PlaceTexts(feed_.value(), row)[*PlaceFieldOfColumn(column)]);
+    return QText(PlaceTexts(feed_.value(), row)[*PlaceFieldOfColumn(column)]);
 }
 
 CellType DeviceTableModel::TypeAt(int, int column) const
@@ -139,8 +135,8 @@ QString RelayTableModel::TextAt(int row, int column) const
         return {};
     const OutputField field = *OutputFieldOfRow(row);
     if (column == relaycol::Parameter)
-        return Text(OutputFieldName(field));
-    return Text(OutputTexts(feed_.value(), OutputOfRelayColumn(column))[field]);
+        return QText(OutputFieldName(field));
+    return QText(OutputTexts(feed_.value(), OutputOfRelayColumn(column))[field]);
 }
 
 CellType RelayTableModel::TypeAt(int row, int column) const
@@ -192,7 +188,7 @@ QString RelayTableModel::CellName(int row, int column) const
 {
     if (!InRange(row, relayrow::Count, column, relaycol::Count))
         return {};
-    const QString setting = Text(OutputFieldName(*OutputFieldOfRow(row)));
+    const QString setting = QText(OutputFieldName(*OutputFieldOfRow(row)));
     if (column == relaycol::Parameter)
         return setting;
     const GridColumn& output = Column(column);
