@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/Configurator.h"
-#include "core/Host.h"
+#include "core/QuietHost.h"
 #include "protocol/Messages.h"
 #include "sim/Receiver.h"
 #include "Ser2net.h"
@@ -29,30 +29,6 @@ namespace {
 
 using namespace zuvo;
 using Clock = std::chrono::steady_clock;
-
-class BenchHost : public QueueHost {
-public:
-    Answer ShowMessage(const std::string& text, const std::string&, Buttons, Icon, const std::string& = {}) override
-    {
-        ++boxes;
-        lastBox = text;
-        return Answer::No;
-    }
-    void Beep(Icon) override {}
-    void OpenWaitDialog(const std::string&) override {}
-    void CloseWaitDialog() override {}
-    void Refresh(unsigned) override {}
-    std::optional<std::string> ChooseOpenFile(const std::string&) override { return std::nullopt; }
-    std::optional<std::string> ChooseSaveFile(const std::string&) override { return std::nullopt; }
-    std::optional<std::string> EditDescription(const std::string&) override { return std::nullopt; }
-    void Drain()
-    {
-        while (PumpOne() == Pumped::Ran) {
-        }
-    }
-    int boxes = 0;
-    std::string lastBox;
-};
 
 double Ms(Clock::duration d)
 {
@@ -142,7 +118,7 @@ IdleFigure MeasureIdle(const Configurator* core, int seconds, const std::vector<
 // One connect with its read-out, in milliseconds; nullopt (reason printed) when it failed.
 std::optional<double> ReadOutMs(const std::string& port, const std::string& logPath)
 {
-    BenchHost host;
+    QuietHost host;
     CoreOptions options;
     options.logPath = logPath;
     Configurator core(host, options);
@@ -267,7 +243,7 @@ int main(int argc, char** argv)
     std::printf("idle, not connected (simulator only): cpu %.3f %% of one core\n", baseline.cpuPercent);
 
     for (const bool dataWait : {true, false}) {
-        BenchHost host;
+        QuietHost host;
         CoreOptions options;
         options.logPath = logPath;
         options.useDataWait = dataWait;

@@ -177,8 +177,8 @@ QString EditStepName(const Configuration& after, const Edit& edit)
     auto place = [](int p) { return QStringLiteral("Place %1").arg(QString::fromStdString(PlaceText(p + 1))); };
     auto output = [](int o) { return QString::fromLatin1(OutputName(o)); };
     auto at = [&after](int p) -> const Place& { return after.places[static_cast<std::size_t>(std::clamp(p, 0, kDeviceRows - 1))]; };
-    auto row = [&after](int o, int r) {
-        return QString::fromStdString(OutputTexts(after, std::clamp(o, 0, kOutputs - 1))[static_cast<std::size_t>(r)]);
+    auto row = [&after](int o, OutputField field) {
+        return QString::fromStdString(OutputTexts(after, std::clamp(o, 0, kOutputs - 1))[field]);
     };
     return std::visit(
         [&](const auto& e) -> QString {
@@ -193,14 +193,14 @@ QString EditStepName(const Configuration& after, const Edit& edit)
             else if constexpr (std::is_same_v<E, edit::ToggleSupervised>)
                 return place(e.place) + QStringLiteral(" supervision ") + OnOff(at(e.place).supervised);
             else if constexpr (std::is_same_v<E, edit::ToggleNormallyOpen>)
-                return output(e.output) + QStringLiteral(" normally open ") + row(e.output, relayrow::NormallyOpen);
+                return output(e.output) + QStringLiteral(" normally open ") + row(e.output, OutputField::NormallyOpen);
             else if constexpr (std::is_same_v<E, edit::SetMode>)
-                return output(e.output) + QStringLiteral(" mode ") + row(e.output, relayrow::RelayMode);
+                return output(e.output) + QStringLiteral(" mode ") + row(e.output, OutputField::RelayMode);
             else if constexpr (std::is_same_v<E, edit::SetMomentaryTime>)
-                return output(e.output) + QStringLiteral(" momentary time ") + row(e.output, relayrow::MomentaryTime);
+                return output(e.output) + QStringLiteral(" momentary time ") + row(e.output, OutputField::MomentaryTime);
             else
                 return output(e.output) + QStringLiteral(" supervision time ") +
-                       row(e.output, relayrow::SupervisionTime);
+                       row(e.output, OutputField::SupervisionTime);
         },
         edit);
 }

@@ -189,6 +189,7 @@ void InstallerTools::FindReceiver()
     // and takes no command until the answers are in.
     ProbeOptions options;
     options.modulePath = core.Options().modulePath;
+    options.schedule = core.Options().schedule;
     search_ = new QFutureWatcher<std::vector<ProbeResult>>(this);
     connect(search_, &QFutureWatcherBase::finished, this, &InstallerTools::ShowSearchResults);
     search_->setFuture(QtConcurrent::run([ports, options] { return ProbePorts(ports, options); }));

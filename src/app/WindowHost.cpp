@@ -116,9 +116,9 @@ std::optional<std::string> WindowHost::ChooseOpenFile(const std::string& initial
     // A report, a picture, a script: refused with the reason zuvo-cli show
     // gives, so that it never becomes the file Save writes to.
     if (path && !path->empty()) {
-        const FileCheck check = CheckConfigurationFile(*path);
-        if (check.kind == FileKind::NotConfiguration || check.kind == FileKind::Blank ||
-            check.kind == FileKind::SectionsOnly) {
+        const Result<FileKind> check = CheckConfigurationFile(*path);
+        if (check.Ok() && (check.value == FileKind::NotConfiguration || check.value == FileKind::Blank ||
+                           check.value == FileKind::SectionsOnly)) {
             ShowMessage("The configuration could not be opened.\n" + NotConfigurationText(*path), "Error!",
                         Buttons::Ok, Icon::Error);
             return std::nullopt;
@@ -132,7 +132,7 @@ std::optional<std::string> WindowHost::ChooseSaveFile(const std::string& initial
     replacePath_.clear();
     std::optional<std::string> path = window_.dialogs_->ChooseSaveFile(&window_, initialName);
     // Something else that lives there is replaced only when the user says so.
-    if (path && !path->empty() && CheckConfigurationFile(*path).kind == FileKind::NotConfiguration) {
+    if (path && !path->empty() && CheckConfigurationFile(*path).value == FileKind::NotConfiguration) {
         if (ShowMessage(NotConfigurationText(*path) + ": what it holds would be lost.\n\nReplace it with this configuration?",
                         "Confirmation", Buttons::YesNo, Icon::Question) != Answer::Yes)
             return std::nullopt;

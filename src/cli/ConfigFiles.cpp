@@ -64,18 +64,18 @@ void KeepDescriptions(Configurator& core, const std::string& path)
 std::optional<IniFile> LoadConfiguration(const std::string& path)
 {
     IniFile file;
-    const FileCheck check = CheckConfigurationFile(path == "-" ? "/dev/stdin" : path, &file);
-    switch (check.kind) {
-    case FileKind::Configuration:
-        return file;
-    case FileKind::Missing:
-    case FileKind::Unreadable: {
-        const std::string error =
-            check.kind == FileKind::Missing ? path + ": " + std::strerror(ENOENT) : check.reason;
+    const Result<FileKind> check = CheckConfigurationFile(path == "-" ? "/dev/stdin" : path, &file);
+    if (!check.Ok() || check.value == FileKind::Missing) {
+        const std::string error = check.Ok() ? path + ": " + std::strerror(ENOENT) : check.text;
         std::cerr << "zuvo-cli: cannot read " << TerminalText(path == "-" ? "standard input: " + error : error)
                   << std::endl;
         return std::nullopt;
     }
+    switch (check.value) {
+    case FileKind::Configuration:
+        return file;
+    case FileKind::Missing:
+        break;
     case FileKind::Blank:
     case FileKind::SectionsOnly:
     case FileKind::NotConfiguration:
@@ -122,11 +122,11 @@ void CheckOutPath(const Args& args)
             throw FileError{"cannot save to " + path + ": " + std::strerror(errno)};
         // Something else lives there (a script, a report): it is merged into
         // by nothing and replaced only when the user says so.
-        const FileCheck check = CheckConfigurationFile(out->second);
-        if (check.kind == FileKind::Unreadable)
-            throw FileError{"cannot save to " + check.reason};
-        if (check.kind == FileKind::NotConfiguration && !args.yes)
-            throw FileError{check.reason + ": give --yes to replace it with the configuration"};
+        const Result<FileKind> check = CheckConfigurationFile(out->second);
+        if (!check.Ok())
+            throw FileError{"cannot save to " + check.text};
+        if (check.value == FileKind::NotConfiguration && !args.yes)
+            throw FileError{NotConfigurationText(out->second) + ": give --yes to replace it with the configuration"};
         return;
     }
     case WriteTarget::Stream:

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/ConfigFiles.h"
+#include "cli/ReadOutStart.h"
 #include "cli/Sites.h"
 #include "config/Tables.h"
 
@@ -19,14 +20,10 @@ int CmdLearn(const Args& args)
     int timeoutSeconds = 60;
     if (auto it = args.values.find("--timeout"); it != args.values.end())
         timeoutSeconds = ParseInt(it->second, "--timeout", 1, 3600);
-    if (!args.positional.empty())
-        throw UsageError{"learn takes no file argument; use --out FILE"};
-    CheckOutPath(args);
-    std::optional<SiteTarget> site = SiteToStore(args);
+    std::optional<SiteTarget> site = CheckedOutputs(args, "learn");
 
     Session session(args);
-    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
-    if (!session.ConnectAndRead(port))
+    if (!ConnectAndReadOut(session, args, site))
         return kExitLink;
 
     Configurator& core = session.Core();

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "linkport/WriteAll.h"
 
 namespace zuvo::cli {

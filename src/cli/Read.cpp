@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/ConfigFiles.h"
+#include "cli/ReadOutStart.h"
 #include "cli/Sites.h"
 #include "text/SafeText.h"
 
@@ -32,16 +33,13 @@ std::string ReadOutSummary(const Configuration& config, const std::string& from)
 
 int CmdRead(const Args& args)
 {
-    if (!args.positional.empty())
-        throw UsageError{"read takes no file argument; use --out FILE"};
-    CheckOutPath(args);
-    std::optional<SiteTarget> site = SiteToStore(args);
+    std::optional<SiteTarget> site = CheckedOutputs(args, "read");
     Session session(args);
-    const std::string port = session.ResolvePort(args, site ? site->port : std::string());
-    if (!session.ConnectAndRead(port))
+    const std::optional<std::string> port = ConnectAndReadOut(session, args, site);
+    if (!port)
         return kExitLink;
     std::cerr << ReadOutSummary(session.Core().CurrentConfiguration(),
-                                args.simulate ? "the simulated receiver" : port);
+                                args.simulate ? "the simulated receiver" : *port);
     // With a site the book keeps the configuration; it is printed only when asked for.
     int status = !site || args.values.count("--out") ? WriteConfigurationOut(session, args) : kExitOk;
     if (site)

@@ -25,8 +25,8 @@ Rows DeviceRows(const Configuration& config)
     Rows rows;
     for (int place = 0; place < kDeviceRows; ++place) {
         std::vector<std::string> row{PlaceText(place + 1)};
-        for (int column = devcol::Id; column < devcol::Count; ++column)
-            row.push_back(PlaceCellText(config.places[static_cast<std::size_t>(place)], column));
+        for (PlaceField field : kAllPlaceFields)
+            row.push_back(PlaceFieldText(config.places[static_cast<std::size_t>(place)], field));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -35,10 +35,10 @@ Rows DeviceRows(const Configuration& config)
 Rows RelayRows(const Configuration& config)
 {
     Rows rows;
-    for (int r = 0; r < relayrow::Count; ++r) {
-        std::vector<std::string> row{RelaySettingName(r)};
+    for (OutputField field : kAllOutputFields) {
+        std::vector<std::string> row{OutputFieldName(field)};
         for (const Output& output : config.outputs)
-            row.push_back(OutputCellText(output, r));
+            row.push_back(OutputFieldText(output, field));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -103,11 +103,11 @@ int CmdShow(const Args& args)
     for (int output = 0; output < kOutputs; ++output)
         std::printf(" %-12s", OutputName(output));
     std::printf("\n");
-    for (int row = 0; row < relayrow::Count; ++row) {
-        const std::vector<std::string>& texts = relays[static_cast<std::size_t>(row)];
+    for (const std::vector<std::string>& texts : relays) {
+        // The setting's name, then one text for each output.
         std::printf("%-16s", TerminalText(texts[0]).c_str());
         for (int output = 0; output < kOutputs; ++output)
-            std::printf(" %-12s", TerminalText(texts[static_cast<std::size_t>(relaycol::Output(output))]).c_str());
+            std::printf(" %-12s", TerminalText(texts[static_cast<std::size_t>(output) + 1]).c_str());
         std::printf("\n");
     }
     std::printf("\n%-4s %-10s %-6s %-6s %-11s %s\n", "##", "ID", "Active", "Output", "Supervision",
@@ -117,9 +117,11 @@ int CmdShow(const Args& args)
         const unsigned used = config.places[static_cast<std::size_t>(row)].output;
         const std::string output = used <= kOutputs ? OutputChoiceText(used) : "?";
         // Texts from the file: escape sequences in them must not reach the terminal.
-        std::printf("%-4s %-10s %-6s %-6s %-11s %s\n", TerminalText(texts[devcol::Place]).c_str(),
-                    TerminalText(texts[devcol::Id]).c_str(), TerminalText(texts[devcol::Active]).c_str(),
-                    TerminalText(output).c_str(), TerminalText(texts[devcol::Supervision]).c_str(),
+        // The place's number, then its fields in order.
+        const auto field = [&texts](PlaceField f) { return TerminalText(texts[static_cast<std::size_t>(f) + 1]); };
+        std::printf("%-4s %-10s %-6s %-6s %-11s %s\n", TerminalText(texts[0]).c_str(),
+                    field(PlaceField::Id).c_str(), field(PlaceField::Active).c_str(),
+                    TerminalText(output).c_str(), field(PlaceField::Supervision).c_str(),
                     TerminalText(core.Description(row)).c_str());
     }
     return kExitOk;

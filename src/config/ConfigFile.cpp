@@ -70,14 +70,14 @@ std::vector<std::string> Fields(const std::string& value, std::size_t count)
 // The fields of a stored value as Open reads them over the texts absent:
 // split at ",", fields the value lacks keep absent's, fields beyond the last
 // ignored; an empty value changes nothing.
-template <std::size_t N>
-std::array<std::string, N> SplitValue(const std::string& value, const std::array<std::string, N>& absent)
+template <class Row>
+Row SplitValue(const std::string& value, const Row& absent)
 {
-    std::array<std::string, N> fields = absent;
+    Row fields = absent;
     if (value.empty())
         return fields;
     std::size_t start = 0;
-    for (std::size_t f = 0; f < N; ++f) {
+    for (std::size_t f = 0; f < fields.size(); ++f) {
         const std::size_t comma = value.find(',', start);
         fields[f] = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (comma == std::string::npos)
@@ -91,20 +91,19 @@ std::array<std::string, N> SplitValue(const std::string& value, const std::array
 // the place's own.
 Place PlaceFromLine(const std::string& value, const Place& before)
 {
-    constexpr int kFields = devcol::Count - devcol::Id;
-    std::vector<std::string> texts = Fields(value, kFields);
-    for (int c = static_cast<int>(texts.size()); c < kFields; ++c)
-        texts.push_back(PlaceCellText(before, devcol::Id + c));
-    const auto text = [&texts](int column) -> const std::string& {
-        return texts[static_cast<std::size_t>(column - devcol::Id)];
+    std::vector<std::string> texts = Fields(value, kPlaceFields);
+    for (auto f = texts.size(); f < kPlaceFields; ++f)
+        texts.push_back(PlaceFieldText(before, kAllPlaceFields[f]));
+    const auto text = [&texts](PlaceField field) -> const std::string& {
+        return texts[static_cast<std::size_t>(field)];
     };
     Place place;
-    place.device = StoredDeviceId(text(devcol::Id));
-    place.active = text(devcol::Active) == "1";
-    place.supervised = text(devcol::Supervision) == "1";
-    place.output = text(devcol::None) == "1" ? 0 : kNoChoice;
+    place.device = StoredDeviceId(text(PlaceField::Id));
+    place.active = text(PlaceField::Active) == "1";
+    place.supervised = text(PlaceField::Supervision) == "1";
+    place.output = text(PlaceField::NoOutput) == "1" ? 0 : kNoChoice;
     for (int output = 0; output < kOutputs; ++output)
-        if (text(devcol::Output(output)) == "1") {
+        if (text(OutputFlag(output)) == "1") {
             place.output = static_cast<std::uint8_t>(output + 1);
             break;
         }
@@ -114,16 +113,27 @@ Place PlaceFromLine(const std::string& value, const Place& before)
 // A relay line: every field it leaves out reads as an empty text.
 Output OutputFromLine(const std::string& value)
 {
-    std::vector<std::string> texts = Fields(value, relayrow::Count);
-    texts.resize(relayrow::Count);
+    const OutputRow texts = SplitValue(value, OutputRow{});
     Output output;
-    output.normallyOpen = texts[relayrow::NormallyOpen] == "1";
-    const int mode = RelayModeCode(texts[relayrow::RelayMode]);
+    output.normallyOpen = texts[OutputField::NormallyOpen] == "1";
+    const int mode = RelayModeCode(texts[OutputField::RelayMode]);
     output.mode = static_cast<std::uint8_t>(mode < 0 ? 0 : mode);
     // Taken as they stand: a send clamps them to what the receiver stores.
-    output.momentarySeconds = LeadingNumber(texts[relayrow::MomentaryTime]);
-    output.supervisionMinutes = LeadingNumber(texts[relayrow::SupervisionTime]);
+    output.momentarySeconds = LeadingNumber(texts[OutputField::MomentaryTime]);
+    output.supervisionMinutes = LeadingNumber(texts[OutputField::SupervisionTime]);
     return output;
+}
+
+// A field keeps the file's text wherever the value would not give it back.
+template <class Kept, class Row, class Fields>
+void KeepFileTexts(Kept& kept, int index, const Row& texts, const Row& formatted, const Fields& fields)
+{
+    for (const auto field : fields) {
+        if (texts[field] != formatted[field])
+            kept[{index, field}] = texts[field];
+        else
+            kept.erase({index, field});
+    }
 }
 
 }  // namespace
@@ -145,21 +155,10 @@ void ApplyConfigFile(const IniFile& file, Configuration& config)
         if (value.empty())
             continue;
         // The fields the line leaves out keep what the place showed.
-        std::array<std::string, devcol::Count - devcol::Id> shown;
-        const auto before = PlaceTexts(config, p);
-        std::copy(before.begin() + devcol::Id, before.end(), shown.begin());
-        const auto texts = SplitValue(value, shown);
+        const PlaceRow texts = SplitValue(value, PlaceTexts(config, p));
         config.places[i] = PlaceFromLine(value, config.places[i]);
         config.descriptions[i] = {file.Get(cfgfile::kDescriptions, key), config.places[i].device};
-        // A field keeps the file's text wherever the value would not give it back.
-        const auto formatted = PlaceFieldTexts(config.places[i]);
-        for (int c = devcol::Id; c < devcol::Count; ++c) {
-            const std::string& text = texts[static_cast<std::size_t>(c - devcol::Id)];
-            if (text != formatted[static_cast<std::size_t>(c)])
-                config.file.placeTexts[{p, c}] = text;
-            else
-                config.file.placeTexts.erase({p, c});
-        }
+        KeepFileTexts(config.file.placeTexts, p, texts, PlaceFieldTexts(config.places[i]), kAllPlaceFields);
     }
     for (int o = 0; o < kOutputs; ++o) {
         const auto i = static_cast<std::size_t>(o);
@@ -167,15 +166,8 @@ void ApplyConfigFile(const IniFile& file, Configuration& config)
         if (value.empty())
             continue;
         config.outputs[i] = OutputFromLine(value);
-        const auto texts = SplitValue(value, std::array<std::string, relayrow::Count>{});
-        const auto formatted = OutputFieldTexts(config.outputs[i]);
-        for (int r = 0; r < relayrow::Count; ++r) {
-            const auto f = static_cast<std::size_t>(r);
-            if (texts[f] != formatted[f])
-                config.file.outputTexts[{o, r}] = texts[f];
-            else
-                config.file.outputTexts.erase({o, r});
-        }
+        KeepFileTexts(config.file.outputTexts, o, SplitValue(value, OutputRow{}), OutputFieldTexts(config.outputs[i]),
+                      kAllOutputFields);
     }
 }
 
@@ -203,10 +195,9 @@ std::vector<std::pair<int, std::string>> UnknownRelayModes(const IniFile& file)
         const std::string value = file.Get(cfgfile::kRelays, OutputName(o));
         if (value.empty())
             continue;
-        std::vector<std::string> texts = Fields(value, relayrow::Count);
-        texts.resize(relayrow::Count);
-        if (RelayModeCode(texts[relayrow::RelayMode]) < 0)
-            unknown.emplace_back(o, texts[relayrow::RelayMode]);
+        const OutputRow texts = SplitValue(value, OutputRow{});
+        if (RelayModeCode(texts[OutputField::RelayMode]) < 0)
+            unknown.emplace_back(o, texts[OutputField::RelayMode]);
     }
     return unknown;
 }
@@ -249,21 +240,19 @@ std::string Join(const std::string* fields, std::size_t count)
 void StoreTexts(IniFile& file, const ConfigurationTexts& texts)
 {
     // A new configuration's fields: what Open leaves where a value has fewer.
-    std::array<std::string, devcol::Count - 1> newPlace;
+    PlaceRow newPlace;
     newPlace.fill("0");
-    newPlace[0] = kEmptyId;
-    std::array<std::string, relayrow::Count> newOutput;
-    for (int r = 0; r < relayrow::Count; ++r)
-        newOutput[static_cast<std::size_t>(r)] = RelayRowDefault(r);
-    // Relay rows a value leaves out read as empty.
-    const std::array<std::string, relayrow::Count> noOutput{};
+    newPlace[PlaceField::Id] = kEmptyId;
+    OutputRow newOutput;
+    for (OutputField field : kAllOutputFields)
+        newOutput[field] = OutputFieldDefault(field);
+    // Output fields a value leaves out read as empty.
+    const OutputRow noOutput{};
 
     bool descriptionsSame = true;
     for (int r = 0; r < kDeviceRows; ++r) {
-        const auto& row = texts.places[static_cast<std::size_t>(r)];
-        const std::string& key = row[devcol::Place];
-        std::array<std::string, devcol::Count - 1> fields;
-        std::copy(row.begin() + devcol::Id, row.end(), fields.begin());
+        const PlaceRow& fields = texts.places[static_cast<std::size_t>(r)];
+        const std::string key = PlaceText(r + 1);
         const bool has = file.Has(cfgfile::kDevices, key);
         if (!has || SplitValue(file.Get(cfgfile::kDevices, key), newPlace) != fields)
             file.Set(cfgfile::kDevices, key, Join(fields.data(), fields.size()));
@@ -275,7 +264,7 @@ void StoreTexts(IniFile& file, const ConfigurationTexts& texts)
         for (int r = 0; r < kDeviceRows; ++r) {
             const std::string& description = texts.descriptions[static_cast<std::size_t>(r)];
             if (!description.empty())
-                file.Set(cfgfile::kDescriptions, texts.places[static_cast<std::size_t>(r)][devcol::Place], description);
+                file.Set(cfgfile::kDescriptions, PlaceText(r + 1), description);
         }
     }
     for (int i = 0; i < kOutputs; ++i) {

@@ -48,11 +48,11 @@ std::vector<std::pair<int, std::string>> UnknownRelayModes(const IniFile& file);
 // configuration, which sent to a receiver would erase it.
 bool HoldsConfiguration(const IniFile& file);
 
-// The texts a file keeps of a configuration: each place's row (column 0 the
-// key "001".."180"), each output's four rows, the descriptions shown.
+// The texts a file keeps of a configuration: each place's fields (its key
+// is the place's number), each output's, the descriptions shown.
 struct ConfigurationTexts {
-    std::array<std::array<std::string, devcol::Count>, kDeviceRows> places;
-    std::array<std::array<std::string, relayrow::Count>, kOutputs> outputs;
+    std::array<PlaceRow, kDeviceRows> places;
+    std::array<OutputRow, kOutputs> outputs;
     PlaceDescriptions descriptions;
 };
 ConfigurationTexts TextsOf(const Configuration& config);

@@ -32,51 +32,47 @@ const char* Flag(bool on)
 
 }  // namespace
 
-std::array<std::string, devcol::Count> PlaceFieldTexts(const Place& place)
+PlaceRow PlaceFieldTexts(const Place& place)
 {
-    std::array<std::string, devcol::Count> texts;
-    texts[devcol::Id] = DeviceIdText(place.device);
-    texts[devcol::Active] = Flag(place.active);
-    texts[devcol::None] = Flag(place.output == 0);
-    for (int output = 0; output < kOutputs; ++output)
-        texts[static_cast<std::size_t>(devcol::Output(output))] = Flag(place.output == output + 1);
-    texts[devcol::Supervision] = Flag(place.supervised);
+    PlaceRow texts;
+    for (PlaceField field : kAllPlaceFields)
+        texts[field] = PlaceFieldText(place, field);
     return texts;
 }
 
-std::array<std::string, relayrow::Count> OutputFieldTexts(const Output& output)
+OutputRow OutputFieldTexts(const Output& output)
 {
-    std::array<std::string, relayrow::Count> texts;
-    texts[relayrow::NormallyOpen] = Flag(output.normallyOpen);
-    texts[relayrow::RelayMode] = std::string(kRelayModeNames[output.mode & 7u]);
-    texts[relayrow::MomentaryTime] = MomentaryText(ClampTime(output.momentarySeconds));
-    texts[relayrow::SupervisionTime] = SupervisionTimeText(ClampTime(output.supervisionMinutes));
+    OutputRow texts;
+    texts[OutputField::NormallyOpen] = Flag(output.normallyOpen);
+    texts[OutputField::RelayMode] = RelayModeText(output.mode);
+    texts[OutputField::MomentaryTime] = MomentaryText(ClampTime(output.momentarySeconds));
+    texts[OutputField::SupervisionTime] = SupervisionTimeText(ClampTime(output.supervisionMinutes));
     return texts;
 }
 
 namespace {
 
-template <std::size_t N>
-void LayKeptTexts(std::array<std::string, N>& texts, const FileContent::Texts& kept, int index)
+template <class Row, class Kept>
+void LayKeptTexts(Row& texts, const Kept& kept, int index)
 {
-    for (auto it = kept.lower_bound({index, 0}); it != kept.end() && it->first.first == index; ++it)
-        if (it->first.second >= 0 && static_cast<std::size_t>(it->first.second) < N)
-            texts[static_cast<std::size_t>(it->first.second)] = it->second;
+    using Field = typename Kept::key_type::second_type;
+    for (auto it = kept.lower_bound({index, Field{}}); it != kept.end() && it->first.first == index; ++it)
+        if (static_cast<std::size_t>(it->first.second) < texts.size())
+            texts[it->first.second] = it->second;
 }
 
 }  // namespace
 
-std::array<std::string, devcol::Count> PlaceTexts(const Configuration& config, int place)
+PlaceRow PlaceTexts(const Configuration& config, int place)
 {
-    std::array<std::string, devcol::Count> texts = PlaceFieldTexts(config.places.at(static_cast<std::size_t>(place)));
-    texts[devcol::Place] = PlaceText(place + 1);
+    PlaceRow texts = PlaceFieldTexts(config.places.at(static_cast<std::size_t>(place)));
     LayKeptTexts(texts, config.file.placeTexts, place);
     return texts;
 }
 
-std::array<std::string, relayrow::Count> OutputTexts(const Configuration& config, int output)
+OutputRow OutputTexts(const Configuration& config, int output)
 {
-    std::array<std::string, relayrow::Count> texts = OutputFieldTexts(config.outputs.at(static_cast<std::size_t>(output)));
+    OutputRow texts = OutputFieldTexts(config.outputs.at(static_cast<std::size_t>(output)));
     LayKeptTexts(texts, config.file.outputTexts, output);
     return texts;
 }
@@ -118,8 +114,9 @@ std::array<std::vector<int>, kOutputs> ReleaseIndicationPlaces(Configuration& co
             if (place.output == output + 1) {
                 place.active = false;
                 place.output = 0;
-                for (int column = devcol::Active; column < devcol::Supervision; ++column)
-                    config.file.placeTexts.erase({p, column});
+                for (PlaceField field : kAllPlaceFields)
+                    if (field != PlaceField::Id && field != PlaceField::Supervision)
+                        config.file.placeTexts.erase({p, field});
                 released[static_cast<std::size_t>(output)].push_back(p + 1);
             }
         }
@@ -139,7 +136,7 @@ Compacted Compact(const Configuration& config)
         const auto to = static_cast<std::size_t>(next++);
         out.config.places[to] = config.places[from];
         out.config.descriptions[to] = config.descriptions[from];
-        for (auto it = config.file.placeTexts.lower_bound({p, 0});
+        for (auto it = config.file.placeTexts.lower_bound({p, PlaceField::Id});
              it != config.file.placeTexts.end() && it->first.first == p; ++it)
             out.config.file.placeTexts[{static_cast<int>(to), it->first.second}] = it->second;
         if (to != from)
@@ -159,39 +156,35 @@ std::string DeviceIdText(const DeviceId& id)
     return DeviceIdText(id.serial, id.key);
 }
 
-std::string PlaceCellText(const Place& place, int column)
+std::string PlaceFieldText(const Place& place, PlaceField field)
 {
-    const char* flagTexts[] = {"0", "1"};
-    switch (column) {
-    case devcol::Id:
+    switch (field) {
+    case PlaceField::Id:
         return DeviceIdText(place.device);
-    case devcol::Active:
-        return flagTexts[place.active];
-    case devcol::None:
-        return flagTexts[place.output == 0];
-    case devcol::Supervision:
-        return flagTexts[place.supervised];
+    case PlaceField::Active:
+        return Flag(place.active);
+    case PlaceField::NoOutput:
+        return Flag(place.output == 0);
+    case PlaceField::Supervision:
+        return Flag(place.supervised);
     default:
-        if (column >= devcol::R1 && column <= devcol::Trbl)
-            return flagTexts[place.output == column - devcol::R1 + 1];
-        return {};
+        return Flag(static_cast<int>(place.output) == OutputOfFlag(field) + 1);
     }
 }
 
-std::string OutputCellText(const Output& output, int row)
+std::string OutputFieldText(const Output& output, OutputField field)
 {
-    switch (row) {
-    case relayrow::NormallyOpen:
-        return output.normallyOpen ? "1" : "0";
-    case relayrow::RelayMode:
+    switch (field) {
+    case OutputField::NormallyOpen:
+        return Flag(output.normallyOpen);
+    case OutputField::RelayMode:
         return RelayModeText(output.mode);
-    case relayrow::MomentaryTime:
+    case OutputField::MomentaryTime:
         return MomentaryText(output.momentarySeconds);
-    case relayrow::SupervisionTime:
+    case OutputField::SupervisionTime:
         return SupervisionTimeText(output.supervisionMinutes);
-    default:
-        return {};
     }
+    return {};
 }
 
 std::string OutputChoiceText(unsigned output)
@@ -237,8 +230,8 @@ void AddFlag(std::vector<Difference>& out, const std::string& where, const char*
         out.push_back({where, field, a ? "1" : "0", b ? "1" : "0", Difference::Flags{a, b}});
 }
 
-constexpr const char* kRelayRowNames[relayrow::Count] = {"Normally Open", "Relay Mode", "Momentary Time",
-                                                         "Supervision Time"};
+constexpr const char* kOutputFieldNames[kOutputFields] = {"Normally Open", "Relay Mode", "Momentary Time",
+                                                          "Supervision Time"};
 
 }  // namespace
 
@@ -247,9 +240,10 @@ std::string RelayModeText(unsigned mode)
     return std::string(kRelayModeNames[mode & 7u]);
 }
 
-const char* RelaySettingName(int row)
+const char* OutputFieldName(OutputField field)
 {
-    return row >= 0 && row < relayrow::Count ? kRelayRowNames[row] : "";
+    const auto i = static_cast<std::size_t>(field);
+    return i < std::size(kOutputFieldNames) ? kOutputFieldNames[i] : "";
 }
 
 std::vector<Difference> Differences(const Configuration& a, const Configuration& b, CompareDescriptions descriptions)
@@ -274,11 +268,11 @@ std::vector<Difference> Differences(const Configuration& a, const Configuration&
         const Output& oa = a.outputs[i];
         const Output& ob = b.outputs[i];
         const std::string where = OutputName(o);
-        AddFlag(out, where, kRelayRowNames[relayrow::NormallyOpen], oa.normallyOpen, ob.normallyOpen);
-        Add(out, where, kRelayRowNames[relayrow::RelayMode], RelayModeText(oa.mode), RelayModeText(ob.mode));
-        Add(out, where, kRelayRowNames[relayrow::MomentaryTime], MomentaryText(oa.momentarySeconds),
+        AddFlag(out, where, OutputFieldName(OutputField::NormallyOpen), oa.normallyOpen, ob.normallyOpen);
+        Add(out, where, OutputFieldName(OutputField::RelayMode), RelayModeText(oa.mode), RelayModeText(ob.mode));
+        Add(out, where, OutputFieldName(OutputField::MomentaryTime), MomentaryText(oa.momentarySeconds),
             MomentaryText(ob.momentarySeconds));
-        Add(out, where, kRelayRowNames[relayrow::SupervisionTime], SupervisionTimeText(oa.supervisionMinutes),
+        Add(out, where, OutputFieldName(OutputField::SupervisionTime), SupervisionTimeText(oa.supervisionMinutes),
             SupervisionTimeText(ob.supervisionMinutes));
     }
     return out;
@@ -346,10 +340,8 @@ std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Config
             continue;  // a difference of values, told by Differences
         const auto ta = PlaceTexts(a, p);
         const auto tb = PlaceTexts(b, p);
-        for (int column = devcol::Id; column < devcol::Count; ++column) {
-            const auto c = static_cast<std::size_t>(column);
-            Add(out, PlaceText(p + 1), DeviceColumnHeading(column), ta[c], tb[c]);
-        }
+        for (PlaceField field : kAllPlaceFields)
+            Add(out, PlaceText(p + 1), PlaceFieldName(field), ta[field], tb[field]);
     }
     for (int o = 0; o < kOutputs; ++o) {
         const auto i = static_cast<std::size_t>(o);
@@ -357,11 +349,9 @@ std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Config
         const auto tb = OutputTexts(b, o);
         const auto fa = OutputFieldTexts(a.outputs[i]);
         const auto fb = OutputFieldTexts(b.outputs[i]);
-        for (int row = 0; row < relayrow::Count; ++row) {
-            const auto r = static_cast<std::size_t>(row);
-            if (fa[r] == fb[r])
-                Add(out, OutputName(o), kRelayRowNames[r], ta[r], tb[r]);
-        }
+        for (OutputField field : kAllOutputFields)
+            if (fa[field] == fb[field])
+                Add(out, OutputName(o), OutputFieldName(field), ta[field], tb[field]);
     }
     const IniFile::Encoding ea = a.file.lines ? a.file.lines->GetEncoding() : IniFile::Encoding::Ansi;
     const IniFile::Encoding eb = b.file.lines ? b.file.lines->GetEncoding() : IniFile::Encoding::Ansi;

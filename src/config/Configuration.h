@@ -77,11 +77,11 @@ struct FileContent {
     // back: an unknown relay mode, a time outside 1..250, "0" in "None" of an
     // empty place, any other spelling. Shown and saved as it stood until the
     // field is edited: an edit erases the entry. Keyed by place (0..179) and
-    // device column (devcol::Id..Supervision), and by output (0..4) and relay
-    // row (relayrow::NormallyOpen..SupervisionTime).
-    using Texts = std::map<std::pair<int, int>, std::string>;
-    Texts placeTexts;
-    Texts outputTexts;
+    // field, and by output (0..4) and field.
+    using PlaceTexts = std::map<std::pair<int, PlaceField>, std::string>;
+    using OutputTexts = std::map<std::pair<int, OutputField>, std::string>;
+    PlaceTexts placeTexts;
+    OutputTexts outputTexts;
     // The file as it was read: its other sections and keys, comments,
     // encoding. A save into a file that holds no configuration yet starts
     // from these lines. Shared by copies of the value, never changed.
@@ -108,14 +108,14 @@ struct Configuration {
     bool operator==(const Configuration&) const = default;
 };
 
-// The texts of a place's fields (devcol::Id..Supervision, indexed by column)
-// and of an output's rows, formatted from the value alone.
-std::array<std::string, devcol::Count> PlaceFieldTexts(const Place& place);
-std::array<std::string, relayrow::Count> OutputFieldTexts(const Output& output);
+// The texts of a place's and of an output's fields, formatted from the value
+// alone (an output's times clamped as a receiver stores them).
+PlaceRow PlaceFieldTexts(const Place& place);
+OutputRow OutputFieldTexts(const Output& output);
 // The texts the tables show and a file keeps: the formatted ones, with the
 // file's own text where it kept one.
-std::array<std::string, devcol::Count> PlaceTexts(const Configuration& config, int place);
-std::array<std::string, relayrow::Count> OutputTexts(const Configuration& config, int output);
+PlaceRow PlaceTexts(const Configuration& config, int place);
+OutputRow OutputTexts(const Configuration& config, int output);
 
 // What a receiver keeps of a configuration: every place and output exactly as
 // the frames carry them (times clamped, outputs 6 and 7 as none); no
@@ -170,18 +170,18 @@ std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Config
 
 // Texts of a value's fields, as the tables, files and reports show them.
 std::string DeviceIdText(const DeviceId& id);
-// The text of a place in device-table column 1..9 ("ID".."Supervision").
-std::string PlaceCellText(const Place& place, int column);
-// The text of an output in relay-table row 0..3.
-std::string OutputCellText(const Output& output, int row);
+// The text of one field of a place.
+std::string PlaceFieldText(const Place& place, PlaceField field);
+// The text of one field of an output, its times as they stand.
+std::string OutputFieldText(const Output& output, OutputField field);
 std::string OutputChoiceText(unsigned output);  // "None", "R1".."TRBL"
 std::string MomentaryText(int seconds);         // "%d sec"
 std::string SupervisionTimeText(int minutes);   // "%d min"
 std::string VersionText(const ReceiverVersion& version);  // "ZUVO ver. S.s / H.h"
 std::string YesNoText(bool on);                           // "Yes", "No"
 std::string RelayModeText(unsigned mode);                 // the mode's name, by its low three bits
-// A relay setting's name ("Normally Open", "Relay Mode", "Momentary Time",
-// "Supervision Time") by relayrow.
-const char* RelaySettingName(int row);
+// An output field's name ("Normally Open", "Relay Mode", "Momentary Time",
+// "Supervision Time").
+const char* OutputFieldName(OutputField field);
 
 }  // namespace zuvo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "config/ConfigFile.h"
@@ -27,29 +28,20 @@ std::string NotConfigurationText(const std::string& path)
     return path + " is not a configuration file";
 }
 
-FileCheck CheckConfigurationFile(const std::string& path, IniFile* file)
+Result<FileKind> CheckConfigurationFile(const std::string& path, IniFile* file)
 {
-    FileCheck check;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
         struct stat link {};
         // A link that leads nowhere is no place to read or write either.
-        if (::lstat(path.c_str(), &link) != 0) {
-            check.kind = FileKind::Missing;
-            return check;
-        }
+        if (::lstat(path.c_str(), &link) != 0)
+            return {{}, FileKind::Missing};
     }
     IniFile own;
     IniFile& ini = file ? *file : own;
-    if (const Status loaded = ini.Load(path); !loaded.Ok()) {
-        check.kind = FileKind::Unreadable;
-        check.reason = loaded.text;
-        return check;
-    }
-    check.kind = KindOf(ini);
-    if (check.kind != FileKind::Configuration)
-        check.reason = NotConfigurationText(path);
-    return check;
+    if (Status loaded = ini.Load(path); !loaded.Ok())
+        return {Status::Failed(std::move(loaded.text))};
+    return {{}, KindOf(ini)};
 }
 
 FileKind KindOf(const IniFile& file)

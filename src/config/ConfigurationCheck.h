@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/IniFile.h"
+#include "text/Status.h"
 
 namespace zuvo {
 
@@ -14,23 +15,17 @@ enum class FileKind {
     Configuration,     // at least one place or output line
     SectionsOnly,      // a configuration's sections without a place or output line
     NotConfiguration,  // something else: a script, a report, a picture...
-    Unreadable,        // a folder, a device, no permission, too large
-};
-
-struct FileCheck {
-    FileKind kind = FileKind::Missing;
-    // NotConfiguration: NotConfigurationText(path); Unreadable: "<path>: <why>".
-    std::string reason;
 };
 
 // "<path> is not a configuration file": the reason zuvo-cli show gives, and
 // the desktop program's Open.
 std::string NotConfigurationText(const std::string& path);
 
-// Reads the file once (into file, when given) and says what it holds. Only a
-// Configuration is shown, opened or sent; a file is written over (its other
-// lines kept) unless it is NotConfiguration.
-FileCheck CheckConfigurationFile(const std::string& path, IniFile* file = nullptr);
+// Reads the file once (into file, when given) and says what it holds; fails
+// with "<path>: <why>" where it cannot be read (a folder, a device, no
+// permission, too large). Only a Configuration is shown, opened or sent; a
+// file is written over (its other lines kept) unless it is NotConfiguration.
+Result<FileKind> CheckConfigurationFile(const std::string& path, IniFile* file = nullptr);
 // What a file already read holds (no Missing or Unreadable).
 FileKind KindOf(const IniFile& file);
 

@@ -258,17 +258,18 @@ bool InRange(const Edit& edit)
 
 // Erases the kept text of every field whose formatted text differs between
 // the two sets of places or outputs (keyed by index and field).
-template <class Items, class Format>
-void DropChangedTexts(const Items& was, const Items& now, Format format, FileContent::Texts& texts)
+template <class Items, class Format, class Kept>
+void DropChangedTexts(const Items& was, const Items& now, Format format, Kept& texts)
 {
     for (std::size_t i = 0; i < was.size(); ++i) {
         if (was[i] == now[i])
             continue;
         const auto wasTexts = format(was[i]);
         const auto nowTexts = format(now[i]);
+        using Field = typename Kept::key_type::second_type;
         for (std::size_t field = 0; field < wasTexts.size(); ++field)
             if (wasTexts[field] != nowTexts[field])
-                texts.erase({static_cast<int>(i), static_cast<int>(field)});
+                texts.erase({static_cast<int>(i), static_cast<Field>(field)});
     }
 }
 
@@ -283,22 +284,23 @@ void DropKeptTexts(const Configuration& before, const Edit& edit, Configuration&
         [&file](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, edit::SetDeviceId>)
-                file.placeTexts.erase({e.place, devcol::Id});
+                file.placeTexts.erase({e.place, PlaceField::Id});
             else if constexpr (std::is_same_v<E, edit::ToggleActive>)
-                file.placeTexts.erase({e.place, devcol::Active});
+                file.placeTexts.erase({e.place, PlaceField::Active});
             else if constexpr (std::is_same_v<E, edit::PickOutput>) {
-                for (int column = devcol::None; column < devcol::Supervision; ++column)
-                    file.placeTexts.erase({e.place, column});
+                file.placeTexts.erase({e.place, PlaceField::NoOutput});
+                for (int output = 0; output < kOutputs; ++output)
+                    file.placeTexts.erase({e.place, OutputFlag(output)});
             } else if constexpr (std::is_same_v<E, edit::ToggleSupervised>)
-                file.placeTexts.erase({e.place, devcol::Supervision});
+                file.placeTexts.erase({e.place, PlaceField::Supervision});
             else if constexpr (std::is_same_v<E, edit::ToggleNormallyOpen>)
-                file.outputTexts.erase({e.output, relayrow::NormallyOpen});
+                file.outputTexts.erase({e.output, OutputField::NormallyOpen});
             else if constexpr (std::is_same_v<E, edit::SetMode>)
-                file.outputTexts.erase({e.output, relayrow::RelayMode});
+                file.outputTexts.erase({e.output, OutputField::RelayMode});
             else if constexpr (std::is_same_v<E, edit::SetMomentaryTime>)
-                file.outputTexts.erase({e.output, relayrow::MomentaryTime});
+                file.outputTexts.erase({e.output, OutputField::MomentaryTime});
             else if constexpr (std::is_same_v<E, edit::SetSupervisionTime>)
-                file.outputTexts.erase({e.output, relayrow::SupervisionTime});
+                file.outputTexts.erase({e.output, OutputField::SupervisionTime});
         },
         edit);
     DropChangedTexts(before.places, after.places, PlaceFieldTexts, file.placeTexts);

@@ -10,15 +10,15 @@ constexpr const char* kOutputNames[kOutputs] = {"R1", "R2", "R3", "R4", "TRBL"};
 
 }  // namespace
 
-std::string RelayRowDefault(int row)
+std::string OutputFieldDefault(OutputField field)
 {
-    switch (row) {
-    case relayrow::NormallyOpen: return "0";
-    case relayrow::RelayMode: return "Not Active";
-    case relayrow::MomentaryTime: return "250 sec";
-    case relayrow::SupervisionTime: return "250 min";
-    default: return std::string();
+    switch (field) {
+    case OutputField::NormallyOpen: return "0";
+    case OutputField::RelayMode: return "Not Active";
+    case OutputField::MomentaryTime: return "250 sec";
+    case OutputField::SupervisionTime: return "250 min";
     }
+    return std::string();
 }
 
 const std::array<std::string_view, 8> kRelayModeNames = {
@@ -68,11 +68,12 @@ const char* OutputName(int output)
     return output >= 0 && output < kOutputs ? kOutputNames[output] : "";
 }
 
-const char* DeviceColumnHeading(int column)
+const char* PlaceFieldName(PlaceField field)
 {
-    static constexpr const char* kHeadings[devcol::Count] = {"##", "ID", "Active", "None", "R1",
-                                                             "R2", "R3", "R4", "TRBL", "Supervision"};
-    return column >= 0 && column < devcol::Count ? kHeadings[column] : "";
+    static constexpr const char* kNames[kPlaceFields] = {"ID", "Active", "None", "R1",         "R2",
+                                                         "R3", "R4",     "TRBL", "Supervision"};
+    const auto i = static_cast<std::size_t>(field);
+    return i < std::size(kNames) ? kNames[i] : "";
 }
 
 }  // namespace zuvo

@@ -13,7 +13,7 @@ constexpr const char* kBusySending = "A configuration is being sent.";
 }  // namespace
 
 Configurator::Configurator(Host& host, CoreOptions options)
-    : host_(host), options_(std::move(options)), link_(*this, LinkOptions{options_.modulePath, options_.useDataWait})
+    : host_(host), options_(std::move(options)), link_(*this, LinkOptions{options_.modulePath, options_.useDataWait, options_.schedule})
 {
 }
 

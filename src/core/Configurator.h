@@ -44,6 +44,7 @@ struct CoreOptions {
     // False: the receive loop polls every 1 ms even when the module can wait
     // for bytes (for measuring the difference).
     bool useDataWait = true;
+    LineSchedule schedule;
 };
 
 class Configurator : private LinkListener {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/Configurator.h"
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "config/ConfigFile.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -54,14 +54,14 @@ bool Configurator::Pump()
 
 void Configurator::PumpPause(int ms)
 {
-    const Deadline deadline(ms < 0 ? Schedule().pumpPauseMs : ms);
+    const Deadline deadline(ms < 0 ? options_.schedule.pumpPauseMs : ms);
     while (!deadline.Passed() && Pump()) {
     }
 }
 
 bool Configurator::AwaitReply(int timeoutMs)
 {
-    const int grace = std::min(Schedule().replyGraceMs, timeoutMs);
+    const int grace = std::min(options_.schedule.replyGraceMs, timeoutMs);
     const Deadline deadline(timeoutMs - grace);
     SleepMs(grace);
     while (!deadline.Passed() && pending_.id != 0 && HasConnection() && Pump()) {

@@ -8,36 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "core/QuietHost.h"
+
 namespace zuvo {
-
-namespace {
-
-// Nobody to ask: the first box's text is why the read-out failed.
-class QuietHost : public QueueHost {
-public:
-    Answer ShowMessage(const std::string& text, const std::string&, Buttons buttons, Icon icon,
-                       const std::string& = {}) override
-    {
-        if ((icon == Icon::Error || icon == Icon::Warning) && firstBox.empty())
-            firstBox = text;
-        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
-    }
-    void Beep(Icon) override {}
-    void OpenWaitDialog(const std::string&) override {}
-    void CloseWaitDialog() override {}
-    void Refresh(unsigned) override {}
-    std::optional<std::string> ChooseOpenFile(const std::string&) override { return std::nullopt; }
-    std::optional<std::string> ChooseSaveFile(const std::string&) override { return std::nullopt; }
-    std::optional<std::string> EditDescription(const std::string&) override { return std::nullopt; }
-    void Drain()
-    {
-        while (PumpOne() == Pumped::Ran) {
-        }
-    }
-    std::string firstBox;
-};
-
-}  // namespace
 
 FleetReadOut ReadReceiver(const std::string& port, const CoreOptions& options)
 {
@@ -56,7 +29,7 @@ FleetReadOut ReadReceiver(const std::string& port, const CoreOptions& options)
         core.OnConnect();
         host.Drain();
     } else {
-        std::string why = !host.firstBox.empty() ? host.firstBox : result.text;
+        std::string why = !host.firstProblem.empty() ? host.firstProblem : result.text;
         if (why.empty())
             why = "the receiver did not answer";
         readOut.status = Status::Failed(why);

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "link/Frame.h"
 #include "link/Link.h"
 #include "link/LinkModule.h"
@@ -60,12 +60,12 @@ private:
     std::atomic<bool> lost_{false};
 };
 
-ProbeResult ProbeOne(const std::string& port, const std::string& modulePath, int timeoutMs)
+ProbeResult ProbeOne(const std::string& port, const std::string& modulePath, const ProbeOptions& options)
 {
     ProbeResult result;
     result.port = port;
     ProbeListener listener;
-    Link link(listener, LinkOptions{modulePath, true});
+    Link link(listener, LinkOptions{modulePath, true, options.schedule});
     const Link::Connection connection = link.Connect(port);
     result.error = connection.text;
     switch (connection.result) {
@@ -84,7 +84,7 @@ ProbeResult ProbeOne(const std::string& port, const std::string& modulePath, int
     RFMSG request{};
     request.id = msgid::Version;
     result.state = ProbeResult::State::Silent;
-    const Deadline deadline(timeoutMs);
+    const Deadline deadline(options.timeoutMs);
     if (link.SendFrame(request)) {
         while (!deadline.Passed() && !listener.Lost() && result.state == ProbeResult::State::Silent) {
             listener.Wait(std::min(deadline.RemainingMs(), 50));
@@ -120,7 +120,7 @@ std::vector<ProbeResult> ProbePorts(const std::vector<std::string>& ports, const
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < ports.size(); i = next++)
-            results[i] = ProbeOne(ports[i], modulePath, options.timeoutMs);
+            results[i] = ProbeOne(ports[i], modulePath, options);
     };
     const std::size_t count = std::min<std::size_t>(ports.size(), static_cast<std::size_t>(std::max(1, options.parallel)));
     std::vector<std::thread> threads;

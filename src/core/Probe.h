@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Clock.h"
+
 namespace zuvo {
 
 struct ProbeResult {
@@ -20,6 +22,7 @@ struct ProbeOptions {
     std::string modulePath;  // empty: libLinkPort.so where a connection finds it
     int timeoutMs = 1000;    // per port, from opening to giving up
     int parallel = 8;        // ports probed at once
+    LineSchedule schedule;   // the line's pauses while a port is opened and closed
 };
 
 // One result per port, in the order given.

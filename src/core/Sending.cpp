@@ -3,7 +3,7 @@
 #include "core/Configurator.h"
 #include "core/Warnings.h"
 #include "config/Tables.h"
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "protocol/ConfigCodec.h"
 #include "protocol/Messages.h"
 
@@ -62,7 +62,7 @@ SendProgress::List Configurator::SendListAcknowledged(const RFMSG& list, int pau
     }
     if (pauseMs > 0)
         PumpPause(pauseMs);
-    const Deadline deadline(Schedule().ackTimeoutMs);
+    const Deadline deadline(options_.schedule.ackTimeoutMs);
     while (pending_.ack == Ack::Waiting && HasConnection() && !deadline.Passed() && Pump()) {
     }
     // Stopped by the host: an answer already here still counts.
@@ -131,7 +131,7 @@ CommandResult Configurator::SendConfiguration()
     // A file's mode the receiver has no code for goes out as code 0; the
     // log says so, as the tables still show the file's text.
     for (const auto& [key, text] : config_.file.outputTexts)
-        if (key.second == relayrow::RelayMode && RelayModeCode(text) < 0)
+        if (key.second == OutputField::RelayMode && RelayModeCode(text) < 0)
             AddLogLine("Relay mode \"" + text + "\" of output " + OutputName(key.first) + " is unknown, sent as \"" +
                        std::string(kRelayModeNames[0]) + "\"");
     // What goes out is a copy: nothing that arrives during the pauses can
@@ -149,7 +149,7 @@ CommandResult Configurator::SendConfiguration()
     bool allSent = true;
     for (int list = 0; list < SendProgress::kDeviceLists && allSent && !Interrupted(); ++list) {
         progress.lists[static_cast<std::size_t>(list)] =
-            SendListAcknowledged(DeviceListMessage(sent, list), Schedule().pumpPauseMs);
+            SendListAcknowledged(DeviceListMessage(sent, list), options_.schedule.pumpPauseMs);
         allSent = progress.lists[static_cast<std::size_t>(list)] == SendProgress::List::Acknowledged;
     }
     if (allSent && !Interrupted())

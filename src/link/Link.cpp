@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "link/Clock.h"
+#include "text/Clock.h"
 #include "text/TextCodec.h"
 
 namespace zuvo {
@@ -47,7 +47,7 @@ Link::Connection Link::Connect(const std::string& port)
         return connection;
     };
     Disconnect();
-    SleepMs(Schedule().moduleSettleMs);
+    SleepMs(options_.schedule.moduleSettleMs);
 
     moduleSearch_ = LinkModule::Find(options_.modulePath);
     if (moduleSearch_.found.empty())
@@ -100,7 +100,7 @@ void Link::Disconnect()
         // reached its loop yet then leaves it at once.
         SignalStop();
         while (running_.load()) {
-            SleepMs(Schedule().stopSignalMs);
+            SleepMs(options_.schedule.stopSignalMs);
             if (running_.load())
                 SignalStop();
         }
@@ -113,13 +113,13 @@ void Link::Disconnect()
         wakeFd_ = -1;
     }
 
-    SleepMs(Schedule().moduleSettleMs);
+    SleepMs(options_.schedule.moduleSettleMs);
     if (module_.Loaded()) {
         const LinkModuleOps& ops = module_.Ops();
         if (ops.Disconnection && connection_.load() != 0) {
             LinkHandleValue handle = connection_.load();
             ops.Disconnection(&handle);
-            SleepMs(Schedule().moduleSettleMs);
+            SleepMs(options_.schedule.moduleSettleMs);
         }
         // Zeroed also when the module cannot close it: a handle of an unloaded
         // module must not keep the window in its connected path.

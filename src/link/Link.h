@@ -15,6 +15,7 @@
 #include "link/CommLog.h"
 #include "link/Frame.h"
 #include "link/LinkModule.h"
+#include "text/Clock.h"
 
 namespace zuvo {
 
@@ -40,6 +41,7 @@ struct LinkOptions {
     // False: poll every 1 ms even when the module can wait for bytes (for
     // measuring the difference).
     bool useDataWait = true;
+    LineSchedule schedule;
 };
 
 class Link {

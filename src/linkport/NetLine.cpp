@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "linkport/WriteAll.h"
+#include "text/Clock.h"
 
 namespace linkport {
 namespace {
@@ -56,19 +56,17 @@ std::string ReasonFor(int err)
 }
 
 // EINPROGRESS is waited for until the deadline; 0 or the reason it failed.
-int ConnectOne(int fd, const addrinfo& info, std::chrono::steady_clock::time_point deadline)
+int ConnectOne(int fd, const addrinfo& info, const zuvo::Deadline& deadline)
 {
     if (connect(fd, info.ai_addr, info.ai_addrlen) == 0)
         return 0;
     if (errno != EINPROGRESS && errno != EINTR)
         return errno;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
+        if (deadline.Passed())
             return ETIMEDOUT;
         pollfd pfd{fd, POLLOUT, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(left));
+        const int ready = poll(&pfd, 1, deadline.RemainingMs());
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -105,7 +103,7 @@ zuvo::Result<std::unique_ptr<NetLine>> NetLine::Open(const std::string& name, co
     const std::optional<NetAddress> address = ParseNetworkPort(name, malformed);
     if (!address)
         return {zuvo::Status::Failed(malformed)};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    const zuvo::Deadline deadline(kConnectTimeoutMs);
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -285,7 +283,7 @@ std::size_t NetLine::Read(std::uint8_t* dest, std::size_t maxCount)
 
 int NetLine::Wait(int wakeFd, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const zuvo::Deadline deadline(timeoutMs);
     for (;;) {
         {
             std::lock_guard lock(readLock_);
@@ -294,10 +292,9 @@ int NetLine::Wait(int wakeFd, int timeoutMs)
             if (gone_.load())
                 return -1;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const int left = deadline.RemainingMs();
         pollfd pfds[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = poll(pfds, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(left, 0)));
+        const int ready = poll(pfds, wakeFd >= 0 ? 2 : 1, left);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+
+#include "text/Clock.h"
 
 namespace linkport {
 
@@ -25,7 +26,7 @@ bool IsHangup(int err)
 WriteResult WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, int timeoutMs, bool socket,
                      bool mayBlock)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const zuvo::Deadline deadline(timeoutMs);
     WriteResult result;
     bool roomSeen = !mayBlock;
     while (result.done < count) {
@@ -47,14 +48,12 @@ WriteResult WriteAll(int fd, const std::uint8_t* bytes, std::size_t count, int t
             result.error = err;
             return result;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
+        if (deadline.Passed()) {
             result.outcome = WriteResult::Outcome::TimedOut;
             return result;
         }
         pollfd pfd{fd, POLLOUT, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(left));
+        const int ready = poll(&pfd, 1, deadline.RemainingMs());
         if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLOUT)) {
             result.outcome = WriteResult::Outcome::Gone;
             result.error = pfd.revents & POLLNVAL ? EBADF : EPIPE;

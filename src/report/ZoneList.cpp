@@ -64,8 +64,8 @@ std::string ZoneListCsv(const std::vector<Zone>& zones)
 const std::vector<std::string>& RelayHeadings()
 {
     static const std::vector<std::string> headings{
-        "Output", RelaySettingName(relayrow::NormallyOpen), RelaySettingName(relayrow::RelayMode),
-        RelaySettingName(relayrow::MomentaryTime), RelaySettingName(relayrow::SupervisionTime)};
+        "Output", OutputFieldName(OutputField::NormallyOpen), OutputFieldName(OutputField::RelayMode),
+        OutputFieldName(OutputField::MomentaryTime), OutputFieldName(OutputField::SupervisionTime)};
     return headings;
 }
 

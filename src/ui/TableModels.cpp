@@ -1,7 +1,7 @@
 #include "ui/TableModels.h"
 
-#include "config/Tables.h"
 #include "ui/QtText.h"
+#include "ui/TableColumns.h"
 
 namespace zuvo::ui {
 
@@ -53,7 +53,7 @@ QString DeviceTableModel::TextAt(int row, int column) const
     if (feed_.blank())
         return {};
     // The file's own text where it kept one.
-    return QText(PlaceTexts(feed_.value(), row)[static_cast<std::size_t>(column)]);
+    return QText(PlaceTexts(feed_.value(), row)[*PlaceFieldOfColumn(column)]);
 }
 
 CellType DeviceTableModel::TypeAt(int, int column) const
@@ -133,9 +133,10 @@ QString RelayTableModel::TextAt(int row, int column) const
 {
     if (!InRange(row, relayrow::Count, column, relaycol::Count))
         return {};
+    const OutputField field = *OutputFieldOfRow(row);
     if (column == relaycol::Parameter)
-        return QText(RelaySettingName(row));
-    return QText(OutputTexts(feed_.value(), column - 1)[static_cast<std::size_t>(row)]);
+        return QText(OutputFieldName(field));
+    return QText(OutputTexts(feed_.value(), OutputOfRelayColumn(column))[field]);
 }
 
 CellType RelayTableModel::TypeAt(int row, int column) const
@@ -161,32 +162,33 @@ CellAnswer RelayTableModel::Commit(int row, int column, const QString& text)
 {
     if (!IsEditable(row, column))
         return CellAnswer::Refuse;
-    const int output = column - 1;
+    const int output = OutputOfRelayColumn(column);
     const std::string typed = text.toStdString();
-    switch (row) {
-    case relayrow::RelayMode:
+    switch (*OutputFieldOfRow(row)) {
+    case OutputField::RelayMode:
         return feed_.apply(edit::SetMode{output, RelayModeCode(typed)});
-    case relayrow::MomentaryTime:
+    case OutputField::MomentaryTime:
         return feed_.apply(edit::SetMomentaryTime{output, LeadingNumber(typed)});
-    case relayrow::SupervisionTime:
+    case OutputField::SupervisionTime:
         return feed_.apply(edit::SetSupervisionTime{output, LeadingNumber(typed)});
-    default:
-        return CellAnswer::Refuse;
+    case OutputField::NormallyOpen:
+        break;
     }
+    return CellAnswer::Refuse;
 }
 
 CellAnswer RelayTableModel::Toggle(int row, int column)
 {
     if (!IsEditable(row, column) || row != relayrow::NormallyOpen)
         return CellAnswer::Refuse;
-    return feed_.apply(edit::ToggleNormallyOpen{column - 1});
+    return feed_.apply(edit::ToggleNormallyOpen{OutputOfRelayColumn(column)});
 }
 
 QString RelayTableModel::CellName(int row, int column) const
 {
     if (!InRange(row, relayrow::Count, column, relaycol::Count))
         return {};
-    const QString setting = QText(RelaySettingName(row));
+    const QString setting = QText(OutputFieldName(*OutputFieldOfRow(row)));
     if (column == relaycol::Parameter)
         return setting;
     const GridColumn& output = Column(column);

@@ -23,7 +23,9 @@
 #include "app/CConfiguratorDlg.h"
 #include "config/Tables.h"
 #include "ui/CMyEditGrid.h"
-#include "TableCells.h"
+#include "CoreFields.h"
+#include "ShortSchedule.h"
+#include "ui/TableColumns.h"
 #include "ui/TableModels.h"
 
 namespace guitest {
@@ -95,6 +97,8 @@ protected:
     {
         options.dialogs = &dialogs_;
         options.core.logPath = (logDir_.path() + QStringLiteral("/test.log")).toStdString();
+        // The line's pauses short: no test here measures them.
+        options.core.schedule = zuvo::test::ShortSchedule();
         window_ = std::make_unique<CConfiguratorDlg>(options);
         window_->show();
         window_->activateWindow();
@@ -151,10 +155,10 @@ protected:
     QAction* UndoAction() const { return Peer::UndoAction(*window_); }
     QAction* RedoAction() const { return Peer::RedoAction(*window_); }
     QAction* ManualAction() const { return Peer::ManualAction(*window_); }
-    // The configuration's texts, written without the rules (setting up a case).
-    zuvo::test::TableCells DeviceCells() const
+    // A place's field, written without the rules (setting up a case).
+    void SetPlaceField(int place, zuvo::PlaceField field, const std::string& text) const
     {
-        return zuvo::test::TableCells(window_->Core(), zuvo::test::Table::Devices);
+        zuvo::test::SetField(window_->Core(), place, field, text);
     }
 
     QTemporaryDir logDir_;

@@ -127,11 +127,10 @@ TEST_F(GridTest, ClicksToggleChecksAndRulesRefuseOptions)
     EXPECT_EQ(dialogs_.boxes.back().text, "Please learn new device before activate it!");
 
     // One device twice on the same output is refused and left on "None".
-    auto table = DeviceCells();
     for (int row : {6, 19})
-        table.SetCellText(row, 1, "00ABCD");
-    table.SetCellText(6, 5, "1");
-    table.SetCellText(6, 3, "0");
+        SetPlaceField(row, zuvo::PlaceField::Id, "00ABCD");
+    SetPlaceField(6, zuvo::PlaceField::R2, "1");
+    SetPlaceField(6, zuvo::PlaceField::NoOutput, "0");
     Devices()->Sync();
     ClickCell(Devices(), 19, 5);
     EXPECT_EQ(Cell(Devices(), 19, 5), "0");
@@ -159,7 +158,7 @@ TEST_F(GridTest, RelayModeIsPickedFromTheList)
     ASSERT_TRUE(WaitUntil([this] { return !Relays()->IsEditing(); }, 5000));
     EXPECT_EQ(Cell(Relays(), 1, 3), "Trouble");
     // An indication mode locks the output's column of the device table.
-    EXPECT_FALSE(Devices()->Model()->IsEditable(0, zuvo::devcol::Output(2)));
+    EXPECT_FALSE(Devices()->Model()->IsEditable(0, zuvo::ui::devcol::Output(2)));
 }
 
 TEST_F(GridTest, EscapeClosesOnlyAnOpenEditor)
@@ -192,8 +191,8 @@ TEST_F(GridTest, EscapeClosesOnlyAnOpenEditor)
 // changes (an editor holding one, committed by Enter, emptied the place).
 TEST_F(GridTest, DeleteOnACellDoesNothing)
 {
-    DeviceCells().SetCellText(3, 1, "00ABCD");
-    DeviceCells().SetCellText(3, 2, "1");
+    SetPlaceField(3, zuvo::PlaceField::Id, "00ABCD");
+    SetPlaceField(3, zuvo::PlaceField::Active, "1");
     Devices()->Sync();
     // The keys as an X server reports them, with their control characters.
     for (const auto& [key, text] : {std::pair{Qt::Key_Delete, QChar(0x7F)}, std::pair{Qt::Key_Backspace, QChar(0x08)}}) {
@@ -372,8 +371,8 @@ TEST(CheckPictures, StripHoldsFourDistinctPicturesOnWhite)
 TEST_F(GridTest, CellsTellAScreenReaderWhatTheyAreAndHold)
 {
     QAccessible::setActive(true);
-    DeviceCells().SetCellText(11, 2, "1");
-    DeviceCells().SetCellText(11, 1, "4A12F0");
+    SetPlaceField(11, zuvo::PlaceField::Active, "1");
+    SetPlaceField(11, zuvo::PlaceField::Id, "4A12F0");
     Devices()->Sync();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Devices());
     ASSERT_NE(table, nullptr);
@@ -386,10 +385,10 @@ TEST_F(GridTest, CellsTellAScreenReaderWhatTheyAreAndHold)
         bool checkable, checked, editable;
     };
     const Case cases[] = {
-        {11, zuvo::devcol::Active, "Active, place 12: on", true, true, false},
-        {11, zuvo::devcol::Id, "ID, place 12: 4A12F0", false, false, true},
-        {11, zuvo::devcol::Place, "Place 12", false, false, false},
-        {11, zuvo::devcol::Supervision, "Supervision, place 12: off", true, false, false},
+        {11, zuvo::ui::devcol::Active, "Active, place 12: on", true, true, false},
+        {11, zuvo::ui::devcol::Id, "ID, place 12: 4A12F0", false, false, true},
+        {11, zuvo::ui::devcol::Place, "Place 12", false, false, false},
+        {11, zuvo::ui::devcol::Supervision, "Supervision, place 12: off", true, false, false},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* it = cell(c.row, c.column);
@@ -402,15 +401,15 @@ TEST_F(GridTest, CellsTellAScreenReaderWhatTheyAreAndHold)
         EXPECT_EQ(flags.testFlag(Qt::ItemIsEditable), c.editable) << c.name;
     }
     // A toggle is heard: the name and the mark follow the configuration.
-    ClickCell(Devices(), 11, zuvo::devcol::Supervision);
+    ClickCell(Devices(), 11, zuvo::ui::devcol::Supervision);
     Settle();
-    QAccessibleInterface* supervision = cell(11, zuvo::devcol::Supervision);
+    QAccessibleInterface* supervision = cell(11, zuvo::ui::devcol::Supervision);
     EXPECT_EQ(supervision->text(QAccessible::Name).toStdString(), "Supervision, place 12: on");
     EXPECT_TRUE(supervision->state().checked);
 
     QAccessibleInterface* relays = QAccessible::queryAccessibleInterface(Relays());
     EXPECT_EQ(relays->text(QAccessible::Name), QStringLiteral("Relay outputs"));
-    QAccessibleInterface* open = relays->tableInterface()->cellAt(zuvo::relayrow::NormallyOpen, 1);
+    QAccessibleInterface* open = relays->tableInterface()->cellAt(zuvo::ui::relayrow::NormallyOpen, 1);
     EXPECT_TRUE(open->text(QAccessible::Name).startsWith(QStringLiteral("Normally Open, R1: ")));
     EXPECT_TRUE(open->state().checkable);
     EXPECT_EQ(Relays()->model()->headerData(5, Qt::Horizontal, Qt::AccessibleTextRole).toString(),

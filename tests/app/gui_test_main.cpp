@@ -9,7 +9,6 @@
 #include <string>
 
 #include "OffscreenScreen.h"
-#include "ShortSchedule.h"
 #include "app/CConfiguratorApp.h"
 
 int main(int argc, char** argv)
@@ -24,7 +23,6 @@ int main(int argc, char** argv)
         mkdir(dir.c_str(), 0700);
         setenv(var, dir.c_str(), 1);
     }
-    zuvo::MutableSchedule() = zuvo::test::ShortSchedule();
     // Nor the user's desktop: its dark preference would reach the windows
     // under test at any moment.
     setenv("DBUS_SESSION_BUS_ADDRESS", (std::string("unix:path=") + root + "/no-bus").c_str(), 1);

@@ -115,7 +115,7 @@ TEST_F(GuidanceTest, ASendChosenAtClosingThatFailsIsToldInTheSaveQuestion)
     receiver.SetFaults(refuse);
     ASSERT_TRUE(receiver.Start().Ok());
     OpenConnectedTo(receiver.PortPath());
-    ASSERT_EQ(Relays()->Model()->Commit(zuvo::relayrow::MomentaryTime, 2, QStringLiteral("10")),
+    ASSERT_EQ(Relays()->Model()->Commit(zuvo::ui::relayrow::MomentaryTime, 2, QStringLiteral("10")),
               zuvo::CellAnswer::Apply);
     // Send: Yes; the refusal's box; save: Cancel, so the window stays.
     dialogs_.answers = {Answer::Yes, Answer::Cancel};

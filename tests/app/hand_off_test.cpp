@@ -33,7 +33,7 @@ protected:
         QDir(files_.path()).mkpath(QStringLiteral("from mail"));
         const QString path = files_.filePath(QStringLiteral("from mail/") + name);
         window_->Core().OnNewConfig();
-        DeviceCells().SetCellText(4, 1, serial);
+        SetPlaceField(4, zuvo::PlaceField::Id, serial);
         dialogs_.saveChoices.push_back(path.toStdString());
         window_->Core().OnSaveConfigAs();
         return path;

@@ -88,8 +88,8 @@ TEST_F(InstallerToolsTest, SetConfigurationReadsBackWhenVerifying)
         SCOPED_TRACE(c.verify);
         Tools().SetVerifyAfterSending(c.verify);
         dialogs_.boxes.clear();
-        DeviceCells().SetCellText(0, 1, "4A12F0");
-        DeviceCells().SetCellText(0, 2, "1");
+        SetPlaceField(0, zuvo::PlaceField::Id, "4A12F0");
+        SetPlaceField(0, zuvo::PlaceField::Active, "1");
         SetConfiguration();
         std::vector<std::string> texts;
         for (const auto& box : dialogs_.boxes)
@@ -117,8 +117,8 @@ TEST_F(InstallerToolsTest, SetConfigurationListsWhatTheReceiverDidNotTake)
     ASSERT_TRUE(started.Ok()) << started.text;
     OpenConnectedTo(receiver.PortPath());
 
-    DeviceCells().SetCellText(0, 1, "4A12F0");
-    DeviceCells().SetCellText(0, 2, "1");
+    SetPlaceField(0, zuvo::PlaceField::Id, "4A12F0");
+    SetPlaceField(0, zuvo::PlaceField::Active, "1");
     SetConfiguration();
     ASSERT_TRUE(WaitUntil([this] { return Tools().LastCompareDialog() != nullptr; }));
     EXPECT_EQ(DialogRows(), (std::vector<std::string>{"001 ID 4A12F0|000000", "001 Active Yes|No"}));

@@ -268,7 +268,7 @@ TEST_F(MainWindowTest, EscapeNeverClosesTheProgram)
 TEST_F(MainWindowTest, ClosingWithUnsentChangesCanSendFirst)
 {
     OpenConnected();
-    DeviceCells().SetCellText(0, 1, "00ABCD");
+    SetPlaceField(0, zuvo::PlaceField::Id, "00ABCD");
     window_->Core().SetChanged(true);
     dialogs_.answers.push_back(Answer::Yes);
     window_->close();
@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, FileShortcutsRunTheirCommands)
     EXPECT_TRUE(window_->windowTitle().endsWith(path));
 
     // Ctrl+O reads it back over a changed table.
-    DeviceCells().SetCellText(0, 1, "123456");
+    SetPlaceField(0, zuvo::PlaceField::Id, "123456");
     dialogs_.openChoices.push_back(path.toStdString());
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
     Settle();
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, FileNamedAtStartIsOpened)
     const QString path = dir.filePath(QStringLiteral("start.zuvo"));
     Open(false);
     window_->Core().OnNewConfig();
-    DeviceCells().SetCellText(4, 1, "00BEEF");
+    SetPlaceField(4, zuvo::PlaceField::Id, "00BEEF");
     dialogs_.saveChoices.push_back(path.toStdString());
     window_->Core().OnSaveConfigAs();
     window_.reset();

@@ -152,7 +152,7 @@ TEST_F(RecoveryTest, WorkOfAKilledRunIsOfferedBack)
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     const zuvo::test::Box offer = dialogs_.boxes.back();
     EXPECT_FALSE(Exists());
-    EXPECT_EQ(Cell(Devices(), 6, zuvo::devcol::Id), "");
+    EXPECT_EQ(Cell(Devices(), 6, zuvo::ui::devcol::Id), "");
     EXPECT_EQ(window_->Core().ConfigurationName(), zuvo::kNewConfigName);
 
     // Restore (Yes): the tables hold it as unsaved work under its name.
@@ -164,7 +164,7 @@ TEST_F(RecoveryTest, WorkOfAKilledRunIsOfferedBack)
     Open(false);
     dialogs_.answers = {Answer::Yes};
     window_->OfferRecovery();
-    EXPECT_EQ(Cell(Devices(), 6, zuvo::devcol::Id), "7A7A7A");
+    EXPECT_EQ(Cell(Devices(), 6, zuvo::ui::devcol::Id), "7A7A7A");
     EXPECT_EQ(window_->Core().Description(6), "Back gate");
     EXPECT_EQ(window_->Core().ConfigurationName(), "/srv/sites/harbour.zuvo");
     EXPECT_TRUE(window_->Core().IsUnsaved());

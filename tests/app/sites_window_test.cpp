@@ -94,7 +94,7 @@ TEST_F(SitesWindowTest, ChosenSiteKeepsItsReadOutsAndSendsAndOpensThem)
     EXPECT_EQ(dialog->DifferenceTable()->item(0, 0)->text(), QStringLiteral("001"));
     dialog->OpenButton()->click();
     Settle();
-    EXPECT_EQ(Cell(Devices(), 0, zuvo::devcol::Id), "4A12F0");
+    EXPECT_EQ(Cell(Devices(), 0, zuvo::ui::devcol::Id), "4A12F0");
     EXPECT_EQ(window_->Core().Description(0), "Kitchen door");
 
     // The opened snapshot goes by its own name in the title, the status and the report.

@@ -15,14 +15,14 @@
 
 using namespace guitest;
 using zuvo::Answer;
-using zuvo::devcol::Id;
-using zuvo::relaycol::Output;
-using zuvo::relayrow::MomentaryTime;
-using zuvo::relayrow::RelayMode;
+using zuvo::ui::devcol::Id;
+using zuvo::ui::relaycol::Output;
+using zuvo::ui::relayrow::MomentaryTime;
+using zuvo::ui::relayrow::RelayMode;
 
 namespace {
 
-constexpr int R3 = zuvo::devcol::Output(2);
+constexpr int R3 = zuvo::ui::devcol::Output(2);
 
 class UndoTest : public WindowTest {
 protected:
@@ -108,7 +108,7 @@ TEST_F(UndoTest, ARelayModeThatReleasedDevicesGivesThemBackInOneUndo)
     EXPECT_EQ(Cell(Relays(), RelayMode, Output(2)), "Toggle");
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(Cell(Devices(), row, R3), "1") << row;
-        EXPECT_EQ(Cell(Devices(), row, zuvo::devcol::Active), "1") << row;
+        EXPECT_EQ(Cell(Devices(), row, zuvo::ui::devcol::Active), "1") << row;
     }
     // Back at what the file holds: nothing left to save.
     EXPECT_FALSE(Starred());
@@ -186,7 +186,7 @@ TEST_F(UndoTest, ALearnAndADeleteAreStepsAndUndoBackToTheSentStateLeavesNothingU
     EXPECT_EQ(Cell(Devices(), 4, Id), "12A4F0");
     Key(Qt::Key_Z);
     EXPECT_EQ(Cell(Devices(), 4, Id), "000000");
-    EXPECT_EQ(Cell(Devices(), 4, zuvo::devcol::Active), "0");
+    EXPECT_EQ(Cell(Devices(), 4, zuvo::ui::devcol::Active), "0");
     // What the receiver holds: disconnecting asks nothing.
     EXPECT_FALSE(core.IsChanged());
     EXPECT_FALSE(Starred());

@@ -24,7 +24,7 @@ protected:
 
     void TypeId(int row, const QString& text)
     {
-        ClickCell(Devices(), row, zuvo::devcol::Id);
+        ClickCell(Devices(), row, zuvo::ui::devcol::Id);
         QTest::keyClick(Devices(), Qt::Key_F2);
         Settle();
         auto* box = qobject_cast<QLineEdit*>(Devices()->Editor());
@@ -51,7 +51,7 @@ TEST_F(WorkKeptTest, APulledReceiverIsToldOnceAndTheTablesStay)
 {
     OpenOnOwnReceiver();
     TypeId(3, QStringLiteral("31abcd"));
-    ASSERT_EQ(Cell(Devices(), 3, zuvo::devcol::Id), "31ABCD");
+    ASSERT_EQ(Cell(Devices(), 3, zuvo::ui::devcol::Id), "31ABCD");
     receiver_.reset();  // the far end closes
     ASSERT_TRUE(WaitUntil([this] { return !window_->Core().IsConnected(); }, 10000));
     Settle();
@@ -60,7 +60,7 @@ TEST_F(WorkKeptTest, APulledReceiverIsToldOnceAndTheTablesStay)
         << StatusLabel()->text().toStdString();
     EXPECT_FALSE(StatusLabel()->text().contains(QStringLiteral("ver.")));
     EXPECT_EQ(ConnectButton()->text(), QStringLiteral("&Connect"));
-    EXPECT_EQ(Cell(Devices(), 3, zuvo::devcol::Id), "31ABCD");
+    EXPECT_EQ(Cell(Devices(), 3, zuvo::ui::devcol::Id), "31ABCD");
     EXPECT_TRUE(window_->Core().IsChanged());
 }
 
@@ -80,12 +80,12 @@ TEST_F(WorkKeptTest, AKeyNumberAboveSevenIsRefusedAndTheCellKeepsItsId)
 {
     OpenOnOwnReceiver();
     TypeId(0, QStringLiteral("4a12f0.3"));
-    ASSERT_EQ(Cell(Devices(), 0, zuvo::devcol::Id), "4A12F0.3");
+    ASSERT_EQ(Cell(Devices(), 0, zuvo::ui::devcol::Id), "4A12F0.3");
     TypeId(0, QStringLiteral("4a12f0.9"));
     ASSERT_FALSE(dialogs_.boxes.empty());
     EXPECT_EQ(dialogs_.boxes.back().text, "The key number of a device ID may be 0 to 7 only!");
     EXPECT_EQ(dialogs_.boxes.back().caption, "Warning!");
-    EXPECT_EQ(Cell(Devices(), 0, zuvo::devcol::Id), "4A12F0.3");
+    EXPECT_EQ(Cell(Devices(), 0, zuvo::ui::devcol::Id), "4A12F0.3");
 }
 
 TEST_F(WorkKeptTest, UnsavedEditsMarkTheTitleAndAreOfferedForSaving)
@@ -104,7 +104,7 @@ TEST_F(WorkKeptTest, UnsavedEditsMarkTheTitleAndAreOfferedForSaving)
     EXPECT_EQ(dialogs_.boxes[0].text, zuvo::kChangedQuestion);
     EXPECT_EQ(dialogs_.boxes[1].text, "Save changes to a new configuration?");
     EXPECT_TRUE(window_->Core().IsConnected());
-    EXPECT_EQ(Cell(Devices(), 1, zuvo::devcol::Id), "2B0001");
+    EXPECT_EQ(Cell(Devices(), 1, zuvo::ui::devcol::Id), "2B0001");
     EXPECT_TRUE(window_->windowTitle().contains(QLatin1Char('*')));
 
     // Yes saves where the user chooses, then the line closes and the marker goes.

@@ -26,8 +26,8 @@ Configuration With(std::initializer_list<std::pair<int, std::string>> places,
 std::string Line(const Configuration& config, int place)
 {
     std::string line;
-    for (int c = devcol::Id; c < devcol::Count; ++c)
-        line += (c == devcol::Id ? "" : ",") + PlaceCellText(config.places[static_cast<std::size_t>(place - 1)], c);
+    for (PlaceField field : kAllPlaceFields)
+        line += (field == PlaceField::Id ? "" : ",") + PlaceFieldText(config.places[static_cast<std::size_t>(place - 1)], field);
     return line;
 }
 
@@ -81,9 +81,9 @@ TEST(ApplyEdit, EachRuleGivesItsValueAndWarnings)
         {"normally open toggles", blank, edit::ToggleNormallyOpen{4}, false, {},
          [](const Configuration& c) { EXPECT_TRUE(c.outputs[4].normallyOpen); }},
         {"times clamped", blank, edit::SetMomentaryTime{0, 300}, false, {},
-         [](const Configuration& c) { EXPECT_EQ(OutputCellText(c.outputs[0], relayrow::MomentaryTime), "250 sec"); }},
+         [](const Configuration& c) { EXPECT_EQ(OutputFieldText(c.outputs[0], OutputField::MomentaryTime), "250 sec"); }},
         {"times clamped below", blank, edit::SetSupervisionTime{1, 0}, false, {},
-         [](const Configuration& c) { EXPECT_EQ(OutputCellText(c.outputs[1], relayrow::SupervisionTime), "1 min"); }},
+         [](const Configuration& c) { EXPECT_EQ(OutputFieldText(c.outputs[1], OutputField::SupervisionTime), "1 min"); }},
         {"indication mode releases its places", With({{4, "00ABC4,1,0,0,0,1,0,0,0"}, {9, "00ABC9,1,0,0,0,1,0,0,0"}}),
          edit::SetMode{2, 4}, false,
          {{"Output (Relay) #3 now defined for <Trouble> indication\nand assigned device(s) # 4,9 are deactivated now!",

@@ -19,15 +19,16 @@ struct Tables {
     std::string Place(int row) const
     {
         std::string s;
-        for (int c = devcol::Id; c < devcol::Count; ++c)
-            s += (c == devcol::Id ? "" : ",") + PlaceCellText(config.places[static_cast<std::size_t>(row)], c);
+        for (PlaceField field : kAllPlaceFields)
+            s += (field == PlaceField::Id ? "" : ",") + PlaceFieldText(config.places[static_cast<std::size_t>(row)], field);
         return s;
     }
     std::string Output(int i) const
     {
         std::string s;
-        for (int r = 0; r < 4; ++r)
-            s += (r ? "|" : "") + OutputCellText(config.outputs[static_cast<std::size_t>(i)], r);
+        for (OutputField field : kAllOutputFields)
+            s += (field == OutputField::NormallyOpen ? "" : "|") +
+                 OutputFieldText(config.outputs[static_cast<std::size_t>(i)], field);
         return s;
     }
     bool Locked(int i) const { return IsOutputLocked(config, i); }

@@ -43,15 +43,14 @@ TEST(ConfigurationCheck, SaysWhatAFileHolds)
         const std::string path = dir.File(c.name);
         if (c.contents)
             WriteBytes(path, c.contents);
-        const FileCheck check = CheckConfigurationFile(path);
-        EXPECT_EQ(check.kind, c.kind);
-        if (c.kind != FileKind::Configuration && c.kind != FileKind::Missing) {
-            EXPECT_EQ(check.reason, path + " is not a configuration file");
-        }
+        const Result<FileKind> check = CheckConfigurationFile(path);
+        ASSERT_TRUE(check.Ok()) << check.text;
+        EXPECT_EQ(check.value, c.kind);
     }
-    const FileCheck folder = CheckConfigurationFile(dir.Path());
-    EXPECT_EQ(folder.kind, FileKind::Unreadable);
-    EXPECT_NE(folder.reason.find(dir.Path()), std::string::npos);
+    // A folder cannot be read: a failure that names it.
+    const Result<FileKind> folder = CheckConfigurationFile(dir.Path());
+    EXPECT_EQ(folder.outcome, Outcome::Failed);
+    EXPECT_NE(folder.text.find(dir.Path()), std::string::npos);
 }
 
 // Saving over something that is no configuration: refused unless the user

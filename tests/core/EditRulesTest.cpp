@@ -8,13 +8,16 @@ namespace zuvo {
 namespace {
 
 using test::CoreFixture;
-using test::Table;
 
 class Rules : public ::testing::Test, public CoreFixture {
 protected:
-    CellAnswer Change(Table table, int row, int column, const std::string& typed = {})
+    CellAnswer Change(int place, PlaceField field, const std::string& typed = {})
     {
-        return test::ChangeCell(core, table, row, column, typed);
+        return test::ChangeField(core, place, field, typed);
+    }
+    CellAnswer Change(int output, OutputField field, const std::string& typed = {})
+    {
+        return test::ChangeField(core, output, field, typed);
     }
     std::vector<std::string> Texts() const
     {
@@ -26,21 +29,22 @@ protected:
 };
 
 struct TimeCase {
-    int row;
+    OutputField field;
     std::string typed;
     std::string expected;
 };
 
 TEST_F(Rules, TimesAreClampedAndGetTheirUnit)
 {
+    constexpr OutputField kSec = OutputField::MomentaryTime, kMin = OutputField::SupervisionTime;
     const TimeCase cases[] = {
-        {2, "0", "1 sec"},       {2, "300", "250 sec"}, {2, "abc", "1 sec"},   {3, "12abc", "12 min"},
-        {2, " 7 sec", "7 sec"},  {3, "-4", "1 min"},    {2, "99999999999", "250 sec"},
-        {3, "250", "250 min"},   {2, "", "1 sec"},
+        {kSec, "0", "1 sec"},       {kSec, "300", "250 sec"}, {kSec, "abc", "1 sec"},   {kMin, "12abc", "12 min"},
+        {kSec, " 7 sec", "7 sec"},  {kMin, "-4", "1 min"},    {kSec, "99999999999", "250 sec"},
+        {kMin, "250", "250 min"},   {kSec, "", "1 sec"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Change(Table::Relays, c.row, 3, c.typed), CellAnswer::Apply);
-        EXPECT_EQ(Relays().GetCellText(c.row, 3), c.expected) << c.typed;
+        EXPECT_EQ(Change(2, c.field, c.typed), CellAnswer::Apply);
+        EXPECT_EQ(Field(2, c.field), c.expected) << c.typed;
     }
     EXPECT_TRUE(host.boxes.empty());
 }
@@ -80,9 +84,9 @@ TEST_F(Rules, TypedIdsAreNormalised)
         {"123456789AB", "000000", "0"}, {"0", "000000", "0"},         {"ffffff.7", "FFFFFF.7", "1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Change(Table::Devices, 4, devcol::Id, c.typed), CellAnswer::Apply);
-        EXPECT_EQ(Devices().GetCellText(4, devcol::Id), c.id) << c.typed;
-        EXPECT_EQ(Devices().GetCellText(4, devcol::Active), c.active) << c.typed;
+        EXPECT_EQ(Change(4, PlaceField::Id, c.typed), CellAnswer::Apply);
+        EXPECT_EQ(Field(4, PlaceField::Id), c.id) << c.typed;
+        EXPECT_EQ(Field(4, PlaceField::Active), c.active) << c.typed;
         EXPECT_EQ(NormaliseDeviceId(c.typed), c.id);
     }
     EXPECT_TRUE(host.boxes.empty());
@@ -94,14 +98,14 @@ TEST_F(Rules, KeyNumbersAboveSevenAreRefused)
 {
     for (const std::string typed : {"00ABCD.8", "00ABCD.9", "ab.12", "00ABCD.99999999999", "00ABCD.-1"}) {
         host.events.clear();
-        EXPECT_EQ(Change(Table::Devices, 4, devcol::Id, typed), CellAnswer::Refuse) << typed;
+        EXPECT_EQ(Change(4, PlaceField::Id, typed), CellAnswer::Refuse) << typed;
         EXPECT_EQ(host.events,
                   (std::vector<std::string>{"beep:warning", "box:The key number of a device ID may be 0 to 7 only!"}));
         EXPECT_EQ(host.boxes.back().caption, "Warning!");
     }
     for (const std::string typed : {"00ABCD.7", "00ABCD.0", "00ABCD.1"}) {
         host.events.clear();
-        EXPECT_EQ(Change(Table::Devices, 4, devcol::Id, typed), CellAnswer::Apply) << typed;
+        EXPECT_EQ(Change(4, PlaceField::Id, typed), CellAnswer::Apply) << typed;
         EXPECT_TRUE(host.events.empty()) << typed;
     }
 }
@@ -110,53 +114,53 @@ TEST_F(Rules, ActiveNeedsADevice)
 {
     for (const std::string id : {"000000", "0", ""}) {
         host.events.clear();
-        Devices().SetCellText(2, devcol::Id, id);
-        Devices().SetCellText(2, devcol::Active, "0");
-        EXPECT_EQ(Change(Table::Devices, 2, devcol::Active), CellAnswer::Apply);
-        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), "0");
+        test::SetField(core, 2, PlaceField::Id, id);
+        test::SetField(core, 2, PlaceField::Active, "0");
+        EXPECT_EQ(Change(2, PlaceField::Active), CellAnswer::Apply);
+        EXPECT_EQ(Field(2, PlaceField::Active), "0");
         EXPECT_EQ(host.events, (std::vector<std::string>{"beep:warning", "box:Please learn new device before activate it!"}));
         EXPECT_EQ(host.boxes.back().caption, "Warning!");
         EXPECT_EQ(host.boxes.back().icon, Icon::Warning);
         EXPECT_EQ(host.boxes.back().buttons, Buttons::Ok);
     }
     host.events.clear();
-    Devices().SetCellText(2, devcol::Id, "00ABCD");
+    test::SetField(core, 2, PlaceField::Id, "00ABCD");
     for (const std::string state : {"0", "1"}) {
-        Devices().SetCellText(2, devcol::Active, state);
-        EXPECT_EQ(Change(Table::Devices, 2, devcol::Active), CellAnswer::Apply);
-        EXPECT_EQ(Devices().GetCellText(2, devcol::Active), state == "0" ? "1" : "0");
+        test::SetField(core, 2, PlaceField::Active, state);
+        EXPECT_EQ(Change(2, PlaceField::Active), CellAnswer::Apply);
+        EXPECT_EQ(Field(2, PlaceField::Active), state == "0" ? "1" : "0");
     }
     EXPECT_TRUE(host.events.empty());
 }
 
 struct ConflictCase {
     std::string otherId;
-    int column;
+    PlaceField field;
     std::string warning;  // empty: no conflict
 };
 
 TEST_F(Rules, OneDeviceGoesToOneOutputOnce)
 {
     const ConflictCase cases[] = {
-        {"00ABCD.2", devcol::Output(1),
+        {"00ABCD.2", OutputFlag(1),
          "Device 00ABCD.2 already assigned to selected output (relay) #2\n\t\t(see place # 007)!"},
-        {"00ABCD.2", devcol::Trbl,
+        {"00ABCD.2", PlaceField::Trbl,
          "Device 00ABCD.2 already assigned to selected output (relay) TRBL\n\t\t(see place # 007)!"},
-        {"00ABCD.3", devcol::Output(1), ""},  // another key of the same fob
-        {"00ABCD", devcol::Output(1), ""},
+        {"00ABCD.3", OutputFlag(1), ""},  // another key of the same fob
+        {"00ABCD", OutputFlag(1), ""},
     };
     for (const auto& c : cases) {
         Reset();
         host.events.clear();
         SetPlace(6, c.otherId + ",1,0,0,0,0,0,0,0");
-        Devices().SetCellText(6, c.column, "1");
-        Devices().SetCellText(6, devcol::None, "0");
+        test::SetField(core, 6, c.field, "1");
+        test::SetField(core, 6, PlaceField::NoOutput, "0");
         SetPlace(19, "00ABCD.2,1,1,0,0,0,0,0,0");
-        const CellAnswer answer = Change(Table::Devices, 19, c.column);
+        const CellAnswer answer = Change(19, c.field);
         if (c.warning.empty()) {
             EXPECT_EQ(answer, CellAnswer::Apply);
             EXPECT_TRUE(host.events.empty());
-            EXPECT_EQ(Devices().GetCellText(19, c.column), "1");
+            EXPECT_EQ(Field(19, c.field), "1");
             continue;
         }
         EXPECT_EQ(answer, CellAnswer::Refuse);
@@ -210,25 +214,25 @@ TEST_F(Rules, RelayModesLockReleaseAndWarn)
         host.events.clear();
         for (int r : c.rowsOnOutput) {
             SetPlace(r, "00ABC" + std::to_string(r) + ",1,0,0,0,0,0,0,0");
-            Devices().SetCellText(r, devcol::Output(c.output), "1");
+            test::SetField(core, r, OutputFlag(c.output), "1");
         }
         if (c.supervised)
             SetPlace(150, "111111,0,1,0,0,0,0,0,1");
         if (c.mode == "Toggle")
-            Relays().SetCellText(relayrow::RelayMode, c.output + 1, "Tamper");
-        EXPECT_EQ(Change(Table::Relays, relayrow::RelayMode, c.output + 1, c.mode), CellAnswer::Apply);
+            test::SetField(core, c.output, OutputField::RelayMode, "Tamper");
+        EXPECT_EQ(Change(c.output, OutputField::RelayMode, c.mode), CellAnswer::Apply);
         EXPECT_EQ(host.events, c.events);
         for (const auto& b : host.boxes) {
             EXPECT_EQ(b.caption, "Warning!");
             EXPECT_EQ(b.buttons, Buttons::Ok);
         }
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(Devices().IsCellEditable(100, devcol::Output(i)), i != c.output || !c.locked) << i;
+            EXPECT_EQ(test::IsFieldEditable(core, 100, OutputFlag(i)), i != c.output || !c.locked) << i;
         for (int r : c.rowsOnOutput) {
             // Indication modes release the place; other modes leave it on the output.
-            EXPECT_EQ(Devices().GetCellText(r, devcol::Active), c.locked ? "0" : "1");
-            EXPECT_EQ(Devices().GetCellText(r, devcol::Output(c.output)), c.locked ? "0" : "1");
-            EXPECT_EQ(Devices().GetCellText(r, devcol::None), c.locked ? "1" : "0");
+            EXPECT_EQ(Field(r, PlaceField::Active), c.locked ? "0" : "1");
+            EXPECT_EQ(Field(r, OutputFlag(c.output)), c.locked ? "0" : "1");
+            EXPECT_EQ(Field(r, PlaceField::NoOutput), c.locked ? "1" : "0");
         }
         EXPECT_NE(host.refreshed & refresh::DeviceTable, 0u);
     }
@@ -237,12 +241,12 @@ TEST_F(Rules, RelayModesLockReleaseAndWarn)
 TEST_F(Rules, ChoosingTheSameIndicationAgainWarnsNoMore)
 {
     SetPlace(3, "00ABCD,1,0,0,0,1,0,0,0");
-    Change(Table::Relays, 1, 3, "Trouble");
+    Change(2, OutputField::RelayMode, "Trouble");
     EXPECT_EQ(host.boxes.size(), 1u);
-    Change(Table::Relays, 1, 3, "Trouble");
+    Change(2, OutputField::RelayMode, "Trouble");
     EXPECT_EQ(host.boxes.size(), 1u);
-    Change(Table::Relays, 1, 3, "Toggle");
-    EXPECT_TRUE(Devices().IsCellEditable(3, devcol::Output(2)));
+    Change(2, OutputField::RelayMode, "Toggle");
+    EXPECT_TRUE(test::IsFieldEditable(core, 3, OutputFlag(2)));
     EXPECT_EQ(Place(3), "00ABCD,0,1,0,0,0,0,0,0");  // released places are not restored
 }
 

@@ -20,7 +20,7 @@ class FileCommands : public ::testing::Test, public CoreFixture {};
 TEST_F(FileCommands, NewResetsTablesUnlocksAndHidesTheOldDevicesDescriptions)
 {
     SetPlace(3, "00ABCD,1,0,1,0,0,0,0,1");
-    Relays().SetCellText(1, 2, "Tamper");
+    test::SetField(core, 1, OutputField::RelayMode, "Tamper");
     core.SetDescription(3, "Hall");
     core.SetConfigurationName("/x/y.zuvo");
     core.SetChanged(true);  // not connected: no question
@@ -28,11 +28,10 @@ TEST_F(FileCommands, NewResetsTablesUnlocksAndHidesTheOldDevicesDescriptions)
     EXPECT_TRUE(host.boxes.empty());
     for (int r = 0; r < 180; ++r)
         ASSERT_EQ(Place(r), "000000,0,0,0,0,0,0,0,0") << r;
-    EXPECT_EQ(Devices().GetCellText(179, 0), "180");
     for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(Devices().IsCellEditable(0, devcol::Output(i)));
-        for (int r = 0; r < 4; ++r)
-            EXPECT_EQ(Relays().GetCellText(r, i + 1), RelayRowDefault(r));
+        EXPECT_TRUE(test::IsFieldEditable(core, 0, OutputFlag(i)));
+        for (OutputField field : kAllOutputFields)
+            EXPECT_EQ(Field(i, field), OutputFieldDefault(field));
     }
     // Written for the device that was there, not for the empty place.
     EXPECT_EQ(core.Description(3), "");
@@ -70,7 +69,7 @@ TEST_F(FileCommands, SaveAsNamesTheFileAndLaterSavesGoThere)
     ASSERT_TRUE(ini.Load(path).Ok());
     EXPECT_EQ(ini.Get("Devices", "180"), "000000,0,0,0,0,0,0,0,0");
 
-    Devices().SetCellText(0, devcol::Id, "ABCDEF");
+    test::SetField(core, 0, PlaceField::Id, "ABCDEF");
     core.OnSaveConfig();  // no dialog now
     EXPECT_EQ(host.saveOffers.size(), 1u);
     ASSERT_TRUE(ini.Load(path).Ok());
@@ -96,9 +95,9 @@ TEST_F(FileCommands, OpenReadsTheFileAndNamesTheConfiguration)
     EXPECT_EQ(Place(1), "00ABCD,1,0,0,0,0,1,0,0");
     EXPECT_EQ(core.Description(0), "kept");
     EXPECT_EQ(core.Description(1), "Hall");
-    EXPECT_EQ(Relays().GetCellText(1, 4), "Low Battery");
-    EXPECT_FALSE(Devices().IsCellEditable(0, devcol::Output(3)));
-    EXPECT_EQ(Devices().GetCellText(1, devcol::Output(3)), "1");
+    EXPECT_EQ(Field(3, OutputField::RelayMode), "Low Battery");
+    EXPECT_FALSE(test::IsFieldEditable(core, 0, OutputFlag(3)));
+    EXPECT_EQ(Field(1, OutputFlag(3)), "1");
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_FALSE(core.IsChanged());
 
@@ -123,7 +122,7 @@ TEST_F(FileCommands, CancelledDialogsChangeNothing)
 TEST_F(FileCommands, FailuresAreReportedWithFileAndReason)
 {
     SetPlace(4, "00ABCD,1,0,1,0,0,0,0,1");
-    Relays().SetCellText(1, 2, "Tamper");
+    test::SetField(core, 1, OutputField::RelayMode, "Tamper");
     core.SetConfigurationName("Configuration from ZUVO");
     const std::string missing = File("gone.zuvo");
     host.openChoices = {missing};
@@ -136,7 +135,7 @@ TEST_F(FileCommands, FailuresAreReportedWithFileAndReason)
     // Nothing the user had is cleared for a file that could not be read.
     EXPECT_EQ(core.ConfigurationName(), "Configuration from ZUVO");
     EXPECT_EQ(Place(4), "00ABCD,1,0,1,0,0,0,0,1");
-    EXPECT_EQ(Relays().GetCellText(1, 2), "Tamper");
+    EXPECT_EQ(Field(1, OutputField::RelayMode), "Tamper");
 
     const std::string unwritable = File("no/such/folder/c.zuvo");
     host.saveChoices = {unwritable};
@@ -152,7 +151,7 @@ TEST_F(FileCommands, SaveThenOpenGivesBackEverything)
 {
     Reset();
     SetPlace(9, "12A4F0.3,1,0,0,0,1,0,0,1");
-    Relays().SetCellText(1, 5, "Supervision");
+    test::SetField(core, 4, OutputField::RelayMode, "Supervision");
     core.SetDescription(9, "Caf\xC3\xA9 \xD7\xA9");  // needs more than the code page
     core.SetDescription(10, " padded ");
     const std::string path = File("d.zuvo");
@@ -168,10 +167,10 @@ TEST_F(FileCommands, SaveThenOpenGivesBackEverything)
         ASSERT_EQ(other.Place(r), Place(r)) << r;
         ASSERT_EQ(other.core.Description(r), core.Description(r)) << r;
     }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 1; c < 6; ++c)
-            EXPECT_EQ(other.Relays().GetCellText(r, c), Relays().GetCellText(r, c));
-    EXPECT_FALSE(other.Devices().IsCellEditable(0, devcol::Trbl));
+    for (int o = 0; o < kOutputs; ++o)
+        for (OutputField field : kAllOutputFields)
+            EXPECT_EQ(other.Field(o, field), Field(o, field));
+    EXPECT_FALSE(test::IsFieldEditable(other.core, 0, PlaceField::Trbl));
 }
 
 struct SaveQuestionCase {
@@ -216,7 +215,7 @@ TEST_F(FileCommands, UnsavedEditsAreOfferedForSavingBeforeNewOrOpen)
             EXPECT_EQ(host.boxes[0].buttons, Buttons::YesNoCancel);
             EXPECT_EQ(ReadBytes(site).find("001=111111,1,") != std::string::npos, c.saved);
             const std::string expected = !c.replaced ? "111111" : open ? "222222" : "000000";
-            EXPECT_EQ(Devices().GetCellText(0, devcol::Id), expected);
+            EXPECT_EQ(Field(0, PlaceField::Id), expected);
             EXPECT_EQ(core.IsUnsaved(), !c.replaced);
             EXPECT_EQ(core.Title().find('*') != std::string::npos, !c.replaced);
         }

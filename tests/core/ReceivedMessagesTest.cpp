@@ -2,10 +2,12 @@
 // what each one does to the tables, the status text and the boxes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ConfiguratorTestPeer.h"
@@ -20,10 +22,10 @@ namespace {
 using test::CoreFixture;
 using test::Msg;
 
+// A field of a place or of an output, and its text.
 struct Cell {
-    bool device;  // else the relay table
-    int row;
-    int column;
+    int index;  // the place or the output
+    std::variant<PlaceField, OutputField> field;
     std::string text;
 };
 
@@ -45,16 +47,26 @@ struct RecordCase {
     std::vector<std::string> events{};  // boxes and beeps in order
 };
 
-std::vector<std::string> Rows(const test::TableCells& table)
+// Every field of every place, or of every output, a line each.
+template <class Field, std::size_t N>
+std::vector<std::string> Rows(const CoreFixture& f, int count, const std::array<Field, N>& fields)
 {
     std::vector<std::string> rows;
-    for (int row = 0; row < table.RowCount(); ++row) {
+    for (int index = 0; index < count; ++index) {
         std::string text;
-        for (int column = 0; column < table.ColumnCount(); ++column)
-            text += table.GetCellText(row, column) + "|";
+        for (Field field : fields)
+            text += f.Field(index, field) + "|";
         rows.push_back(text);
     }
     return rows;
+}
+std::vector<std::string> PlaceRows(const CoreFixture& f)
+{
+    return Rows(f, kDeviceRows, kAllPlaceFields);
+}
+std::vector<std::string> OutputRows(const CoreFixture& f)
+{
+    return Rows(f, kOutputs, kAllOutputFields);
 }
 
 std::string Hex6(std::uint32_t serial)
@@ -99,9 +111,9 @@ std::vector<Cell> ListPlaces(int list)
     std::vector<Cell> cells{};
     for (int k = 0; k < kPlacesPerList; ++k) {
         const int row = list * kPlacesPerList + k;
-        cells.push_back({true, row, devcol::Id, Hex6(kListSerial + static_cast<std::uint32_t>(k))});
-        cells.push_back({true, row, devcol::Active, "1"});
-        cells.push_back({true, row, devcol::R1, "1"});
+        cells.push_back({row, PlaceField::Id, Hex6(kListSerial + static_cast<std::uint32_t>(k))});
+        cells.push_back({row, PlaceField::Active, "1"});
+        cells.push_back({row, PlaceField::R1, "1"});
     }
     return cells;
 }
@@ -125,8 +137,8 @@ void TwoPlacesOnR2(CoreFixture& f)
 // Output 1 shows times no list would leave, so a change is seen.
 void OtherTimesOnR1(CoreFixture& f)
 {
-    f.Relays().SetCellText(relayrow::MomentaryTime, relaycol::Output(0), "7 sec");
-    f.Relays().SetCellText(relayrow::SupervisionTime, relaycol::Output(0), "9 min");
+    test::SetField(f.core, 0, OutputField::MomentaryTime, "7 sec");
+    test::SetField(f.core, 0, OutputField::SupervisionTime, "9 min");
 }
 
 constexpr const char* kTwoReleased =
@@ -152,22 +164,21 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
         {.name = "output list with times out of range",
          .record = OutputList(0, {1u << 1, 0, 255}),
          .setUp = OtherTimesOnR1,
-         .cells = {{false, relayrow::MomentaryTime, relaycol::Output(0), "1 sec"},
-                   {false, relayrow::SupervisionTime, relaycol::Output(0), "250 min"}},
+         .cells = {{0, OutputField::MomentaryTime, "1 sec"}, {0, OutputField::SupervisionTime, "250 min"}},
          .relaysChange = true},
         {.name = "indication mode on R2 releases its places",
          .record = OutputList(1, {6u << 1, 10, 20}),
          .setUp = TwoPlacesOnR2,
-         .cells = {{true, 4, devcol::Active, "0"}, {true, 4, devcol::Output(1), "0"}, {true, 4, devcol::None, "1"},
-                   {true, 6, devcol::Active, "0"}, {true, 6, devcol::Output(1), "0"}, {true, 6, devcol::None, "1"},
-                   {false, relayrow::RelayMode, relaycol::Output(1), "Tamper"}},
+         .cells = {{4, PlaceField::Active, "0"}, {4, OutputFlag(1), "0"}, {4, PlaceField::NoOutput, "1"},
+                   {6, PlaceField::Active, "0"}, {6, OutputFlag(1), "0"}, {6, PlaceField::NoOutput, "1"},
+                   {1, OutputField::RelayMode, "Tamper"}},
          .changedRows = {4, 6},
          .relaysChange = true,
          .events = {"beep:error", std::string("box:") + kTwoReleased}},
         {.name = "device message while learning place 10",
          .record = deviceMessage,
          .learningPlace = 9,
-         .cells = {{true, 9, devcol::Id, "12A4F0"}, {true, 9, devcol::Active, "1"}},
+         .cells = {{9, PlaceField::Id, "12A4F0"}, {9, PlaceField::Active, "1"}},
          .changedRows = {9}},
         {.name = "device message while not learning", .record = deviceMessage},
     };
@@ -177,12 +188,12 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
         f.Reset();
         if (c.setUp)
             c.setUp(f);
-        const std::vector<std::string> devicesBefore = Rows(f.Devices());
-        const std::vector<std::string> relaysBefore = Rows(f.Relays());
+        const std::vector<std::string> devicesBefore = PlaceRows(f);
+        const std::vector<std::string> relaysBefore = OutputRows(f);
         const std::string statusBefore = f.core.StatusText();
 
         if (c.learningPlace >= 0) {
-            f.Devices().SetCurrentCell(c.learningPlace, devcol::Id);
+            f.core.OnPlaceSelected(c.learningPlace);
             f.host.onRefresh = [&](unsigned) {
                 if (f.core.LearningPlace() == c.learningPlace)
                     ConfiguratorTestPeer::HandleMessage(f.core, c.record);
@@ -199,18 +210,18 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
 
         EXPECT_EQ(f.core.StatusText(), statusBefore + c.statusAdded);
         for (const Cell& cell : c.cells) {
-            const test::TableCells& table = cell.device ? f.Devices() : f.Relays();
-            EXPECT_EQ(table.GetCellText(cell.row, cell.column), cell.text)
-                << (cell.device ? "device" : "relay") << " row " << cell.row << " column " << cell.column;
+            const std::string text = std::visit([&](auto field) { return f.Field(cell.index, field); }, cell.field);
+            EXPECT_EQ(text, cell.text) << (cell.field.index() == 0 ? "place " : "output ") << cell.index << " field "
+                                       << std::visit([](auto field) { return static_cast<int>(field); }, cell.field);
         }
-        const std::vector<std::string> devicesAfter = Rows(f.Devices());
+        const std::vector<std::string> devicesAfter = PlaceRows(f);
         for (std::size_t row = 0; row < devicesAfter.size(); ++row) {
             if (!c.changedRows.count(static_cast<int>(row))) {
                 EXPECT_EQ(devicesAfter[row], devicesBefore[row]) << "device row " << row;
             }
         }
         if (!c.relaysChange) {
-            EXPECT_EQ(Rows(f.Relays()), relaysBefore);
+            EXPECT_EQ(OutputRows(f), relaysBefore);
         }
         EXPECT_EQ(f.host.events, c.events);
     }

@@ -20,8 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 Texts PlaceTexts(const Place& place)
 {
     Texts texts;
-    for (int column = devcol::Id; column < devcol::Count; ++column)
-        texts.push_back(PlaceCellText(place, column));
+    for (PlaceField field : kAllPlaceFields)
+        texts.push_back(PlaceFieldText(place, field));
     return texts;
 }
 
@@ -57,8 +57,8 @@ Texts OutputTexts(const Bytes& bytes)
     Configuration config;
     EXPECT_TRUE(ReadOutputListMessage(msg, config));
     Texts texts;
-    for (int row = 0; row < relayrow::Count; ++row)
-        texts.push_back(OutputCellText(config.outputs[3], row));
+    for (OutputField field : kAllOutputFields)
+        texts.push_back(OutputFieldText(config.outputs[3], field));
     return texts;
 }
 
@@ -192,7 +192,7 @@ TEST(TableTexts, OfAReceivedOutputEntry)
     };
     for (const auto& c : cases)
         EXPECT_EQ(OutputTexts(c.bytes), c.texts) << ::testing::PrintToString(c.bytes);
-    EXPECT_STREQ(RelaySettingName(relayrow::RelayMode), "Relay Mode");
+    EXPECT_STREQ(OutputFieldName(OutputField::RelayMode), "Relay Mode");
 }
 
 struct ReadColumnCase {

@@ -15,6 +15,7 @@
 #include "CliProcess.h"
 #include "PostgresCluster.h"
 #include "ScratchDir.h"
+#include "SiteBookFixture.h"
 #include "sites/BookText.h"
 #include "sites/SiteBook.h"
 
@@ -22,18 +23,6 @@ namespace {
 
 using namespace zuvo::test;
 namespace sites = zuvo::sites;
-
-PostgresCluster& Cluster()
-{
-    static PostgresCluster cluster;
-    return cluster;
-}
-
-const char* const kConfig =
-    "[Devices]\r\n"
-    "001=4A12F0,1,0,1,0,0,0,0,1\r\n"
-    "[Relays]\r\n"
-    "R1=1,Open/Close,5 sec,60 min\r\n";
 
 // ---------------------------------------------------------------- passwords
 
@@ -168,30 +157,20 @@ TEST(PostgresModuleTest, IsLoadedOnlyForAPostgresBook)
 
 // ------------------------------------------------------------ bounded waits
 
-enum class Store { Sqlite, Postgres };
-
-class BookWaitTest : public ::testing::TestWithParam<Store> {
+// The book's own fixture, with a site and a configuration file to write.
+class BookWaitTest : public SiteBookTest {
 protected:
     void SetUp() override
     {
-        setenv("XDG_STATE_HOME", scratch_.Path().c_str(), 1);
-        if (GetParam() == Store::Sqlite) {
-            book_ = scratch_.File("sites.db");
-        } else {
-            if (!Cluster().Running())
-                GTEST_SKIP() << "PostgreSQL cannot start here: " << Cluster().Reason();
-            static int databases = 0;
-            book_ = Cluster().NewDatabase("wait" + std::to_string(++databases));
-            ASSERT_FALSE(book_.empty());
-        }
-        config_ = scratch_.File("a.zuvo");
-        WriteBytes(config_, kConfig);
-        ASSERT_EQ(RunCli({"site", "add", "Held", "--sites", book_}).status, 0);
+        SiteBookTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        config_ = File("a.zuvo", kConfig);
+        ASSERT_EQ(Cli({"site", "add", "Held"}).status, 0);
     }
     void TearDown() override { unsetenv("ZUVO_SITES_WAIT"); }
 
-    ScratchDir scratch_;
-    std::string book_, config_;
+    std::string config_;
 };
 
 TEST_P(BookWaitTest, ALockHeldElsewhereEndsTheWaitWithTheBoundAndSaysWhatHoldsIt)
@@ -237,8 +216,7 @@ TEST_P(BookWaitTest, AWriteWhoseSnapshotCannotBeStoredSaysTheReceiverHoldsIt)
     EXPECT_EQ(RunCli({"write", "--port", sim.Port(), config_, "--site", "Held", "--sites", book_}).status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, BookWaitTest, ::testing::Values(Store::Sqlite, Store::Postgres),
-                         [](const auto& info) { return info.param == Store::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Stores, BookWaitTest, ::testing::Values(Store::Sqlite, Store::Postgres), StoreName);
 
 TEST(PostgresReconnectTest, AConnectionLostBetweenStatementsIsMadeAgainOnce)
 {

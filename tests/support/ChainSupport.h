@@ -18,6 +18,7 @@
 #include "link/LinkModule.h"
 #include "PseudoTerminal.h"
 #include "Records.h"
+#include "ShortSchedule.h"
 #include "ScratchDir.h"
 
 namespace zuvo::test {
@@ -26,11 +27,14 @@ namespace zuvo::test {
 constexpr const char* kCommunicationProblem =
     "Communication problem! Please check you connection and try to reconnect...";
 
-// A core as the window starts it, logging into dir and set to port, not yet connected.
-inline std::unique_ptr<Configurator> StartedCore(Host& host, const ScratchDir& dir, const std::string& port)
+// A core as the window starts it, logging into dir and set to port, not yet
+// connected; the line's pauses short unless the test needs the programs' own.
+inline std::unique_ptr<Configurator> StartedCore(Host& host, const ScratchDir& dir, const std::string& port,
+                                                 const LineSchedule& schedule = ShortSchedule())
 {
     CoreOptions options;
     options.logPath = dir.File("comm.log");
+    options.schedule = schedule;
     auto core = std::make_unique<Configurator>(host, options);
     core->Initialise();
     core->SetPort(port);

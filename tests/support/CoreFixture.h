@@ -12,7 +12,7 @@
 #include "core/Configurator.h"
 #include "ScratchDir.h"
 #include "ScriptedHost.h"
-#include "TableCells.h"
+#include "CoreFields.h"
 
 namespace zuvo::test {
 
@@ -22,14 +22,14 @@ struct CoreFixture {
     // Places and outputs as a new configuration has them.
     void Reset() { ConfiguratorTestPeer::Reset(core); }
     std::string File(const std::string& name) const { return dir.File(name); }
-    TableCells Devices() { return TableCells(core, Table::Devices); }
-    TableCells Relays() { return TableCells(core, Table::Relays); }
-    // Columns 1..9 of a place joined by ",".
-    std::string Place(int row)
+    std::string Field(int place, PlaceField field) const { return FieldText(core, place, field); }
+    std::string Field(int output, OutputField field) const { return FieldText(core, output, field); }
+    // A place's fields joined by ",", as a file's line.
+    std::string Place(int row) const
     {
-        std::string s = Devices().GetCellText(row, 1);
-        for (int c = 2; c < devcol::Count; ++c)
-            s += "," + Devices().GetCellText(row, c);
+        std::string s;
+        for (PlaceField field : kAllPlaceFields)
+            s += (field == PlaceField::Id ? "" : ",") + Field(row, field);
         return s;
     }
     // As a file's line for the place.

@@ -1,10 +1,10 @@
-// The line's fixed pauses cut short for test programs that do not measure
-// them: each connect, read-out, send and disconnect then takes a tenth of
-// its time. A test whose faults must land inside the real pauses keeps the
-// program's own schedule with ProgramSchedule for its lifetime.
+// The line's fixed pauses cut short for tests that do not measure them: each
+// connect, read-out, send and disconnect then takes a tenth of its time. A
+// test whose faults must land inside the real pauses keeps the programs'
+// own schedule (a LineSchedule as it is made).
 #pragma once
 
-#include "link/Clock.h"
+#include "text/Clock.h"
 
 namespace zuvo::test {
 
@@ -19,16 +19,5 @@ inline LineSchedule ShortSchedule()
     schedule.replyGraceMs = 10;
     return schedule;
 }
-
-class ProgramSchedule {
-public:
-    ProgramSchedule() : saved_(Schedule()) { MutableSchedule() = LineSchedule{}; }
-    ~ProgramSchedule() { MutableSchedule() = saved_; }
-    ProgramSchedule(const ProgramSchedule&) = delete;
-    ProgramSchedule& operator=(const ProgramSchedule&) = delete;
-
-private:
-    LineSchedule saved_;
-};
 
 }  // namespace zuvo::test

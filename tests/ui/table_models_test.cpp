@@ -4,12 +4,15 @@
 
 #include "CoreFixture.h"
 #include "app/CoreFeeds.h"
+#include "ui/TableColumns.h"
 #include "ui/TableModels.h"
 
 namespace zuvo {
 namespace {
 
 using ui::CellType;
+namespace devcol = ui::devcol;
+namespace relayrow = ui::relayrow;
 
 TEST(TableModels, DeviceTableLayout)
 {
@@ -64,7 +67,7 @@ TEST(TableModels, OutputColumnLockedWhileItsOutputIndicates)
 {
     test::CoreFixture f;
     ui::DeviceTableModel t(app::TableFeedOf(f.core));
-    f.Relays().SetCellText(relayrow::RelayMode, 3, "Low Battery");
+    test::SetField(f.core, 2, OutputField::RelayMode, "Low Battery");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(t.IsEditable(100, devcol::Output(i)), i != 2) << i;
 }
@@ -89,7 +92,7 @@ TEST(TableModels, RelayTableLayoutAndDefaults)
             SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
             EXPECT_EQ(t.TextAt(r, 0).toStdString(), labels[r]);
             EXPECT_EQ(t.TextAt(r, c).toStdString(), defaults[r]);
-            EXPECT_EQ(RelayRowDefault(r), defaults[r]);
+            EXPECT_EQ(OutputFieldDefault(kAllOutputFields[static_cast<std::size_t>(r)]), defaults[r]);
             EXPECT_EQ(t.TypeAt(r, c), types[r]);
             EXPECT_TRUE(t.IsEditable(r, c));
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "ShortSchedule.h"
 #include "sim/Receiver.h"
 
 namespace zuvo {
@@ -21,6 +22,7 @@ protected:
         fixture = std::make_unique<CoreFixture>();
         CoreOptions options;
         options.logPath = fixture->File("comm.log");
+        options.schedule = test::ShortSchedule();
         // A core of its own with a log in the scratch folder, started as the window starts it.
         core = std::make_unique<Configurator>(host, options);
         core->Initialise();
@@ -29,7 +31,7 @@ protected:
         host.Drain(100, 10000);
         ASSERT_TRUE(core->IsConnected());
         ASSERT_TRUE(host.boxes.empty()) << host.boxes.front().text;
-        test::TableCells(*core, test::Table::Devices).SetCellText(0, devcol::Id, "00ABCD");
+        test::SetField(*core, 0, PlaceField::Id, "00ABCD");
         core->SetChanged(true);
         receiver.ResetCounters();
     }
@@ -58,7 +60,7 @@ TEST_F(Connected, NewAsksOnceAndCancelKeepsEverything)
     EXPECT_EQ(host.boxes[0].caption, "Confirmation");
     EXPECT_EQ(host.boxes[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(host.boxes[0].icon, Icon::Question);
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+    EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
     EXPECT_EQ(core->ConfigurationName(), kReadConfigName);
     EXPECT_TRUE(core->IsChanged());
     EXPECT_EQ(ListsSent(), 0u);
@@ -69,7 +71,7 @@ TEST_F(Connected, NewAnsweredNoResetsWithoutSending)
     host.answers = {Answer::No};
     core->OnNewConfig();
     EXPECT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+    EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), kEmptyId);
     EXPECT_EQ(core->ConfigurationName(), kNewConfigName);
     EXPECT_TRUE(core->IsChanged());
     host.Drain(100, 10000);
@@ -96,7 +98,7 @@ TEST_F(Connected, NewAnsweredYesSendsFirst)
     EXPECT_TRUE(host.openOffers.empty());
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_FALSE(core->IsChanged());
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+    EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), kEmptyId);
     EXPECT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.framesById[msgid::SendDeviceList] == 3; },
                                  10000));
 }
@@ -131,7 +133,7 @@ TEST_F(Connected, UnsentAndUnsavedWorkIsAskedAboutTwiceInTurn)
             const std::string site = fixture->File("site.zuvo");
             std::remove(site.c_str());
             core->SetConfigurationName(site);
-            test::TableCells(*core, test::Table::Devices).SetCellText(0, devcol::Id, "00ABCD");
+            test::SetField(*core, 0, PlaceField::Id, "00ABCD");
             core->SetChanged(true);
             core->SetUnsaved(true);
             receiver.ResetCounters();
@@ -164,15 +166,15 @@ TEST_F(Connected, UnsentAndUnsavedWorkIsAskedAboutTwiceInTurn)
             if (!goesOn) {
                 EXPECT_TRUE(core->IsConnected());
                 EXPECT_EQ(core->ConfigurationName(), site);
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
             } else if (command == Command::New) {
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), kEmptyId);
             } else if (command == Command::Open) {
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "222222");
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "222222");
                 EXPECT_EQ(core->ConfigurationName(), other);
             } else {
                 EXPECT_FALSE(core->IsConnected());
-                EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "");
+                EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "");
             }
         }
     }

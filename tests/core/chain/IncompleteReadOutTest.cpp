@@ -8,7 +8,7 @@
 
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
-#include "TableCells.h"
+#include "CoreFields.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -104,8 +104,8 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
         ScriptedHost host{Answer::No};
         auto core = StartedCore(host, dir, receiver.PortPath());
         // What the tables held before connecting must survive a failed read-out.
-        test::TableCells(*core, test::Table::Devices).SetCellText(70, devcol::Id, "ABCDEF");
-        test::TableCells(*core, test::Table::Relays).SetCellText(relayrow::RelayMode, relaycol::Output(2), "Toggle");
+        test::SetField(*core, 70, PlaceField::Id, "ABCDEF");
+        test::SetField(*core, 2, OutputField::RelayMode, "Toggle");
 
         core->OnConnect();
         host.Drain();
@@ -114,18 +114,18 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
         EXPECT_EQ(core->IsReadOutComplete(), c.complete);
         EXPECT_EQ(host.CountBoxes(kCommunicationProblem), c.complete ? 0u : 1u);
         if (c.complete) {
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(70, devcol::Id), "210001");
-            EXPECT_EQ(test::TableCells(*core, test::Table::Relays).GetCellText(relayrow::RelayMode, relaycol::Output(2)), "Open/Close");
+            EXPECT_EQ(test::FieldText(*core, 70, PlaceField::Id), "210001");
+            EXPECT_EQ(test::FieldText(*core, 2, OutputField::RelayMode), "Open/Close");
             core->Shutdown();
             continue;
         }
-        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), kEmptyId);
-        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(70, devcol::Id), "ABCDEF");
-        EXPECT_EQ(test::TableCells(*core, test::Table::Relays).GetCellText(relayrow::RelayMode, relaycol::Output(2)), "Toggle");
+        EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), kEmptyId);
+        EXPECT_EQ(test::FieldText(*core, 70, PlaceField::Id), "ABCDEF");
+        EXPECT_EQ(test::FieldText(*core, 2, OutputField::RelayMode), "Toggle");
 
         // Neither a send nor a learn may follow: the tables are not the receiver's.
         const std::size_t boxes = host.boxes.size();
-        test::TableCells(*core, test::Table::Devices).SetCurrentCell(3, devcol::Id);
+        core->OnPlaceSelected(3);
         core->OnSetConfiguration();
         core->OnLearnDevice();
         core->SendConfiguration();

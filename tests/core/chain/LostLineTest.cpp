@@ -9,7 +9,7 @@
 #include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
-#include "TableCells.h"
+#include "CoreFields.h"
 #include "config/Tables.h"
 #include "core/Configurator.h"
 #include "protocol/Messages.h"
@@ -76,7 +76,7 @@ TEST_F(LostLineTest, TheProgramDisconnectsByItselfKeepsTheTablesAndSaysWhyOnce)
     EXPECT_NE(core->StatusText().find("connection was lost"), std::string::npos);
     EXPECT_EQ(core->StatusText().find("ver."), std::string::npos);
     // Nothing of the user's work is dropped, and nothing was asked.
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(4, devcol::Id), "31ABCD");
+    EXPECT_EQ(test::FieldText(*core, 4, PlaceField::Id), "31ABCD");
     EXPECT_TRUE(core->IsChanged());
     EXPECT_FALSE(host.waitOpen);
 }

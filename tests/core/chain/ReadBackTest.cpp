@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(core->IsConnected());
         ASSERT_TRUE(host.boxes.empty()) << host.boxes.front().text;
         // The window's own edit, which nothing here may undo.
-        test::TableCells(*core, test::Table::Devices).SetCellText(0, devcol::Id, "00ABCD");
+        test::SetField(*core, 0, PlaceField::Id, "00ABCD");
         core->SetChanged(true);
     }
     void TearDown() override
@@ -52,7 +52,7 @@ TEST_F(ReadBack, ReadsIntoTablesOfItsOwnAndLeavesTheWindowsAlone)
     EXPECT_EQ(result.outcome, Outcome::Done) << result.text;
     EXPECT_EQ(read.places[0].device, (DeviceId{0x4A12F0, 0}));
     EXPECT_EQ(read.places[0].OutputUsed(), 1u);
-    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+    EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
     EXPECT_EQ(core->StatusText(), status);
     EXPECT_TRUE(core->IsChanged());
     EXPECT_FALSE(core->IsWaitDialogOpen());
@@ -73,7 +73,7 @@ TEST_F(ReadBack, RefusedWhileLearningAndWithoutAConnection)
         during = core->ReadReceiverInto(read);
         core->OnLearnDevice();
     });
-    test::TableCells(*core, test::Table::Devices).SetCurrentCell(5, devcol::Id);
+    core->OnPlaceSelected(5);
     core->OnLearnDevice();
     EXPECT_EQ(during.outcome, Outcome::Refused);
     ASSERT_FALSE(host.boxes.empty());
@@ -108,7 +108,7 @@ TEST_F(ReadBack, SendIsComparedWithWhatCameBack)
             got.push_back(d.where + " " + d.field + " " + d.a + "|" + d.b);
         EXPECT_EQ(got, c.differences);
         EXPECT_EQ(verified.Verified(), c.differences.empty());
-        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), "00ABCD");
+        EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
     }
 }
 

@@ -12,7 +12,7 @@
 #include "ConfiguratorTestPeer.h"
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
-#include "TableCells.h"
+#include "CoreFields.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -38,11 +38,11 @@ std::vector<std::string> RowTexts(std::uint32_t value)
     return texts;
 }
 
-std::vector<std::string> TableRow(const test::TableCells& devices, int row)
+std::vector<std::string> TableRow(const Configurator& core, int row)
 {
     std::vector<std::string> texts;
-    for (int column = devcol::Id; column < devcol::Count; ++column)
-        texts.push_back(devices.GetCellText(row, column));
+    for (PlaceField field : kAllPlaceFields)
+        texts.push_back(test::FieldText(core, row, field));
     return texts;
 }
 
@@ -53,11 +53,11 @@ std::vector<std::string> RelayTexts(const std::uint8_t* entry)
             std::to_string(clamp(entry[1])) + " sec", std::to_string(clamp(entry[2])) + " min"};
 }
 
-std::vector<std::string> RelayColumn(const test::TableCells& relays, int output)
+std::vector<std::string> RelayColumn(const Configurator& core, int output)
 {
     std::vector<std::string> texts;
-    for (int row = 0; row < relayrow::Count; ++row)
-        texts.push_back(relays.GetCellText(row, relaycol::Output(output)));
+    for (OutputField field : kAllOutputFields)
+        texts.push_back(test::FieldText(core, output, field));
     return texts;
 }
 
@@ -104,12 +104,12 @@ struct TableCheck {
 TableCheck CheckTables(Configurator& core, const sim::StoredConfig& config)
 {
     TableCheck check;
-    const std::vector<std::string> blank(devcol::Count - devcol::Id, "");
+    const std::vector<std::string> blank(kPlaceFields, "");
     for (int list = 0; list < kPlaces / kPlacesPerList; ++list) {
         bool allBlank = true, allEqual = true;
         for (int k = 0; k < kPlacesPerList; ++k) {
             const int row = list * kPlacesPerList + k;
-            const auto got = TableRow(test::TableCells(core, test::Table::Devices), row);
+            const auto got = TableRow(core, row);
             allBlank = allBlank && got == blank;
             if (got != RowTexts(config.devices[static_cast<std::size_t>(row)])) {
                 if (allEqual)
@@ -121,13 +121,13 @@ TableCheck CheckTables(Configurator& core, const sim::StoredConfig& config)
         check.wrong = check.wrong || (!allEqual && !allBlank);
     }
     for (int output = 0; output < kOutputs; ++output) {
-        const auto got = RelayColumn(test::TableCells(core, test::Table::Relays), output);
+        const auto got = RelayColumn(core, output);
         if (got == RelayTexts(&config.outputs[static_cast<std::size_t>(3 * output)]))
             continue;
         check.exact = false;
         std::vector<std::string> defaults;
-        for (int row = 0; row < relayrow::Count; ++row)
-            defaults.push_back(RelayRowDefault(row));
+        for (OutputField field : kAllOutputFields)
+            defaults.push_back(OutputFieldDefault(field));
         if (got != defaults) {
             check.wrong = true;
             check.detail += std::string("output ") + OutputName(output) + " differs; ";
@@ -308,11 +308,11 @@ TEST_F(ReadOutTest, DisconnectAsksAboutUnsentChanges)
         receiver.ResetCounters();
 
         // An edit as the relay grid makes it.
-        test::TableCells(*core, test::Table::Relays).SetCellText(relayrow::MomentaryTime, relaycol::Output(0), "17 sec");
+        test::SetField(*core, 0, OutputField::MomentaryTime, "17 sec");
         core->SetChanged(c.changed);
         const std::string status = core->StatusText();
-        const auto relays = RelayColumn(test::TableCells(*core, test::Table::Relays), 0);
-        const std::string someId = test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id);
+        const auto relays = RelayColumn(*core, 0);
+        const std::string someId = test::FieldText(*core, 0, PlaceField::Id);
         host->answers = {c.answer};
 
         core->OnConnect();
@@ -327,16 +327,14 @@ TEST_F(ReadOutTest, DisconnectAsksAboutUnsentChanges)
         }
         EXPECT_EQ(core->IsConnected(), c.staysConnected);
         EXPECT_EQ(ConfiguratorTestPeer::HasConnection(*core), c.staysConnected);
-        EXPECT_EQ(RelayColumn(test::TableCells(*core, test::Table::Relays), 0), relays);
+        EXPECT_EQ(RelayColumn(*core, 0), relays);
         if (c.staysConnected) {
             EXPECT_EQ(core->StatusText(), status);
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(0, devcol::Id), someId);
+            EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), someId);
         } else {
             EXPECT_EQ(core->StatusText(), "\nZUVO not connected...");
             for (int row : {0, 59, 60, 179})
-                for (int column = devcol::Id; column < devcol::Count; ++column)
-                    EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, column), "") << row << "," << column;
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(179, devcol::Place), "180");
+                EXPECT_EQ(TableRow(*core, row), std::vector<std::string>(kPlaceFields, "")) << row;
             EXPECT_FALSE(core->Log().IsOpen());
             const auto texts = LogTexts(core->Log());
             ASSERT_FALSE(texts.empty());
@@ -369,27 +367,27 @@ TEST_F(ReadOutTest, DeviceMessageFillsThePlaceBeingLearnedOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int row = 11;
-        test::TableCells(*core, test::Table::Devices).SetCellText(row, devcol::Id, "000000");
-        test::TableCells(*core, test::Table::Devices).SetCellText(row, devcol::Active, "0");
-        test::TableCells(*core, test::Table::Devices).SetCellText(row, devcol::R1, "1");
-        test::TableCells(*core, test::Table::Devices).SetCurrentCell(row, devcol::Id);
+        test::SetField(*core, row, PlaceField::Id, "000000");
+        test::SetField(*core, row, PlaceField::Active, "0");
+        test::SetField(*core, row, PlaceField::R1, "1");
+        core->OnPlaceSelected(row);
         std::thread radio([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             receiver.SendDeviceMessage(c.serial, c.status);
         });
         core->OnLearnDevice();
         radio.join();
-        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::Id), c.id);
-        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::Active), "1");
-        EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::R1), "1");
+        EXPECT_EQ(test::FieldText(*core, row, PlaceField::Id), c.id);
+        EXPECT_EQ(test::FieldText(*core, row, PlaceField::Active), "1");
+        EXPECT_EQ(test::FieldText(*core, row, PlaceField::R1), "1");
         EXPECT_EQ(core->LearningPlace(), -1);
 
         // Not learning: a device message changes nothing.
-        const auto before = TableRow(test::TableCells(*core, test::Table::Devices), row);
+        const auto before = TableRow(*core, row);
         receiver.SendDeviceMessage(0x300001, 0x03);
         ASSERT_TRUE(receiver.WaitFor([](const sim::Counters& c) { return c.AcksReceived() >= 1; }, 5000));
         host->Drain(200);
-        EXPECT_EQ(TableRow(test::TableCells(*core, test::Table::Devices), row), before);
+        EXPECT_EQ(TableRow(*core, row), before);
         receiver.ResetCounters();
     }
 }

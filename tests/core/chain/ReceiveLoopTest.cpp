@@ -7,7 +7,7 @@
 #include "ChainSupport.h"
 #include "ConfiguratorTestPeer.h"
 #include "ScriptedHost.h"
-#include "TableCells.h"
+#include "CoreFields.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "protocol/Messages.h"
@@ -153,8 +153,8 @@ TEST_F(ReceiveLoopTest, ShortListAfterARejectedOneChangesNothing)
     EXPECT_EQ(ConfiguratorTestPeer::AwaitedId(*core), msgid::DeviceList);
     for (int row = 0; row <= kPlacesPerList; ++row) {
         SCOPED_TRACE(row);
-        for (int column = devcol::Id; column < devcol::Count; ++column)
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, column), "");
+        for (PlaceField field : kAllPlaceFields)
+            EXPECT_EQ(test::FieldText(*core, row, field), "");
     }
 }
 
@@ -217,17 +217,17 @@ TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
             EXPECT_EQ(host.boxes[0].icon, Icon::Warning);
             EXPECT_EQ(host.beeps, std::vector<Icon>{Icon::Error});
         }
-        const int column = devcol::Output(c.output);
+        const PlaceField flag = OutputFlag(c.output);
         for (int place : c.places) {
             SCOPED_TRACE(place);
             const int row = place - 1;
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::Active), indication ? "0" : "1");
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, column), indication ? "0" : "1");
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).GetCellText(row, devcol::None), indication ? "1" : "0");
+            EXPECT_EQ(test::FieldText(*core, row, PlaceField::Active), indication ? "0" : "1");
+            EXPECT_EQ(test::FieldText(*core, row, flag), indication ? "0" : "1");
+            EXPECT_EQ(test::FieldText(*core, row, PlaceField::NoOutput), indication ? "1" : "0");
         }
         for (int row : {0, 90, 179})
-            EXPECT_EQ(test::TableCells(*core, test::Table::Devices).IsCellEditable(row, column), !indication);
-        EXPECT_EQ(test::TableCells(*core, test::Table::Relays).GetCellText(relayrow::RelayMode, relaycol::Output(c.output)),
+            EXPECT_EQ(test::IsFieldEditable(*core, row, flag), !indication);
+        EXPECT_EQ(test::FieldText(*core, c.output, OutputField::RelayMode),
                   std::string(kRelayModeNames[c.mode]));
         EXPECT_EQ(ConfiguratorTestPeer::QueuedMessages(*core), 0u);
     }

@@ -7,7 +7,7 @@
 
 #include "ChainSupport.h"
 #include "ScriptedHost.h"
-#include "TableCells.h"
+#include "CoreFields.h"
 #include "core/Configurator.h"
 #include "config/Tables.h"
 #include "config/ConfigFile.h"
@@ -21,18 +21,19 @@ namespace {
 using test::ScratchDir;
 using test::ScriptedHost;
 
-void SetRow(test::TableCells devices, int row, const std::vector<std::string>& cells)
+// A place's fields, in order.
+void SetRow(Configurator& core, int row, const std::vector<std::string>& texts)
 {
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        devices.SetCellText(row, devcol::Id + static_cast<int>(i), cells[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        test::SetField(core, row, kAllPlaceFields[i], texts[i]);
 }
 
-std::vector<std::string> Row(const test::TableCells& devices, int row)
+std::vector<std::string> Row(const Configurator& core, int row)
 {
-    std::vector<std::string> cells;
-    for (int column = devcol::Place; column < devcol::Count; ++column)
-        cells.push_back(devices.GetCellText(row, column));
-    return cells;
+    std::vector<std::string> texts;
+    for (PlaceField field : kAllPlaceFields)
+        texts.push_back(test::FieldText(core, row, field));
+    return texts;
 }
 
 // A place as a file's line gives it.
@@ -47,8 +48,8 @@ Configuration WithPlaces(std::initializer_list<std::pair<int, std::string>> line
 std::string Line(const Configuration& config, int row)
 {
     std::string line;
-    for (int c = devcol::Id; c < devcol::Count; ++c)
-        line += (c == devcol::Id ? "" : ",") + PlaceCellText(config.places[static_cast<std::size_t>(row)], c);
+    for (PlaceField field : kAllPlaceFields)
+        line += (field == PlaceField::Id ? "" : ",") + PlaceFieldText(config.places[static_cast<std::size_t>(row)], field);
     return line;
 }
 
@@ -108,8 +109,7 @@ protected:
         ASSERT_TRUE(host->boxes.empty()) << host->boxes.front().text;
     }
 
-    test::TableCells Devices() { return test::TableCells(*core, test::Table::Devices); }
-    test::TableCells Relays() { return test::TableCells(*core, test::Table::Relays); }
+    std::string Field(int place, PlaceField field) const { return test::FieldText(*core, place, field); }
 
     ScratchDir dir;
     sim::Receiver receiver;
@@ -120,20 +120,20 @@ protected:
 TEST_F(SendAndLearnTest, ReceiverStoresExactlyWhatWasSent)
 {
     ConnectEmpty();
-    SetRow(Devices(), 3, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "1"});
-    SetRow(Devices(), 10, {"612A4F.9", "1", "0", "0", "0", "1", "1", "0", "0"});  // key 9 -> 1; R3 wins over R4
-    SetRow(Devices(), 77, {"3B0042", "0", "0", "0", "0", "0", "0", "1", "0"});
-    Relays().SetCellText(relayrow::NormallyOpen, relaycol::Output(0), "1");
-    Relays().SetCellText(relayrow::RelayMode, relaycol::Output(0), "Momentary");
-    Relays().SetCellText(relayrow::MomentaryTime, relaycol::Output(0), "5 sec");
-    Relays().SetCellText(relayrow::RelayMode, relaycol::Output(4), "Tamper");
-    Relays().SetCellText(relayrow::SupervisionTime, relaycol::Output(4), "60 min");
+    SetRow(*core, 3, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "1"});
+    SetRow(*core, 10, {"612A4F.9", "1", "0", "0", "0", "1", "1", "0", "0"});  // key 9 -> 1; R3 wins over R4
+    SetRow(*core, 77, {"3B0042", "0", "0", "0", "0", "0", "0", "1", "0"});
+    test::SetField(*core, 0, OutputField::NormallyOpen, "1");
+    test::SetField(*core, 0, OutputField::RelayMode, "Momentary");
+    test::SetField(*core, 0, OutputField::MomentaryTime, "5 sec");
+    test::SetField(*core, 4, OutputField::RelayMode, "Tamper");
+    test::SetField(*core, 4, OutputField::SupervisionTime, "60 min");
     core->SetChanged(true);
 
     core->OnSetConfiguration();  // answered No: nothing happens
     host->Drain();
     EXPECT_TRUE(core->IsChanged());
-    EXPECT_EQ(Devices().GetCellText(3, devcol::Id), "4A12F0");
+    EXPECT_EQ(Field(3, PlaceField::Id), "4A12F0");
 
     host->answers.push_back(Answer::Yes);
     core->OnSetConfiguration();
@@ -227,7 +227,7 @@ TEST_F(SendAndLearnTest, ChangesStayUnsentWhenTheLineFails)
 TEST_F(SendAndLearnTest, LearningTakesTheFirstDeviceMessageOnly)
 {
     ConnectEmpty();
-    Devices().SetCurrentCell(11, devcol::Id);
+    core->OnPlaceSelected(11);
     host->Post([this] {
         receiver.SendDeviceMessage(0x4A12F0, 0x03);
         receiver.SendDeviceMessage(0x3B0042, 0x03);
@@ -235,15 +235,15 @@ TEST_F(SendAndLearnTest, LearningTakesTheFirstDeviceMessageOnly)
     core->OnLearnDevice();
     host->Drain(300);
 
-    EXPECT_EQ(Devices().GetCellText(11, devcol::Id), "4A12F0");
-    EXPECT_EQ(Devices().GetCellText(11, devcol::Active), "1");
+    EXPECT_EQ(Field(11, PlaceField::Id), "4A12F0");
+    EXPECT_EQ(Field(11, PlaceField::Active), "1");
     EXPECT_EQ(core->LearnText(), "Learn Device");
     EXPECT_EQ(host->waitTexts.back(), "\nPlease wait until device will finish learning...");
     EXPECT_FALSE(host->waitOpen);
     EXPECT_TRUE(core->IsChanged());  // a disconnect must not drop it unasked
     for (int row = 0; row < kDeviceRows; ++row) {
         if (row != 11) {
-            ASSERT_NE(Devices().GetCellText(row, devcol::Id), "3B0042");
+            ASSERT_NE(Field(row, PlaceField::Id), "3B0042");
         }
     }
 }
@@ -251,10 +251,10 @@ TEST_F(SendAndLearnTest, LearningTakesTheFirstDeviceMessageOnly)
 TEST_F(SendAndLearnTest, KeyFobIsLearnedWithItsKey)
 {
     ConnectEmpty();
-    Devices().SetCurrentCell(0, devcol::Id);
+    core->OnPlaceSelected(0);
     host->Post([this] { receiver.SendDeviceMessage(0x612A4F, 0x47); });
     core->OnLearnDevice();
-    EXPECT_EQ(Devices().GetCellText(0, devcol::Id), "612A4F.2");
+    EXPECT_EQ(Field(0, PlaceField::Id), "612A4F.2");
 }
 
 // A send during learning moves devices up into the learned row; the device
@@ -262,9 +262,9 @@ TEST_F(SendAndLearnTest, KeyFobIsLearnedWithItsKey)
 TEST_F(SendAndLearnTest, SendDuringLearningEndsItWithoutOverwritingAMovedDevice)
 {
     ConnectEmpty();
-    SetRow(Devices(), 0, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "0"});
-    SetRow(Devices(), 2, {"3B0042", "1", "0", "0", "1", "0", "0", "0", "1"});
-    Devices().SetCurrentCell(1, devcol::Id);
+    SetRow(*core, 0, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "0"});
+    SetRow(*core, 2, {"3B0042", "1", "0", "0", "1", "0", "0", "0", "1"});
+    core->OnPlaceSelected(1);
     host->Post([this] {
         receiver.SendDeviceMessage(0x512345, 0x03);
         core->SendConfiguration();
@@ -272,9 +272,9 @@ TEST_F(SendAndLearnTest, SendDuringLearningEndsItWithoutOverwritingAMovedDevice)
     core->OnLearnDevice();
     host->Drain(300);
 
-    EXPECT_EQ(Row(Devices(), 1), (std::vector<std::string>{"002", "3B0042", "1", "0", "0", "1", "0", "0", "0", "1"}));
+    EXPECT_EQ(Row(*core, 1), (std::vector<std::string>{"3B0042", "1", "0", "0", "1", "0", "0", "0", "1"}));
     for (int row = 0; row < kDeviceRows; ++row) {
-        ASSERT_NE(Devices().GetCellText(row, devcol::Id), "512345") << "row " << row;
+        ASSERT_NE(Field(row, PlaceField::Id), "512345") << "row " << row;
     }
     EXPECT_EQ(core->LearningPlace(), -1);
     EXPECT_EQ(core->LearnText(), "Learn Device");
@@ -285,8 +285,8 @@ TEST_F(SendAndLearnTest, SendDuringLearningEndsItWithoutOverwritingAMovedDevice)
 TEST_F(SendAndLearnTest, StopTimeOutAndRefusedReplacementLeaveThePlace)
 {
     ConnectEmpty();
-    SetRow(Devices(), 4, {"3B0042", "1", "1", "0", "0", "0", "0", "0", "0"});
-    Devices().SetCurrentCell(4, devcol::Id);
+    SetRow(*core, 4, {"3B0042", "1", "1", "0", "0", "0", "0", "0", "0"});
+    core->OnPlaceSelected(4);
 
     const std::size_t waits = host->waitTexts.size();
     host->answers.push_back(Answer::No);  // replace? no
@@ -298,7 +298,7 @@ TEST_F(SendAndLearnTest, StopTimeOutAndRefusedReplacementLeaveThePlace)
     host->answers.push_back(Answer::Yes);
     host->Post([this] { core->OnLearnDevice(); });  // "Stop Learning"
     core->OnLearnDevice();
-    EXPECT_EQ(Devices().GetCellText(4, devcol::Id), "3B0042");
+    EXPECT_EQ(Field(4, PlaceField::Id), "3B0042");
     EXPECT_EQ(core->LearnText(), "Learn Device");
     EXPECT_FALSE(core->IsChanged());
 
@@ -308,14 +308,14 @@ TEST_F(SendAndLearnTest, StopTimeOutAndRefusedReplacementLeaveThePlace)
     EXPECT_EQ(core->LearningPlace(), -1);
     receiver.SendDeviceMessage(0x4A12F0, 0x03);  // too late
     host->Drain(300);
-    EXPECT_EQ(Devices().GetCellText(4, devcol::Id), "3B0042");
+    EXPECT_EQ(Field(4, PlaceField::Id), "3B0042");
     EXPECT_FALSE(core->IsChanged());
 }
 
 TEST_F(SendAndLearnTest, CommandsWithoutASelectedPlaceAsk)
 {
     ConnectEmpty();
-    Devices().SetCurrentCell(-1, -1);
+    core->OnPlaceSelected(-1);
     const std::size_t waits = host->waitTexts.size();
     core->OnLearnDevice();
     core->OnDeleteDevice();
@@ -330,29 +330,29 @@ TEST_F(SendAndLearnTest, CommandsWithoutASelectedPlaceAsk)
 TEST_F(SendAndLearnTest, DeletingAsksAndMarksTheConfigurationChanged)
 {
     ConnectEmpty();
-    SetRow(Devices(), 6, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "1"});
-    Devices().SetCurrentCell(6, devcol::Active);
+    SetRow(*core, 6, {"4A12F0", "1", "0", "1", "0", "0", "0", "0", "1"});
+    core->OnPlaceSelected(6);
 
     core->OnDeleteDevice();  // No
     EXPECT_EQ(host->boxes.back().text, "Do you really wish to delete device #4A12F0 on place 7?");
-    EXPECT_EQ(Devices().GetCellText(6, devcol::Id), "4A12F0");
+    EXPECT_EQ(Field(6, PlaceField::Id), "4A12F0");
     EXPECT_FALSE(core->IsChanged());
 
     host->answers.push_back(Answer::Yes);
     core->OnDeleteDevice();
-    EXPECT_EQ(Row(Devices(), 6), (std::vector<std::string>{"007", "000000", "0", "0", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(Row(*core, 6), (std::vector<std::string>{"000000", "0", "0", "0", "0", "0", "0", "0", "0"}));
     EXPECT_TRUE(core->IsChanged());
 
     core->SetChanged(false);
-    SetRow(Devices(), 100, {"3B0042", "1", "1", "0", "0", "0", "0", "0", "0"});
+    SetRow(*core, 100, {"3B0042", "1", "1", "0", "0", "0", "0", "0", "0"});
     core->OnDeleteAllDevices();  // No
-    EXPECT_EQ(Devices().GetCellText(100, devcol::Id), "3B0042");
+    EXPECT_EQ(Field(100, PlaceField::Id), "3B0042");
     EXPECT_FALSE(core->IsChanged());
     host->answers.push_back(Answer::Yes);
     core->OnDeleteAllDevices();
     EXPECT_EQ(host->boxes.back().text, "Do you really wish to delete all devices?");
     for (int row = 0; row < kDeviceRows; ++row)
-        ASSERT_EQ(Devices().GetCellText(row, devcol::Id), "000000");
+        ASSERT_EQ(Field(row, PlaceField::Id), "000000");
     EXPECT_TRUE(core->IsChanged());
 }
 

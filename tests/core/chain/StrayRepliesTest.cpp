@@ -36,8 +36,9 @@ sim::StoredConfig OldReceiverConfig()
 
 class StrayReplies : public ::testing::Test {
 protected:
-    // The late and repeated replies must land inside the send's own pauses.
-    test::ProgramSchedule schedule;
+    // The late and repeated replies must land inside the send's own pauses:
+    // the programs' own schedule.
+    LineSchedule schedule;
     void Start(sim::Faults faults = {})
     {
         // Calls the last core posted die with their own host().
@@ -46,7 +47,7 @@ protected:
         receiver.SetFaults(faults);
         const zuvo::Status started = receiver.Start();
         ASSERT_TRUE(started.Ok()) << started.text;
-        core = test::StartedCore(host(), dir, receiver.PortPath());
+        core = test::StartedCore(host(), dir, receiver.PortPath(), schedule);
         core->OnConnect();
         ASSERT_TRUE(core->IsConnected());
         host().boxes.clear();
@@ -165,7 +166,7 @@ TEST_F(StrayReplies, NoDescriptionIsShownOnAnotherDevice)
     ASSERT_TRUE(core->IsConnected());
     EXPECT_EQ(core->Description(4), "");
     EXPECT_EQ(core->Description(9), "");
-    test::TableCells(*core, test::Table::Devices).SetCurrentCell(9, devcol::Id);
+    core->OnPlaceSelected(9);
     core->OnPlaceSelected(9);
     EXPECT_EQ(core->DescriptionText(), "");
 }
@@ -182,9 +183,7 @@ using List = SendProgress::List;
 // inside the program's own pauses.
 class SendProgressTest : public StrayReplies {
 protected:
-    struct Shortened {
-        Shortened() { MutableSchedule() = test::ShortSchedule(); }
-    } shortened;
+    SendProgressTest() { schedule = test::ShortSchedule(); }
 };
 
 // What a send reports is what the receiver answered, list by list; only a

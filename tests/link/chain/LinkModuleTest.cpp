@@ -68,6 +68,7 @@ protected:
         CoreOptions options;
         options.logPath = dir.File("comm.log");
         options.modulePath = modulePath;
+        options.schedule = test::ShortSchedule();
         core = std::make_unique<Configurator>(host, options);
         core->Initialise();
     }
@@ -366,6 +367,7 @@ TEST_F(ConnectionTest, UnwritableLogFileIsReportedPerLineOnTheWindowThread)
 {
     CoreOptions options;
     options.logPath = dir.File("missing-folder/comm.log");
+    options.schedule = test::ShortSchedule();
     core = std::make_unique<Configurator>(host, options);
     core->Initialise();
     ASSERT_TRUE(StartReceiver());

@@ -178,6 +178,7 @@ TEST(ModuleSearchReport, MissingModuleKeepsItsBoxAndLogsEveryPlaceLooked)
     CoreOptions options;
     options.logPath = dir.File("comm.log");
     options.modulePath = dir.File("none/libLinkPort.so");
+    options.schedule = test::ShortSchedule();
     Configurator core(host, options);
     core.Initialise();
     host.boxes.clear();

@@ -33,8 +33,9 @@ private:
     std::int64_t endMs_;
 };
 
-// The line's fixed pauses and waits. The program keeps these values; tests
-// that do not measure the pauses may shorten them for the whole process.
+// The line's fixed pauses and waits, handed down with the options of the
+// core, the link and the probe. The programs keep these values; tests that
+// do not measure the pauses pass shorter ones.
 struct LineSchedule {
     int moduleSettleMs = 100;   // before loading the module, before and after closing the line
     int stopSignalMs = 300;     // between stop signals to the receive thread
@@ -42,15 +43,5 @@ struct LineSchedule {
     int replyGraceMs = 100;     // before a wait for a reply looks
     int ackTimeoutMs = 1000;    // for the receiver to take a list sent, after its pause
 };
-
-inline LineSchedule& MutableSchedule()
-{
-    static LineSchedule schedule;
-    return schedule;
-}
-inline const LineSchedule& Schedule()
-{
-    return MutableSchedule();
-}
 
 }  // namespace zuvo
