@@ -233,11 +233,17 @@ void Configurator::OnLogLine(const std::string& line, bool written)
         host_.ShowLogLine(line);
         return;
     }
-    // Handed over in order and without waiting for the window thread.
+    // Handed over in order and without waiting for the window thread, which
+    // also writes the line to the file: the thread reading the line never
+    // waits for the disk.
     Host* host = &host_;
     if (!written)
         host->Post([host] { host->ShowMessage(kLogOpenFailure, "Error!", Buttons::Ok, Icon::Error); });
-    host->Post([host, line] { host->ShowLogLine(line); });
+    host->Post([this, alive = std::weak_ptr<const bool>(alive_), host, line] {
+        if (!alive.expired())
+            link_.Log().Write();
+        host->ShowLogLine(line);
+    });
 }
 
 void Configurator::OnSendError(const std::string& text)

@@ -66,6 +66,10 @@ bool Configurator::AwaitReply(int timeoutMs)
     SleepMs(grace);
     while (!deadline.Passed() && pending_.id != 0 && HasConnection() && Pump()) {
     }
+    // A reply that came while this thread was held up (a busy machine, a
+    // disk) is here, not late: it counts.
+    if (pending_.id != 0 && HasConnection())
+        OnRfMessage();
     return pending_.id == 0;
 }
 

@@ -65,8 +65,9 @@ SendProgress::List Configurator::SendListAcknowledged(const RFMSG& list, int pau
     const Deadline deadline(options_.schedule.ackTimeoutMs);
     while (pending_.ack == Ack::Waiting && HasConnection() && !deadline.Passed() && Pump()) {
     }
-    // Stopped by the host: an answer already here still counts.
-    if (pending_.ack == Ack::Waiting && Interrupted())
+    // Stopped by the host, or held up past the deadline (a busy machine, a
+    // disk): an answer already here still counts.
+    if (pending_.ack == Ack::Waiting)
         OnRfMessage();
     const Ack ack = pending_.ack;
     pending_.ack = Ack::None;

@@ -178,15 +178,37 @@ std::string CommLog::MakeLine(const std::string& text, std::time_t now)
 
 bool CommLog::Append(const std::string& line)
 {
-    const std::string bytes = Utf8ToAnsi(line) + "\r\n";
+    Push(line);
+    return Write();
+}
+
+void CommLog::Push(const std::string& line)
+{
+    std::string bytes = Utf8ToAnsi(line) + "\r\n";
+    std::lock_guard lock(pendingMutex_);
+    pending_.push_back(std::move(bytes));
+}
+
+bool CommLog::Write()
+{
+    // Taken under the file's lock: lines go out in the order they were handed over.
     std::lock_guard lock(mutex_);
+    std::deque<std::string> lines;
+    {
+        std::lock_guard pending(pendingMutex_);
+        lines.swap(pending_);
+    }
+    if (lines.empty())
+        return true;
     if (!file_ && !Open().Ok()) {
         failed_ = true;
         return false;
     }
     std::fseek(file_, 0, SEEK_END);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
-                         std::fflush(file_) == 0;
+    bool written = true;
+    for (const std::string& bytes : lines)
+        written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && written;
+    written = std::fflush(file_) == 0 && written;
     if (!written)
         failed_ = true;
     return written;
@@ -246,6 +268,7 @@ Status CommLog::Open()
 
 void CommLog::Close()
 {
+    Write();
     std::lock_guard lock(mutex_);
     if (file_) {
         std::fclose(file_);
@@ -262,6 +285,10 @@ bool CommLog::IsOpen() const
 void CommLog::Clear()
 {
     std::lock_guard lock(mutex_);
+    {
+        std::lock_guard pending(pendingMutex_);
+        pending_.clear();
+    }
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
@@ -281,6 +308,7 @@ void CommLog::Clear()
 
 Status CommLog::CopyTo(const std::string& dest)
 {
+    Write();
     std::FILE* out = OpenForWriting(dest, O_CREAT | O_TRUNC, "wb");
     if (!out)
         return Status::Failed(std::error_code(errno, std::generic_category()).message());

@@ -1,10 +1,13 @@
 // The communication log file: one time-stamped line per frame and per
-// connection event, ANSI code page, CR LF, flushed per line, one lock.
+// connection event, ANSI code page, CR LF, flushed per line. A thread that
+// must not wait for the disk (the one reading the line) hands its lines over
+// in order; the next write takes them with it.
 #pragma once
 
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,8 +56,13 @@ public:
     // device, FIFO or socket at the path is written in place. A plain file is
     // locked (flock) while open, so that two runs never share one: the
     // second writes a file of its own. Returns false when the line could not
-    // be written.
+    // be written. Lines handed over before it are written first.
     bool Append(const std::string& line);
+    // Hands a line over: it takes its place in the order at once and is
+    // written with the next Append or Write, or at Close.
+    void Push(const std::string& line);
+    // Writes the lines handed over so far; false when one could not be written.
+    bool Write();
     // A line could not be written since Init.
     bool Failed() const { return failed_; }
     void Close();
@@ -78,6 +86,9 @@ private:
     int markerFd_ = -1;      // the session's marker, held while it runs
     std::string marker_;
     std::string kept_;
+
+    std::mutex pendingMutex_;
+    std::deque<std::string> pending_;  // lines handed over, in order, not yet written
 
     Status Open();  // with mutex_ held
     void TakeMarker(const std::string& marker);  // with mutex_ held

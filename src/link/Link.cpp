@@ -191,9 +191,12 @@ bool Link::SendFrame(const RFMSG& msg)
         sent = SendThroughModule(frame, count);
         if (sent.Ok()) {
             line = CommLog::MakeLine(listener_.FrameLogText(msg, false), std::time(nullptr));
-            written = log_.Append(line);
+            log_.Push(line);
         }
     }
+    // Written without the send lock: the disk never holds up the other thread's frames.
+    if (sent.Ok())
+        written = WriteLog();
     if (sent.Ok())
         listener_.OnLogLine(line, written);
     else if (!sent.text.empty())
@@ -204,17 +207,29 @@ bool Link::SendFrame(const RFMSG& msg)
 void Link::AddLogLine(const std::string& text)
 {
     const std::string line = CommLog::MakeLine(text, std::time(nullptr));
-    const bool written = log_.Append(line);
-    listener_.OnLogLine(line, written);
+    log_.Push(line);
+    listener_.OnLogLine(line, WriteLog());
+}
+
+bool Link::WriteLog()
+{
+    // The thread reading the line never waits for the disk: a log file held
+    // up would keep answers from whoever waits for them. Its lines are
+    // written as their records are taken; a failure is told with the next.
+    return OnReceiveThread() ? !log_.Failed() : log_.Write();
 }
 
 bool Link::TakeRecord(RFMSG& record)
 {
-    std::lock_guard lock(queueMutex_);
-    if (queue_.empty())
-        return false;
-    record = queue_.front();
-    queue_.pop_front();
+    {
+        std::lock_guard lock(queueMutex_);
+        if (queue_.empty())
+            return false;
+        record = queue_.front();
+        queue_.pop_front();
+    }
+    // The record's line, and those before it, are in the file once it is handled.
+    log_.Write();
     return true;
 }
 

@@ -91,6 +91,7 @@ public:
 
 private:
     void ReceiveThread();
+    bool WriteLog();  // the lines handed over, unless on the receive thread
     // Done, or Failed with the module's reason (empty when the module cannot tell one).
     Status SendThroughModule(const std::uint8_t* bytes, std::size_t count);
     std::string ModuleErrorText() const;

@@ -2,7 +2,13 @@
 // real module and a pseudo-terminal whose other end the test drives by hand.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "ChainSupport.h"
 #include "ConfiguratorTestPeer.h"
@@ -231,6 +237,59 @@ TEST_F(ReceiveLoopTest, IndicationModeReleasesPlacesAndWarnsOnce)
                   std::string(kRelayModeNames[c.mode]));
         EXPECT_EQ(ConfiguratorTestPeer::QueuedMessages(*core), 0u);
     }
+}
+
+// A log file the disk holds up (here a pipe nobody reads) must not keep a
+// frame from the core: a wait for an answer would end without it.
+TEST(ReceiveLoopLog, AFrameIsHandedOnWhileTheLogFileIsHeldUp)
+{
+    ScratchDir dir;
+    PseudoTerminal line;
+    ScriptedHost host{Answer::No};
+    ASSERT_TRUE(line.Ok());
+    const std::string path = dir.File("comm.log");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // Held open by the test, which reads it only when it says so.
+    const int log = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    auto drain = [log] {
+        std::string bytes;
+        char chunk[4096];
+        for (ssize_t n; (n = read(log, chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        return bytes;
+    };
+    auto core = StartedCore(host, dir, line.Path());
+    ASSERT_TRUE(ConfiguratorTestPeer::Connect(*core));
+    host.Drain();
+    drain();
+    // Full: every write to the log waits from here on.
+    const std::string filler(4096, '~');
+    while (write(log, filler.data(), filler.size()) > 0) {
+    }
+
+    ASSERT_TRUE(line.Write(kMarker));
+    // Not pumped: the window thread, which writes the file, stays out of it.
+    bool queued = false;
+    for (int waited = 0; waited < 10000 && !queued; ++waited) {
+        queued = ConfiguratorTestPeer::QueuedMessages(*core) == 1;
+        if (!queued)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(queued);
+
+    // Let go, the lines follow in the order they happened.
+    std::string written = drain();
+    ASSERT_TRUE(host.PumpUntil([&] { return host.Pending() == 0 && ConfiguratorTestPeer::QueuedMessages(*core) == 0; }, 10000));
+    written += drain();
+    const std::size_t ack = written.find(kAckLine);
+    const std::size_t marker = written.find(kMarkerLine);
+    ASSERT_NE(ack, std::string::npos) << written.substr(written.find_last_of('~') + 1);
+    ASSERT_NE(marker, std::string::npos) << written.substr(written.find_last_of('~') + 1);
+    EXPECT_LT(ack, marker);
+    EXPECT_EQ(line.ReadUntilQuiet(), kAck);
+    core->Shutdown();
+    close(log);
 }
 
 }  // namespace
