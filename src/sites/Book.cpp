@@ -432,9 +432,6 @@ private:
 
 Result<std::unique_ptr<SiteBook>> MakeBook(std::unique_ptr<Store> store, Missing missing)
 {
-    if (const std::string tuning = store->Tuning(); !tuning.empty())
-        if (Answer tuned = store->Run(tuning); !tuned.Ok())
-            return {Trouble(*store, tuned), nullptr};
     if (Status migrated = Migrate(*store, missing); !migrated.Ok())
         return {std::move(migrated), nullptr};
     return {{}, std::make_unique<Book>(std::move(store))};

@@ -123,8 +123,9 @@ public:
         // The server ends a wait for a lock or a statement a little before
         // this side would, so that it is the server that says what held it.
         // A cursor's query is planned as the query alone would be: for all
-        // its rows, not the first few.
-        const std::string settings = std::string(Tuning()) + "; SET cursor_tuple_fraction = 1" +
+        // its rows, not the first few. The book's queries are short;
+        // compiling them costs more than it saves.
+        const std::string settings = std::string("SET jit = off; SET cursor_tuple_fraction = 1") +
                                      "; SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())) +
                                      "; SET statement_timeout = " + std::to_string(clock_.Bound().count() * 9 / 10);
         const Answer set = Exec(Bound(settings, {}), true);
@@ -173,12 +174,6 @@ public:
             answer = Run("CLOSE " + cursor, {});
         }
         return answer;
-    }
-
-    const char* Tuning() const override
-    {
-        // The book's queries are short; compiling them costs more than it saves.
-        return "SET jit = off";
     }
 
     Answer BeginWrite() override { return Run("BEGIN", {}); }

@@ -83,7 +83,6 @@ public:
         return {};
     }
 
-    const char* Tuning() const override { return ""; }
     Answer BeginWrite() override { return Run("BEGIN IMMEDIATE", {}); }
     Answer BeginSchemaChange() override { return Run("BEGIN IMMEDIATE", {}); }
     const char* LockRow() const override { return ""; }

@@ -53,8 +53,6 @@ public:
     // 0 when not known.
     virtual Answer Each(const std::string& sql, const std::vector<Param>& params,
                         const std::function<void(const Row&)>& each, int atMost) = 0;
-    // Statements run once on a new session before the book's own ("" none).
-    virtual const char* Tuning() const = 0;
     // Starts a transaction that holds the write lock from its start (SQLite)
     // or takes row locks as it goes (PostgreSQL).
     virtual Answer BeginWrite() = 0;

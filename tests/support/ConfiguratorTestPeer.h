@@ -17,6 +17,11 @@ public:
         core.pending_.list = list;
     }
     static std::uint8_t AwaitedId(const Configurator& core) { return core.AwaitedId(); }
+    // A list was sent and its acknowledgement is awaited.
+    static bool AwaitsAck(const Configurator& core)
+    {
+        return core.pending_.ack == Configurator::PendingReply::Ack::Waiting;
+    }
     static void HandleMessage(Configurator& core, const RFMSG& msg) { core.HandleMessage(msg); }
     static std::size_t QueuedMessages(const Configurator& core) { return core.QueuedMessages(); }
 

@@ -120,8 +120,16 @@ public:
     }
     void ShowLogLine(const std::string& line) override { shownLines.push_back(line); }
     // The pump says Stop, as the console's does after a signal, whenever
-    // stopWhen (if set) holds.
-    Pumped PumpOne() override { return stopWhen && stopWhen() ? Pumped::Stop : QueueHost::PumpOne(); }
+    // stopWhen (if set) holds; it runs nothing, as a window thread held up
+    // elsewhere, whenever holdWhen (if set) holds.
+    Pumped PumpOne() override
+    {
+        if (stopWhen && stopWhen())
+            return Pumped::Stop;
+        if (holdWhen && holdWhen())
+            return Pumped::Idle;
+        return QueueHost::PumpOne();
+    }
     std::optional<std::string> ChooseOpenFile(const std::string& initialName) override
     {
         return NextOpenFile(initialName);
@@ -160,6 +168,7 @@ public:
     }
 
     std::function<bool()> stopWhen;
+    std::function<bool()> holdWhen;
     std::vector<Icon> beeps;
     std::vector<std::string> waitTexts;
     bool waitOpen = false;

@@ -2,7 +2,9 @@
 // at all: what it ends up holding is what was sent, or the send says it failed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "ChainSupport.h"
 #include "ConfiguratorTestPeer.h"
@@ -10,6 +12,7 @@
 #include "ShortSchedule.h"
 #include "config/IniFile.h"
 #include "core/Verify.h"
+#include "protocol/Messages.h"
 #include "protocol/ConfigCodec.h"
 #include "sim/ConfigStore.h"
 #include "sim/Receiver.h"
@@ -259,6 +262,31 @@ TEST_F(SendProgressTest, AStopDuringAReadOutBlamesNoLine)
     EXPECT_FALSE(core->IsReadOutComplete());
     for (const test::Box& box : host().boxes)
         EXPECT_EQ(box.text.find("Communication problem"), std::string::npos) << box.text;
+}
+
+// A window thread held up past the end of a wait (a busy machine, a disk)
+// finds there the answer that came meanwhile: it counts, for a list's
+// acknowledgement as for a read-back's reply.
+TEST_F(SendProgressTest, AnAnswerAlreadyHereWhenAWaitEndsCounts)
+{
+    schedule.ackTimeoutMs = 100;
+    Start();
+    // Each pump of such a wait waits until the answer is queued, then runs
+    // nothing until the wait is over.
+    host().holdWhen = [this] {
+        if (!ConfiguratorTestPeer::AwaitsAck(*core) && ConfiguratorTestPeer::AwaitedId(*core) != msgid::Version)
+            return false;
+        const Deadline limit(10000);
+        while (ConfiguratorTestPeer::QueuedMessages(*core) == 0 && !limit.Passed())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    const VerifiedSend verified = SendAndVerify(*core);
+    host().holdWhen = nullptr;
+    const List A = List::Acknowledged;
+    EXPECT_EQ(verified.sent.progress.lists, (std::array<List, 4>{A, A, A, A})) << verified.sent.text;
+    EXPECT_TRUE(verified.Verified()) << verified.readBack.text;
+    EXPECT_EQ(Held(), Expected());
 }
 
 // A log that cannot be written is told, and fails no command: the receiver
