@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -22,6 +23,14 @@ int ParseInt(const std::string& text, const char* what, int low, int high)
         throw UsageError{std::string(what) + " must be a number from " + std::to_string(low) + " to " +
                          std::to_string(high) + ", not \"" + text + "\""};
     return static_cast<int>(value);
+}
+
+LineSchedule ScheduleFromEnvironment()
+{
+    const char* factor = std::getenv("ZUVO_ANSWER_WAIT");
+    if (!factor || !*factor)
+        return {};
+    return WithLongerAnswerWaits({}, ParseInt(factor, "ZUVO_ANSWER_WAIT", 1, 20));
 }
 
 void CheckPortName(const std::string& port)

@@ -65,6 +65,10 @@ void CheckLogIsNoFileOfTheCommand(const Args& args);
 // The same file, whether or not it exists yet ("-" is standard input or output).
 bool SameFile(const std::string& a, const std::string& b, int dashFd);
 
+// The line's schedule, its waits for the receiver's answers made longer by
+// ZUVO_ANSWER_WAIT (a whole number of times, 1 to 20) when it is set.
+LineSchedule ScheduleFromEnvironment();
+
 // Everything one command needs: console host, core, maybe a simulator.
 class Session {
 public:
@@ -73,6 +77,7 @@ public:
     {
         CoreOptions options;
         options.programName = "zuvo-cli";
+        options.schedule = ScheduleFromEnvironment();
         if (auto it = args.values.find("--log"); it != args.values.end()) {
             CheckLogPath(it->second);
             options.logPath = it->second;

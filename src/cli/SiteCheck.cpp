@@ -100,6 +100,7 @@ int CmdSiteCheck(const Args& args)
     FleetOptions options;
     options.jobs = jobs;
     options.core.programName = "zuvo-cli";
+    options.core.schedule = ScheduleFromEnvironment();
     if (const auto it = args.values.find("--log"); it != args.values.end())
         options.core.logPath = it->second;
     if (const auto it = args.values.find("--module"); it != args.values.end())

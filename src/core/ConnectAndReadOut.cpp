@@ -100,11 +100,12 @@ bool Configurator::ReadOut()
     const Configuration before = config_;
     const bool blankBefore = blank_;
     // Stops at the first request that stays unanswered.
-    const bool complete = SendAndAwait(Request(msgid::Version), 500) &&
-                          SendAndAwait(DeviceListRequest(0), 1000) &&
-                          SendAndAwait(DeviceListRequest(1), 1000) &&
-                          SendAndAwait(DeviceListRequest(2), 1000) &&
-                          SendAndAwait(Request(msgid::OutputConfig), 1000);
+    const LineSchedule& waits = options_.schedule;
+    const bool complete = SendAndAwait(Request(msgid::Version), waits.versionReplyMs) &&
+                          SendAndAwait(DeviceListRequest(0), waits.replyMs) &&
+                          SendAndAwait(DeviceListRequest(1), waits.replyMs) &&
+                          SendAndAwait(DeviceListRequest(2), waits.replyMs) &&
+                          SendAndAwait(Request(msgid::OutputConfig), waits.replyMs);
     // Half a configuration must not pass for the receiver's: a later send
     // would write its blanks back. (A disconnect inside the wait has emptied
     // the device table already.)

@@ -42,6 +42,19 @@ struct LineSchedule {
     int pumpPauseMs = 300;      // before a read-out's first request, between the device lists sent
     int replyGraceMs = 100;     // before a wait for a reply looks
     int ackTimeoutMs = 1000;    // for the receiver to take a list sent, after its pause
+    int versionReplyMs = 500;   // for the answer to a version request
+    int replyMs = 1000;         // for the answer to a request for a list
 };
+
+// The schedule with its waits for the receiver's answers (acknowledgements
+// and replies) times factor: a line whose answers come late, as through a
+// far terminal server or a machine that is very busy.
+inline LineSchedule WithLongerAnswerWaits(LineSchedule schedule, int factor)
+{
+    schedule.ackTimeoutMs *= factor;
+    schedule.versionReplyMs *= factor;
+    schedule.replyMs *= factor;
+    return schedule;
+}
 
 }  // namespace zuvo

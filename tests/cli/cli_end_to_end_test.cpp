@@ -136,6 +136,28 @@ TEST_F(CliTest, LearnTakesTheNextDeviceAndSendsTheCompactedTable)
     EXPECT_NE(ReadFile("learned.zuvo").find("003=31ABCD,1,"), std::string::npos);
 }
 
+// ZUVO_ANSWER_WAIT makes the waits for the receiver's answers longer: a
+// receiver whose replies come 2.5 s late is read with ten times the usual
+// waits and is not with the usual ones. A value out of range is refused.
+TEST_F(CliTest, AnswerWaitsGrowWithTheVariable)
+{
+    SimProcess late({"--delay", "2500"});
+    const struct {
+        const char* factor;
+        int status;
+    } cases[] = {{"1", 1}, {"10", 0}, {"0", 2}, {"21", 2}, {"x", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        setenv("ZUVO_ANSWER_WAIT", c.factor, 1);
+        const Result read = RunCli({"read", "--port", late.Port()});
+        EXPECT_EQ(read.status, c.status) << read.err;
+        if (c.status == 2) {
+            EXPECT_NE(read.err.find("ZUVO_ANSWER_WAIT must be a number from 1 to 20"), std::string::npos) << read.err;
+        }
+    }
+    unsetenv("ZUVO_ANSWER_WAIT");
+}
+
 TEST_F(CliTest, ExitStatusTellsWhatWentWrong)
 {
     WriteFile("good.zuvo", kConfig);

@@ -176,7 +176,7 @@ protected:
 TEST_P(BookWaitTest, ALockHeldElsewhereEndsTheWaitWithTheBoundAndSaysWhatHoldsIt)
 {
     // Long enough for a connection on a busy machine; the lock is what is waited out.
-    setenv("ZUVO_SITES_WAIT", "2", 1);
+    setenv("ZUVO_SITES_WAIT", "5", 1);
     BookHolder holder(book_, true);
     ASSERT_TRUE(holder.Ok());
     std::vector<std::vector<std::string>> commands{{"site", "import", "Held", config_}, {"site", "add", "Other"}};
@@ -188,7 +188,7 @@ TEST_P(BookWaitTest, ALockHeldElsewhereEndsTheWaitWithTheBoundAndSaysWhatHoldsIt
         const Result result = RunCli(command, Timeout(20000));
         EXPECT_EQ(result.status, 1) << args[1] << ": " << result.err;
         EXPECT_NE(result.err.find("is locked by another program"), std::string::npos) << args[1] << ": " << result.err;
-        EXPECT_NE(result.err.find("; gave up after 2 s"), std::string::npos) << args[1] << ": " << result.err;
+        EXPECT_NE(result.err.find("; gave up after 5 s"), std::string::npos) << args[1] << ": " << result.err;
         // The server tells who holds it.
         if (GetParam() == Store::Postgres) {
             EXPECT_NE(result.err.find("(\"zuvo-test-holder\" of user "), std::string::npos) << args[1] << ": " << result.err;
@@ -200,7 +200,7 @@ TEST_P(BookWaitTest, AWriteWhoseSnapshotCannotBeStoredSaysTheReceiverHoldsIt)
 {
     SimProcess sim({"--config", config_});
     ASSERT_FALSE(sim.Port().empty());
-    setenv("ZUVO_SITES_WAIT", "2", 1);
+    setenv("ZUVO_SITES_WAIT", "5", 1);
     {
         // Writers are held up from the start; the site is still found, as
         // that only reads, and the receiver written.
@@ -243,7 +243,7 @@ TEST(PostgresStallTest, AServerThatStopsAnsweringIsGivenUpOnWithinTheBound)
     const std::string url = Cluster().NewDatabase("stall");
     ASSERT_FALSE(url.empty());
     // Long enough for a connection on a busy machine; the stall is what is waited out.
-    setenv("ZUVO_SITES_WAIT", "2", 1);
+    setenv("ZUVO_SITES_WAIT", "5", 1);
     auto opened = sites::SiteBook::Open(url, sites::Missing::Create);
     unsetenv("ZUVO_SITES_WAIT");
     ASSERT_TRUE(opened.Ok()) << opened.text;
@@ -252,7 +252,7 @@ TEST(PostgresStallTest, AServerThatStopsAnsweringIsGivenUpOnWithinTheBound)
     const auto stored = opened.value->AddSnapshot("Hung", Snapshot(sites::SnapshotKind::Write));
     Cluster().Pause(false);
     EXPECT_FALSE(stored.Ok());
-    EXPECT_NE(stored.text.find("did not answer within 2 s"), std::string::npos) << stored.text;
+    EXPECT_NE(stored.text.find("did not answer within 5 s"), std::string::npos) << stored.text;
     // Once it answers again, the next statement connects anew.
     EXPECT_TRUE(opened.value->AddSnapshot("Hung", Snapshot(sites::SnapshotKind::Write)).Ok());
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,8 +169,18 @@ inline RunOptions StdoutTo(std::string path)
     return options;
 }
 
+// The programs' waits for the receiver's answers, three times as long: a
+// terminal's bytes can stay in the kernel for most of a second while the
+// machine is busy, and no test here is about those waits. A test that is
+// sets the variable itself.
+inline void LeaveRoomForAnswers()
+{
+    setenv("ZUVO_ANSWER_WAIT", "3", 0);
+}
+
 inline Child StartCli(const std::vector<std::string>& args, const RunOptions& options = {})
 {
+    LeaveRoomForAnswers();
     std::vector<std::string> argv{(BinDir() / "zuvo-cli").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Spawn(argv, {options.stdoutPath, options.closed, options.cwd});
