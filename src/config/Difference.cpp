@@ -8,49 +8,47 @@ namespace zuvo {
 
 namespace {
 
-void Add(std::vector<Difference>& out, const std::string& where, const char* field, const std::string& a,
-         const std::string& b)
+void Add(std::vector<Difference>& out, int index, Difference::Field field, Difference::Value a, Difference::Value b)
 {
     if (a != b)
-        out.push_back({where, field, a, b, std::nullopt});
-}
-
-void AddFlag(std::vector<Difference>& out, const std::string& where, const char* field, bool a, bool b)
-{
-    if (a != b)
-        out.push_back({where, field, a ? "1" : "0", b ? "1" : "0", Difference::Flags{a, b}});
+        out.push_back({index, field, std::move(a), std::move(b)});
 }
 
 }  // namespace
 
+Difference::Kind Difference::KindOf() const
+{
+    if (std::holds_alternative<OutputField>(field))
+        return Kind::Output;
+    if (std::holds_alternative<FileAspect>(field))
+        return Kind::File;
+    return Kind::Place;
+}
+
 std::vector<Difference> Differences(const Configuration& a, const Configuration& b, CompareDescriptions descriptions)
 {
+    using Aspect = Difference::PlaceAspect;
     std::vector<Difference> out;
     for (int p = 0; p < kDeviceRows; ++p) {
         const auto i = static_cast<std::size_t>(p);
         const Place& pa = a.places[i];
         const Place& pb = b.places[i];
-        const std::string where = PlaceText(p + 1);
-        // How a key 0 is written is not a difference.
-        Add(out, where, "ID", DeviceIdText(pa.device.serial, pa.device.key),
-            DeviceIdText(pb.device.serial, pb.device.key));
-        AddFlag(out, where, "Active", pa.active, pb.active);
-        Add(out, where, "Output", OutputChoiceText(pa.OutputUsed()), OutputChoiceText(pb.OutputUsed()));
-        AddFlag(out, where, "Supervision", pa.supervised, pb.supervised);
+        Add(out, p, PlaceField::Id, pa.device, pb.device);
+        Add(out, p, PlaceField::Active, pa.active, pb.active);
+        Add(out, p, Aspect::Output, static_cast<int>(pa.OutputUsed()), static_cast<int>(pb.OutputUsed()));
+        Add(out, p, PlaceField::Supervision, pa.supervised, pb.supervised);
         if (descriptions == CompareDescriptions::Yes)
-            Add(out, where, "Description", a.DescriptionAt(p), b.DescriptionAt(p));
+            Add(out, p, Aspect::Description, a.DescriptionAt(p), b.DescriptionAt(p));
     }
     for (int o = 0; o < kOutputs; ++o) {
         const auto i = static_cast<std::size_t>(o);
         const Output& oa = a.outputs[i];
         const Output& ob = b.outputs[i];
-        const std::string where = OutputName(o);
-        AddFlag(out, where, OutputFieldName(OutputField::NormallyOpen), oa.normallyOpen, ob.normallyOpen);
-        Add(out, where, OutputFieldName(OutputField::RelayMode), RelayModeText(oa.mode), RelayModeText(ob.mode));
-        Add(out, where, OutputFieldName(OutputField::MomentaryTime), MomentaryText(oa.momentarySeconds),
-            MomentaryText(ob.momentarySeconds));
-        Add(out, where, OutputFieldName(OutputField::SupervisionTime), SupervisionTimeText(oa.supervisionMinutes),
-            SupervisionTimeText(ob.supervisionMinutes));
+        Add(out, o, OutputField::NormallyOpen, oa.normallyOpen, ob.normallyOpen);
+        // A mode is read by its low three bits.
+        Add(out, o, OutputField::RelayMode, oa.mode & 7, ob.mode & 7);
+        Add(out, o, OutputField::MomentaryTime, oa.momentarySeconds, ob.momentarySeconds);
+        Add(out, o, OutputField::SupervisionTime, oa.supervisionMinutes, ob.supervisionMinutes);
     }
     return out;
 }
@@ -108,6 +106,7 @@ std::vector<std::string> OtherLines(const std::shared_ptr<const IniFile>& file)
 
 }  // namespace
 
+
 std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Configuration& b)
 {
     std::vector<Difference> out;
@@ -118,7 +117,7 @@ std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Config
         const auto ta = PlaceTexts(a, p);
         const auto tb = PlaceTexts(b, p);
         for (PlaceField field : kAllPlaceFields)
-            Add(out, PlaceText(p + 1), PlaceFieldName(field), ta[field], tb[field]);
+            Add(out, p, field, ta[field], tb[field]);
     }
     for (int o = 0; o < kOutputs; ++o) {
         const auto i = static_cast<std::size_t>(o);
@@ -128,11 +127,11 @@ std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Config
         const auto fb = OutputFieldTexts(b.outputs[i]);
         for (OutputField field : kAllOutputFields)
             if (fa[field] == fb[field])
-                Add(out, OutputName(o), OutputFieldName(field), ta[field], tb[field]);
+                Add(out, o, field, ta[field], tb[field]);
     }
     const IniFile::Encoding ea = a.file.lines ? a.file.lines->GetEncoding() : IniFile::Encoding::Ansi;
     const IniFile::Encoding eb = b.file.lines ? b.file.lines->GetEncoding() : IniFile::Encoding::Ansi;
-    Add(out, "File", "Encoding", EncodingName(ea), EncodingName(eb));
+    Add(out, 0, Difference::FileAspect::Encoding, ea, eb);
     const std::vector<std::string> la = OtherLines(a.file.lines);
     const std::vector<std::string> lb = OtherLines(b.file.lines);
     // The first line where they part, with its number among the other lines.
@@ -140,11 +139,74 @@ std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Config
         const std::string lineA = n < la.size() ? la[n] : std::string();
         const std::string lineB = n < lb.size() ? lb[n] : std::string();
         if (lineA != lineB || n >= la.size() || n >= lb.size()) {
-            out.push_back({"File", "Other line " + std::to_string(n + 1), lineA, lineB, std::nullopt});
+            out.push_back({static_cast<int>(n + 1), Difference::FileAspect::OtherLine, lineA, lineB});
             break;
         }
     }
     return out;
+}
+
+namespace {
+
+std::string WhereText(const Difference& d)
+{
+    switch (d.KindOf()) {
+    case Difference::Kind::Place:
+        return PlaceText(d.index + 1);
+    case Difference::Kind::Output:
+        return OutputName(d.index);
+    case Difference::Kind::File:
+        break;
+    }
+    return "File";
+}
+
+std::string FieldText(const Difference& d)
+{
+    if (const auto* field = std::get_if<PlaceField>(&d.field))
+        return PlaceFieldName(*field);
+    if (const auto* field = std::get_if<OutputField>(&d.field))
+        return OutputFieldName(*field);
+    if (const auto* aspect = std::get_if<Difference::PlaceAspect>(&d.field))
+        return *aspect == Difference::PlaceAspect::Output ? "Output" : "Description";
+    if (std::get<Difference::FileAspect>(d.field) == Difference::FileAspect::Encoding)
+        return "Encoding";
+    return "Other line " + std::to_string(d.index);
+}
+
+// A number by what the field means.
+std::string NumberText(const Difference::Field& field, int number)
+{
+    if (field == Difference::Field{Difference::PlaceAspect::Output})
+        return OutputChoiceText(static_cast<unsigned>(number));
+    if (field == Difference::Field{OutputField::RelayMode})
+        return RelayModeText(static_cast<unsigned>(number));
+    if (field == Difference::Field{OutputField::MomentaryTime})
+        return MomentaryText(number);
+    if (field == Difference::Field{OutputField::SupervisionTime})
+        return SupervisionTimeText(number);
+    return std::to_string(number);
+}
+
+std::string ValueText(const Difference::Field& field, const Difference::Value& value, FlagWords words)
+{
+    if (const bool* flag = std::get_if<bool>(&value))
+        return words == FlagWords::YesNo ? YesNoText(*flag) : *flag ? "1" : "0";
+    if (const DeviceId* id = std::get_if<DeviceId>(&value))
+        return DeviceIdText(id->serial, id->key);  // a key 0 as the compared value has it: unwritten
+    if (const int* number = std::get_if<int>(&value))
+        return NumberText(field, *number);
+    if (const auto* encoding = std::get_if<IniFile::Encoding>(&value))
+        return EncodingName(*encoding);
+    return std::get<std::string>(value);
+}
+
+}  // namespace
+
+DifferenceText DifferenceTexts(const Difference& difference, FlagWords flags)
+{
+    return {WhereText(difference), FieldText(difference), ValueText(difference.field, difference.a, flags),
+            ValueText(difference.field, difference.b, flags)};
 }
 
 }  // namespace zuvo

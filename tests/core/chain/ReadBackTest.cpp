@@ -4,6 +4,7 @@
 
 #include "ChainSupport.h"
 #include "CoreFixture.h"
+#include "DifferenceLines.h"
 #include "core/Verify.h"
 #include "sim/Receiver.h"
 
@@ -103,10 +104,7 @@ TEST_F(ReadBack, SendIsComparedWithWhatCameBack)
         const VerifiedSend verified = SendAndVerify(*core);
         EXPECT_EQ(verified.sent.outcome, Outcome::Done);
         EXPECT_TRUE(verified.readBack.Ok()) << verified.readBack.text;
-        std::vector<std::string> got;
-        for (const Difference& d : verified.differences)
-            got.push_back(d.where + " " + d.field + " " + d.a + "|" + d.b);
-        EXPECT_EQ(got, c.differences);
+        EXPECT_EQ(test::DifferenceLines(verified.differences), c.differences);
         EXPECT_EQ(verified.Verified(), c.differences.empty());
         EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
     }
