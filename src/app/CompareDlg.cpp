@@ -15,10 +15,9 @@ namespace zuvo::app {
 
 QStringList DifferenceCells(const Difference& d)
 {
+    const DifferenceText t = DifferenceTexts(d, FlagWords::YesNo);
     auto text = [](const std::string& s) { return QString::fromStdString(s); };
-    if (d.flags)
-        return {text(d.where), text(d.field), text(YesNoText(d.flags->a)), text(YesNoText(d.flags->b))};
-    return {text(d.where), text(d.field), text(d.a), text(d.b)};
+    return {text(t.where), text(t.field), text(t.a), text(t.b)};
 }
 
 CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& summary, const QString& hereName,

@@ -13,7 +13,6 @@
 #include "cli/ConfigFiles.h"
 #include "cli/Output.h"
 #include "cli/Sites.h"
-#include "core/Comparison.h"
 
 namespace zuvo::cli {
 

@@ -10,7 +10,6 @@
 #include "cli/ConfigFiles.h"
 #include "cli/Output.h"
 #include "config/Tables.h"
-#include "core/Comparison.h"
 #include "report/ZoneList.h"
 
 namespace zuvo::cli {

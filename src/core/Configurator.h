@@ -47,6 +47,8 @@ struct CoreOptions {
     LineSchedule schedule;
 };
 
+struct VerifiedSend;
+
 class Configurator : private LinkListener {
     friend class ConfiguratorTestPeer;
 
@@ -81,14 +83,11 @@ public:
     const std::optional<ReceiverVersion>& Version() const { return config_.version; }
     const std::string& DescriptionText() const { return descriptionText_; }
     const std::string& ConfigurationName() const { return configName_; }
-    void SetConfigurationName(std::string name);
     std::string Title() const;  // caption + " ver. " + version + " - " + name
     // The connection's status; after a send, a first line says how it ended.
     std::string StatusText() const { return statusNote_ + statusText_; }
     // An error box was answered: a note of a lost line gives way to it.
     void OnErrorShown();
-    // After a send's read-back: whether the receiver holds what was sent.
-    void NoteVerified(bool same);
     bool IsConnected() const { return line_ != LineState::Disconnected; }
     bool IsChanged() const { return changed_; }
     void SetChanged(bool changed) { changed_ = changed; }
@@ -96,11 +95,6 @@ public:
     // or read from the receiver; the title then shows a "*".
     bool IsUnsaved() const { return unsaved_; }
     void SetUnsaved(bool unsaved);
-    // Before unsaved work is replaced or dropped: "Save changes to <file>?"
-    // (or "a new configuration" where no file belongs to the tables). Yes
-    // saves as Save would; false when the user cancels or the save fails.
-    // notSent, when given, comes first: why the question follows a send.
-    bool AskToSaveUnsaved(const std::string& notSent = {});
     // Before the tables are replaced or emptied (New, Open, Connect,
     // Disconnect, Exit): while connected with unsent changes the send question
     // (Yes sends), then the save question for edits not in a file. False when
@@ -110,7 +104,6 @@ public:
     std::string LearnText() const { return line_ == LineState::Learning ? "Stop Learning" : "Learn Device"; }
     // True while SendConfiguration runs: commands that edit or exchange are refused.
     bool IsSending() const { return line_ == LineState::Sending; }
-    int LearningPlace() const { return line_ == LineState::Learning ? pending_.learningPlace : -1; }
 
     // Port name ("ttyUSB0") or path; the line settings are "<port>,115200,8,N,1".
     void SetPort(const std::string& port) { port_ = port; }
@@ -136,14 +129,6 @@ public:
     CommandResult RestoreWork(const std::string& name, const IniFile& file);
     CommandResult OnSaveConfig();
     CommandResult OnSaveConfigAs();
-
-    // --- Read-back (Verify.cpp) ------------------------------------------------
-    // Reads the receiver's configuration over the open connection into the
-    // caller's value; the window's configuration, status text and changed state stay
-    // as they were. Fails (after the read-out's own boxes) when it did not
-    // come back whole; refused while sending, learning or not connected.
-    CommandResult ReadReceiverInto(Configuration& config);
-    // --- End of read-back --------------------------------------------------------
 
     // --- Edits in the tables -------------------------------------------------
     // One edit under the editing rules: their warnings are shown, and every
@@ -174,6 +159,28 @@ public:
     const CoreOptions& Options() const { return options_; }
 
 private:
+    // The read-back (Verify.cpp) reads into a value of its own and notes
+    // what it found.
+    friend Result<Configuration> ReadReceiver(Configurator& core);
+    friend VerifiedSend VerifySent(Configurator& core, const CommandResult& sent);
+    // Reads the receiver's configuration over the open connection into the
+    // caller's value; the window's configuration, status text and changed state stay
+    // as they were. Fails (after the read-out's own boxes) when it did not
+    // come back whole; refused while sending, learning or not connected.
+    CommandResult ReadReceiverInto(Configuration& config);
+    // After a send's read-back: whether the receiver holds what was sent.
+    void NoteVerified(bool same);
+
+    // The commands' own steps; tests reach them through ConfiguratorTestPeer.
+    void SetConfigurationName(std::string name);
+    // The place a device heard now fills, -1 when not learning.
+    int LearningPlace() const { return line_ == LineState::Learning ? pending_.learningPlace : -1; }
+    // Before unsaved work is replaced or dropped: "Save changes to <file>?"
+    // (or "a new configuration" where no file belongs to the tables). Yes
+    // saves as Save would; false when the user cancels or the save fails.
+    // notSent, when given, comes first: why the question follows a send.
+    bool AskToSaveUnsaved(const std::string& notSent = {});
+
     // The line, the waits and the handling of what comes in: the commands'
     // own steps (tests reach them through ConfiguratorTestPeer).
     std::uint8_t AwaitedId() const { return pending_.id; }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Comparison.h"
 #include "core/Configurator.h"
 #include "protocol/Compare.h"
 

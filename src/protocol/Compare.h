@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "config/Configuration.h"
+#include "config/Difference.h"
 
 namespace zuvo {
 

@@ -80,11 +80,8 @@ std::map<QString, Opener> Openers(zuvo::app::UserDialogs& dialogs)
         {QStringLiteral("compare"),
          {"compareDialog",
           [](CConfiguratorDlg& w) {
-              std::vector<zuvo::Difference> differences(1);
-              differences[0].where = "012";
-              differences[0].field = "ID";
-              differences[0].a = "4A12F0";
-              differences[0].b = "000000";
+              const std::vector<zuvo::Difference> differences = {
+                  {11, zuvo::PlaceField::Id, zuvo::DeviceId{0x4A12F0}, zuvo::DeviceId{}}};
               auto* dialog = new zuvo::app::CompareDlg(&w, QStringLiteral("Compare with File"),
                                                        QStringLiteral("The tables compared with a file."),
                                                        QStringLiteral("Tables"), QStringLiteral("File"),

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "ConfiguratorTestPeer.h"
 #include "GuiTestSupport.h"
 #include "app/RecoveryFile.h"
 
@@ -108,7 +109,7 @@ TEST_F(RecoveryTest, ChildKeepsItsWorkUntilKilled)
     if (qgetenv(kChildState).isEmpty())
         GTEST_SKIP() << "runs only as the killed program of WorkOfAKilledRunIsOfferedBack";
     OpenKeeping();
-    window_->Core().SetConfigurationName("/srv/sites/harbour.zuvo");
+    zuvo::ConfiguratorTestPeer::SetConfigurationName(window_->Core(), "/srv/sites/harbour.zuvo");
     Edit(6, "7A7A7A");
     window_->Core().SetDescription(6, "Back gate");
     ASSERT_TRUE(WaitUntil([&] { return Kept().contains("[Device Descriptions]\r\n007=Back gate"); }, 10000));

@@ -163,13 +163,14 @@ TEST_F(UndoTest, ALearnAndADeleteAreStepsAndUndoBackToTheSentStateLeavesNothingU
     // The device speaks once the learning waits for it.
     QTimer poke;
     QObject::connect(&poke, &QTimer::timeout, [&core] {
-        if (core.LearningPlace() == 4)
+        if (zuvo::ConfiguratorTestPeer::LearningPlace(core) == 4)
             zuvo::ConfiguratorTestPeer::HandleMessage(core, zuvo::test::Msg(zuvo::msgid::DeviceMessage,
                                                                             {0x03, 0x12, 0xA4, 0xF0}));
     });
     poke.start(5);
     Peer::LearnButton(*window_)->click();
-    ASSERT_TRUE(WaitUntil([&core] { return core.LearningPlace() == -1 && !core.IsWaitDialogOpen(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&core] { return zuvo::ConfiguratorTestPeer::LearningPlace(core) == -1 && !core.IsWaitDialogOpen(); }));
     poke.stop();
     Settle();
     ASSERT_EQ(Cell(Devices(), 4, Id), "12A4F0");

@@ -2,6 +2,7 @@
 
 #include "CoreFixture.h"
 #include "config/ConfigFile.h"
+#include "config/Difference.h"
 #include "config/EditRules.h"
 #include "config/IniFile.h"
 

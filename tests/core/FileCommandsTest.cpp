@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ConfiguratorTestPeer.h"
 #include "CoreFixture.h"
 #include "KeptFiles.h"
 #include "config/ConfigFile.h"
@@ -22,7 +23,7 @@ TEST_F(FileCommands, NewResetsTablesUnlocksAndHidesTheOldDevicesDescriptions)
     SetPlace(3, "00ABCD,1,0,1,0,0,0,0,1");
     test::SetField(core, 1, OutputField::RelayMode, "Tamper");
     core.SetDescription(3, "Hall");
-    core.SetConfigurationName("/x/y.zuvo");
+    ConfiguratorTestPeer::SetConfigurationName(core, "/x/y.zuvo");
     core.SetChanged(true);  // not connected: no question
     core.OnNewConfig();
     EXPECT_TRUE(host.boxes.empty());
@@ -43,7 +44,7 @@ TEST_F(FileCommands, SaveWithoutAFileAsksForOne)
 {
     for (const std::string name : {"New ZUVO Configuration", "Configuration from ZUVO", ""}) {
         host.saveOffers.clear();
-        core.SetConfigurationName(name);
+        ConfiguratorTestPeer::SetConfigurationName(core, name);
         host.refreshed = 0;
         host.saveChoices = {std::nullopt};
         core.OnSaveConfig();
@@ -86,7 +87,7 @@ TEST_F(FileCommands, OpenReadsTheFileAndNamesTheConfiguration)
     WriteBytes(path, "[Devices]\r\n002=00ABCD,1,0,0,0,0,1,0,0\r\n[Device Descriptions]\r\n002=Hall\r\n"
                      "[Relays]\r\nR4=0,Low Battery,3 sec,4 min\r\n");
     core.SetDescription(0, "kept");
-    core.SetConfigurationName("Configuration from ZUVO");
+    ConfiguratorTestPeer::SetConfigurationName(core, "Configuration from ZUVO");
     host.openChoices = {path};
     core.OnOpenConfig();
     EXPECT_EQ(host.openOffers, std::vector<std::string>{"Configuration from ZUVO"});
@@ -108,7 +109,7 @@ TEST_F(FileCommands, OpenReadsTheFileAndNamesTheConfiguration)
 TEST_F(FileCommands, CancelledDialogsChangeNothing)
 {
     SetPlace(0, "00ABCD,1,0,0,0,0,0,0,0");
-    core.SetConfigurationName("/x/y.zuvo");
+    ConfiguratorTestPeer::SetConfigurationName(core, "/x/y.zuvo");
     core.OnOpenConfig();
     core.OnSaveConfigAs();
     host.openChoices = {std::string()};
@@ -123,7 +124,7 @@ TEST_F(FileCommands, FailuresAreReportedWithFileAndReason)
 {
     SetPlace(4, "00ABCD,1,0,1,0,0,0,0,1");
     test::SetField(core, 1, OutputField::RelayMode, "Tamper");
-    core.SetConfigurationName("Configuration from ZUVO");
+    ConfiguratorTestPeer::SetConfigurationName(core, "Configuration from ZUVO");
     const std::string missing = File("gone.zuvo");
     host.openChoices = {missing};
     core.OnOpenConfig();
@@ -197,7 +198,7 @@ TEST_F(FileCommands, UnsavedEditsAreOfferedForSavingBeforeNewOrOpen)
             const std::string site = File("site.zuvo");
             std::remove(site.c_str());
             Reset();
-            core.SetConfigurationName(site);
+            ConfiguratorTestPeer::SetConfigurationName(core, site);
             core.OnEdit(edit::SetDeviceId{0, "111111"});
             ASSERT_TRUE(core.IsUnsaved());
             EXPECT_NE(core.Title().find(" - *" + site), std::string::npos) << core.Title();

@@ -195,12 +195,12 @@ TEST(ReceivedMessages, EachRecordChangesOnlyWhatItCarries)
         if (c.learningPlace >= 0) {
             f.core.OnPlaceSelected(c.learningPlace);
             f.host.onRefresh = [&](unsigned) {
-                if (f.core.LearningPlace() == c.learningPlace)
+                if (ConfiguratorTestPeer::LearningPlace(f.core) == c.learningPlace)
                     ConfiguratorTestPeer::HandleMessage(f.core, c.record);
             };
             f.core.OnLearnDevice();
             f.host.onRefresh = nullptr;
-            EXPECT_EQ(f.core.LearningPlace(), -1);
+            EXPECT_EQ(ConfiguratorTestPeer::LearningPlace(f.core), -1);
         } else {
             if (c.awaited)
                 ConfiguratorTestPeer::Await(f.core, c.record.id,

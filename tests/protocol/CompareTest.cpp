@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "DifferenceLines.h"
 #include "config/IniFile.h"
 #include "protocol/Compare.h"
 #include "config/ConfigFile.h"
@@ -20,14 +22,12 @@ Configuration FromText(const std::string& text)
     return ConfigurationFromFile(file);
 }
 
-// "where field a|b", with "*" after a yes/no field whose values agree with its texts.
+// "where field a|b", with "*" after a yes/no field.
 std::vector<std::string> Lines(const std::vector<Difference>& differences)
 {
     std::vector<std::string> lines;
-    for (const Difference& d : differences) {
-        const bool flagAgrees = d.flags && d.a == (d.flags->a ? "1" : "0") && d.b == (d.flags->b ? "1" : "0");
-        lines.push_back(d.where + " " + d.field + " " + d.a + "|" + d.b + (flagAgrees ? "*" : ""));
-    }
+    for (const Difference& d : differences)
+        lines.push_back(test::DifferenceLine(d) + (std::holds_alternative<bool>(d.a) ? "*" : ""));
     return lines;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/Configurator.h"
 
@@ -16,6 +17,7 @@ public:
         core.pending_.id = id;
         core.pending_.list = list;
     }
+    static int LearningPlace(const Configurator& core) { return core.LearningPlace(); }
     static std::uint8_t AwaitedId(const Configurator& core) { return core.AwaitedId(); }
     // A list was sent and its acknowledgement is awaited.
     static bool AwaitsAck(const Configurator& core)
@@ -34,6 +36,15 @@ public:
     static bool SendBytes(Configurator& core, const std::uint8_t* bytes, std::size_t count)
     {
         return core.SendBytes(bytes, count);
+    }
+
+    static void SetConfigurationName(Configurator& core, std::string name)
+    {
+        core.SetConfigurationName(std::move(name));
+    }
+    static CommandResult ReadReceiverInto(Configurator& core, Configuration& config)
+    {
+        return core.ReadReceiverInto(config);
     }
 
     // The configuration itself, changed without rules or marks.

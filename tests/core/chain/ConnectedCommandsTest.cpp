@@ -2,6 +2,7 @@
 // about unsent changes and what each answer does.
 #include <gtest/gtest.h>
 
+#include "ConfiguratorTestPeer.h"
 #include "CoreFixture.h"
 #include "ShortSchedule.h"
 #include "sim/Receiver.h"
@@ -132,7 +133,7 @@ TEST_F(Connected, UnsentAndUnsavedWorkIsAskedAboutTwiceInTurn)
             }
             const std::string site = fixture->File("site.zuvo");
             std::remove(site.c_str());
-            core->SetConfigurationName(site);
+            ConfiguratorTestPeer::SetConfigurationName(*core, site);
             test::SetField(*core, 0, PlaceField::Id, "00ABCD");
             core->SetChanged(true);
             core->SetUnsaved(true);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ChainSupport.h"
+#include "ConfiguratorTestPeer.h"
 #include "ScriptedHost.h"
 #include "CoreFields.h"
 #include "core/Configurator.h"
@@ -136,7 +137,7 @@ TEST(IncompleteReadOut, OnlyWholeRepliesToTheRequestAskedCountAndNothingOfAFaile
         const auto requests = receiver.Requests();
         EXPECT_EQ(std::count(requests.begin(), requests.end(), msgid::SendDeviceList), 0);
         EXPECT_EQ(std::count(requests.begin(), requests.end(), msgid::SendOutputConfig), 0);
-        EXPECT_EQ(core->LearningPlace(), -1);
+        EXPECT_EQ(ConfiguratorTestPeer::LearningPlace(*core), -1);
         core->Shutdown();
     }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ChainSupport.h"
+#include "ConfiguratorTestPeer.h"
 #include "CoreFixture.h"
+#include "DifferenceLines.h"
 #include "core/Verify.h"
 #include "sim/Receiver.h"
 
@@ -48,7 +50,7 @@ TEST_F(ReadBack, ReadsIntoTablesOfItsOwnAndLeavesTheWindowsAlone)
     const std::string status = core->StatusText();
     const std::string log = test::ReadBytes(dir.File("comm.log"));
     Configuration read;
-    const CommandResult result = core->ReadReceiverInto(read);
+    const CommandResult result = ConfiguratorTestPeer::ReadReceiverInto(*core, read);
     EXPECT_EQ(result.outcome, Outcome::Done) << result.text;
     EXPECT_EQ(read.places[0].device, (DeviceId{0x4A12F0, 0}));
     EXPECT_EQ(read.places[0].OutputUsed(), 1u);
@@ -70,7 +72,7 @@ TEST_F(ReadBack, RefusedWhileLearningAndWithoutAConnection)
     CommandResult during;
     // Asked for while the learning waits; then the learning is stopped.
     host.Post([&] {
-        during = core->ReadReceiverInto(read);
+        during = ConfiguratorTestPeer::ReadReceiverInto(*core, read);
         core->OnLearnDevice();
     });
     core->OnPlaceSelected(5);
@@ -82,7 +84,7 @@ TEST_F(ReadBack, RefusedWhileLearningAndWithoutAConnection)
     core->OnConnect();
     ASSERT_FALSE(core->IsConnected());
     const std::size_t boxes = host.boxes.size();
-    EXPECT_EQ(core->ReadReceiverInto(read).outcome, Outcome::Refused);
+    EXPECT_EQ(ConfiguratorTestPeer::ReadReceiverInto(*core, read).outcome, Outcome::Refused);
     EXPECT_EQ(host.boxes.size(), boxes);
 }
 
@@ -103,10 +105,7 @@ TEST_F(ReadBack, SendIsComparedWithWhatCameBack)
         const VerifiedSend verified = SendAndVerify(*core);
         EXPECT_EQ(verified.sent.outcome, Outcome::Done);
         EXPECT_TRUE(verified.readBack.Ok()) << verified.readBack.text;
-        std::vector<std::string> got;
-        for (const Difference& d : verified.differences)
-            got.push_back(d.where + " " + d.field + " " + d.a + "|" + d.b);
-        EXPECT_EQ(got, c.differences);
+        EXPECT_EQ(test::DifferenceLines(verified.differences), c.differences);
         EXPECT_EQ(verified.Verified(), c.differences.empty());
         EXPECT_EQ(test::FieldText(*core, 0, PlaceField::Id), "00ABCD");
     }

@@ -380,7 +380,7 @@ TEST_F(ReadOutTest, DeviceMessageFillsThePlaceBeingLearnedOnly)
         EXPECT_EQ(test::FieldText(*core, row, PlaceField::Id), c.id);
         EXPECT_EQ(test::FieldText(*core, row, PlaceField::Active), "1");
         EXPECT_EQ(test::FieldText(*core, row, PlaceField::R1), "1");
-        EXPECT_EQ(core->LearningPlace(), -1);
+        EXPECT_EQ(ConfiguratorTestPeer::LearningPlace(*core), -1);
 
         // Not learning: a device message changes nothing.
         const auto before = TableRow(*core, row);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ChainSupport.h"
+#include "ConfiguratorTestPeer.h"
 #include "ScriptedHost.h"
 #include "CoreFields.h"
 #include "core/Configurator.h"
@@ -276,7 +277,7 @@ TEST_F(SendAndLearnTest, SendDuringLearningEndsItWithoutOverwritingAMovedDevice)
     for (int row = 0; row < kDeviceRows; ++row) {
         ASSERT_NE(Field(row, PlaceField::Id), "512345") << "row " << row;
     }
-    EXPECT_EQ(core->LearningPlace(), -1);
+    EXPECT_EQ(ConfiguratorTestPeer::LearningPlace(*core), -1);
     EXPECT_EQ(core->LearnText(), "Learn Device");
     EXPECT_FALSE(host->waitOpen);
     EXPECT_FALSE(core->IsChanged());
@@ -305,7 +306,7 @@ TEST_F(SendAndLearnTest, StopTimeOutAndRefusedReplacementLeaveThePlace)
     core->SetLearnTimeoutMs(300);
     host->answers.push_back(Answer::Yes);
     core->OnLearnDevice();
-    EXPECT_EQ(core->LearningPlace(), -1);
+    EXPECT_EQ(ConfiguratorTestPeer::LearningPlace(*core), -1);
     receiver.SendDeviceMessage(0x4A12F0, 0x03);  // too late
     host->Drain(300);
     EXPECT_EQ(Field(4, PlaceField::Id), "3B0042");

@@ -9,6 +9,7 @@
 #include "ChainSupport.h"
 #include "ConfiguratorTestPeer.h"
 #include "CoreFixture.h"
+#include "DifferenceLines.h"
 #include "ShortSchedule.h"
 #include "config/IniFile.h"
 #include "core/Verify.h"
@@ -109,8 +110,9 @@ TEST_F(StrayReplies, ASendIsVerifiedOnlyWhenTheReceiverHoldsWhatWasSent)
         host().onRefresh = nullptr;
         EXPECT_EQ(sentUnasked, c.unaskedDuringSend);
         EXPECT_EQ(verified.sent.outcome, Outcome::Done) << verified.sent.text;
-        EXPECT_TRUE(verified.Verified()) << (verified.differences.empty() ? verified.readBack.text
-                                                                          : verified.differences.front().where);
+        EXPECT_TRUE(verified.Verified()) << (verified.differences.empty()
+                                                 ? verified.readBack.text
+                                                 : test::DifferenceLine(verified.differences.front()));
         EXPECT_TRUE(Differences(Held(), Expected()).empty());
         // The tables still show the file, compacted, whatever came in meanwhile.
         EXPECT_TRUE(Differences(StoredForm(core->CurrentConfiguration()), Expected()).empty());
