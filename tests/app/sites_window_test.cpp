@@ -184,6 +184,9 @@ struct PortCase {
     bool stored;     // the read-out went into the site
 };
 
+// A case reads as its name in a test's output.
+void PrintTo(const PortCase& c, std::ostream* out) { *out << c.name; }
+
 class SitePortTest : public SitesWindowTest, public ::testing::WithParamInterface<PortCase> {};
 
 TEST_P(SitePortTest, AnotherPortThanTheSitesIsAskedAbout)

@@ -107,6 +107,9 @@ struct DeviceCase {
     std::string description;  // of place 1, which was "old" before
 };
 
+// Cases read as their names in a test's output.
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
+
 class DeviceValues : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceValues, SplitIntoTheirCells)
@@ -140,6 +143,8 @@ struct RelayCase {
     std::string output;  // rows joined by "|"
     bool locked;
 };
+
+void PrintTo(const RelayCase& c, std::ostream* out) { *out << c.name; }
 
 class RelayValues : public ::testing::TestWithParam<RelayCase> {};
 

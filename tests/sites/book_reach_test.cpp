@@ -33,6 +33,9 @@ struct MaskCase {
     std::vector<std::string> secrets;  // no part of which may show anywhere
 };
 
+// A case reads as its name in a test's output.
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<MaskCase> MaskCases()
 {
     return {

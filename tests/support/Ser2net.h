@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +66,8 @@ class Ser2net {
 public:
     enum class Mode { Raw, Rfc2217 };
     static constexpr const char* kProgram = "/usr/sbin/ser2net";
+    // A test's parameter reads as its name, not as its bytes.
+    friend void PrintTo(Mode mode, std::ostream* out) { *out << (mode == Mode::Raw ? "raw" : "RFC 2217"); }
 
     Ser2net(const std::string& terminal, Mode mode) : mode_(mode)
     {
