@@ -117,30 +117,39 @@ build_now() {
   cmake --preset "$preset" >/dev/null && in_group "" cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
-# Configures PRESET and builds it (with any --target arguments) in a process
-# group of its own at the lowest priority, as stage NAME.
-build_behind() {
+# Runs a command as stage NAME in a process group of its own, beside the
+# stages that follow, until await_behind; its output goes to LOG.
+run_behind() {
   background_stage=$1
-  local preset=$2
+  background_log=$2
   shift 2
-  stage_start "$background_stage (beside the next suite)"
-  if ! cmake --preset "$preset" >/dev/null; then
-    fail_run "$background_stage" "cmake could not configure the $preset preset."
-  fi
   mkdir -p build
-  background_log="build/$preset-build.log"
   background_start=$SECONDS
-  setsid nice -n 19 cmake --build --preset "$preset" -j "$jobs" "$@" >"$background_log" 2>&1 &
+  setsid "$@" >"$background_log" 2>&1 &
   background_pid=$!
   groups+=("$background_pid")
 }
 
-await_build() {
+# Configures PRESET and builds it (with any --target arguments) in a process
+# group of its own at the lowest priority, as stage NAME.
+build_behind() {
+  local name=$1 preset=$2
+  shift 2
+  stage_start "$name (beside the next suite)"
+  if ! cmake --preset "$preset" >/dev/null; then
+    fail_run "$name" "cmake could not configure the $preset preset."
+  fi
+  run_behind "$name" "build/$preset-build.log" nice -n 19 cmake --build --preset "$preset" -j "$jobs" "$@"
+}
+
+await_behind() {
   if ! wait "$background_pid"; then
     tail -n 40 "$background_log"
     add_row "$background_stage" - FAILED - $((SECONDS - background_start))
     fail_run "$background_stage" "Its whole output: $background_log"
   fi
+  echo "-- $background_stage: done (its output: $background_log)"
+  tail -n 3 "$background_log" | sed 's/^/   /'
   add_row "$background_stage" - - - $((SECONDS - background_start))
   background_pid=""
 }

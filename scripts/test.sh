@@ -40,15 +40,18 @@ run_stage "normal build" build_now release
 build_behind "sanitizer build" asan
 # The soak runs here only, once.
 run_suite "normal suite" release
-await_build
+await_behind
 build_behind "thread sanitizer build" tsan --target "${tsan_targets[@]}"
 run_suite "sanitizer suite" asan -LE soak
-await_build
+await_behind
 build_behind "fuzz build" fuzz --target "${fuzz_targets[@]}"
 run_suite "thread sanitizer suite" tsan -L 'link|integration' -LE soak
-await_build
-run_stage "fuzz runs" run_fuzzers "$fuzz_seconds"
+await_behind
 # The package is made from the normal build; the checks install it into a
-# scratch prefix, run it from there and put it under lintian.
-run_stage "package and its checks" packaging/check.sh build/release
+# scratch prefix, run it from there and put it under lintian. They run beside
+# the fuzzers, which stop at their time whatever else runs.
+stage_start "package and its checks (beside the fuzz runs)"
+run_behind "package and its checks" build/package-checks.log packaging/check.sh build/release
+run_stage "fuzz runs" run_fuzzers "$fuzz_seconds"
+await_behind
 finish
