@@ -10,14 +10,14 @@
 #include <algorithm>
 
 #include "ui/ElidingLabel.h"
+#include "ui/QtText.h"
 
 namespace zuvo::app {
 
 QStringList DifferenceCells(const Difference& d)
 {
     const DifferenceText t = DifferenceTexts(d, FlagWords::YesNo);
-    auto text = [](const std::string& s) { return QString::fromStdString(s); };
-    return {text(t.where), text(t.field), text(t.a), text(t.b)};
+    return {QText(t.where), QText(t.field), QText(t.a), QText(t.b)};
 }
 
 CompareDlg::CompareDlg(QWidget* parent, const QString& title, const QString& summary, const QString& hereName,

@@ -106,7 +106,6 @@ std::vector<std::string> OtherLines(const std::shared_ptr<const IniFile>& file)
 
 }  // namespace
 
-
 std::vector<Difference> FileOnlyDifferences(const Configuration& a, const Configuration& b)
 {
     std::vector<Difference> out;
