@@ -38,12 +38,12 @@ constexpr int kSnapshots = 10;
 constexpr int kRounds = 15;
 constexpr int kPage = 50;
 
-// The list as the book runs it, word for word (SiteBook's list with no pattern).
+// The list as the book runs it for site list's lines, word for word.
 std::string ListSql(const char* order)
 {
-    return std::string("SELECT s.name, s.address, s.note, s.created, s.snapshots, s.latest_time, s.contact, "
-                       "s.phone, s.port, s.seen_time, s.seen_user, s.seen_port, s.id, s.latest FROM zuvo_sites s "
-                       "ORDER BY s.sort_key") + order + ", s.name_key" + order;
+    return std::string("SELECT s.name, s.address, NULL, NULL, s.snapshots, s.latest_time, NULL, NULL, s.port, "
+                       "s.seen_time, NULL, NULL FROM zuvo_sites s ORDER BY s.sort_key") + order + ", s.name_key" +
+           order;
 }
 
 // A receiver's file as a technician's visit leaves it: every place in use.

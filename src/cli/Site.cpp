@@ -90,6 +90,8 @@ int List(const Args& args)
     if (args.positional.size() > 2)
         throw UsageError{"site list takes at most one PATTERN"};
     sites::ListQuery query;
+    if (!args.json)
+        query.fields = sites::ListFields::Line;
     if (args.positional.size() == 2)
         query.pattern = args.positional[1];
     if (const auto limit = Given(args, "--limit"))

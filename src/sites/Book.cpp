@@ -21,6 +21,10 @@ constexpr int kWriteTries = 20;
 constexpr const char* kSiteColumns =
     "SELECT s.name, s.address, s.note, s.created, s.snapshots, s.latest_time, s.contact, s.phone, s.port, "
     "s.seen_time, s.seen_user, s.seen_port, s.id, s.latest FROM zuvo_sites s";
+// A list line's columns, where kSiteColumns has them: a long list reads no more.
+constexpr const char* kLineColumns =
+    "SELECT s.name, s.address, NULL, NULL, s.snapshots, s.latest_time, NULL, NULL, s.port, s.seen_time, NULL, "
+    "NULL FROM zuvo_sites s";
 // A name as typed finds the site its key folds to; one typed exactly as
 // stored comes first (two that an older release kept apart stay reachable).
 constexpr const char* kByName = " WHERE s.name_key = ? OR s.name = ? ORDER BY CASE WHEN s.name = ? THEN 0 ELSE 1 END LIMIT 1";
@@ -67,12 +71,13 @@ std::string ToText(const std::optional<std::string>& text)
     return text.value_or(std::string());
 }
 
-// Into site, whose strings keep their room from the row before.
-void ReadSite(const Row& row, Site& site)
+// Into site: the row's cells are taken, not copied, and each gets the
+// site's old string, whose room the next row fills.
+void TakeSite(Row& row, Site& site)
 {
     const auto text = [&row](std::size_t column, std::string& into) {
         if (row[column])
-            into.assign(*row[column]);
+            into.swap(*row[column]);
         else
             into.clear();
     };
@@ -90,10 +95,10 @@ void ReadSite(const Row& row, Site& site)
     text(11, site.seenPort);
 }
 
-Site SiteOf(const Row& row)
+Site SiteOf(Row row)
 {
     Site site;
-    ReadSite(row, site);
+    TakeSite(row, site);
     return site;
 }
 
@@ -174,7 +179,7 @@ public:
 
     Status EachSite(const ListQuery& query, const std::function<void(const Site&)>& each) override
     {
-        std::string sql = kSiteColumns;
+        std::string sql = query.fields == ListFields::Line ? kLineColumns : kSiteColumns;
         std::vector<Param> params;
         if (!query.pattern.empty()) {
             sql += " WHERE (s.sort_key LIKE ? ESCAPE '!' OR s.address_key LIKE ? ESCAPE '!')";
@@ -191,8 +196,8 @@ public:
         Site site;
         const Answer listed = store_->Each(
             sql, params,
-            [&each, &site](const Row& row) {
-                ReadSite(row, site);
+            [&each, &site](Row& row) {
+                TakeSite(row, site);
                 each(site);
             },
             query.limit);

@@ -8,8 +8,11 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sites/BookText.h"
@@ -21,8 +24,9 @@ namespace zuvo::sites::detail {
 namespace {
 
 constexpr unsigned kByteaType = 17;
-// Rows a cursor gives at a time: few round trips, a bounded result (some MiB).
-constexpr std::size_t kBatch = 8192;
+// Rows a cursor gives at a time: few round trips, and two batches (the one
+// shown, the one coming) held in a few MiB.
+constexpr std::size_t kBatch = 2048;
 
 std::string OneLine(std::string text)
 {
@@ -51,6 +55,89 @@ std::vector<std::string> SecretsOf(const std::string& text)
 }
 
 void Quiet(void*, const char*) {}
+
+// The next batch is fetched on a thread of its own while this one is shown,
+// so that the server works while the rows are printed. The thread asks for
+// a batch only once the one before it was taken: a reader that pauses (a
+// pager) holds one batch here and no statement open on the server.
+class BatchAhead {
+public:
+    // fetch fills rows with the next batch, in the room they already have.
+    explicit BatchAhead(std::function<Answer(Rows&)> fetch)
+        : fetch_(std::move(fetch)), thread_([this] { Serve(); })
+    {
+    }
+    ~BatchAhead() { Stop(); }
+    BatchAhead(const BatchAhead&) = delete;
+    BatchAhead& operator=(const BatchAhead&) = delete;
+
+    // The next batch into rows (whose old rows become room for a later one);
+    // after the last, or a fault, nothing more comes.
+    Answer Next(Rows& rows)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return ready_ || ended_; });
+        if (!ready_)
+            return {Fault::Other, "no rows left to fetch", {}};
+        ready_ = false;
+        rows.swap(rows_);
+        changed_.notify_all();
+        return std::move(answer_);
+    }
+
+    // Waits for a fetch in flight; the connection is the caller's again.
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void Serve()
+    {
+        Rows rows;
+        for (;;) {
+            Answer answer;
+            try {
+                answer = fetch_(rows);
+            } catch (const std::exception& error) {
+                answer = {Fault::Other, error.what(), {}};
+            }
+            const bool last = !answer.Ok() || rows.size() < kBatch;
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !ready_ || stop_; });
+            if (stop_)
+                break;
+            rows_.swap(rows);
+            answer_ = std::move(answer);
+            ready_ = true;
+            changed_.notify_all();
+            if (last)
+                break;
+            // Room for the next batch is the batch taken before this one.
+            changed_.wait(lock, [this] { return !ready_ || stop_; });
+            if (stop_)
+                break;
+            rows.swap(rows_);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    std::function<Answer(Rows&)> fetch_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Rows rows_;
+    Answer answer_;
+    bool ready_ = false, ended_ = false, stop_ = false;
+    std::thread thread_;
+};
 
 // ? to $1, $2 ... (no statement of the book holds a ? of its own), and the
 // parameters as libpq takes them: integers as text, blobs as bytes.
@@ -142,7 +229,7 @@ public:
     // a statement of its own, so a reader that pauses (a pager) is not cut
     // off by the statement's bound.
     Answer Each(const std::string& sql, const std::vector<Param>& params,
-                const std::function<void(const Row&)>& each, int atMost) override
+                const std::function<void(Row&)>& each, int atMost) override
     {
         // A page no longer than a batch comes in one statement: one round trip.
         if (atMost > 0 && static_cast<std::size_t>(atMost) <= kBatch)
@@ -154,17 +241,27 @@ public:
         }
         const std::string cursor = "zuvo_rows_" + std::to_string(++cursors_);
         Answer answer = Run("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql, params);
-        const std::string fetch = "FETCH " + std::to_string(kBatch) + " FROM " + cursor;
-        std::size_t got = 0;
-        const std::function<void(const Row&)> counted = [&](const Row& row) {
-            ++got;
-            each(row);
-        };
-        while (answer.Ok()) {
-            got = 0;
-            answer = Statement(fetch, {}, &counted);
-            if (got < kBatch)
-                break;
+        if (answer.Ok()) {
+            const std::string fetch = "FETCH " + std::to_string(kBatch) + " FROM " + cursor;
+            BatchAhead ahead([this, &fetch](Rows& rows) {
+                std::size_t got = 0;
+                const std::function<void(Row&)> keep = [&rows, &got](Row& row) {
+                    if (got == rows.size())
+                        rows.emplace_back();
+                    rows[got++].swap(row);
+                };
+                Answer fetched = Statement(fetch, {}, &keep);
+                rows.resize(got);
+                return fetched;
+            });
+            Rows rows;
+            do {
+                answer = ahead.Next(rows);
+                if (answer.Ok())
+                    for (Row& row : rows)
+                        each(row);
+            } while (answer.Ok() && rows.size() == kBatch);
+            ahead.Stop();
         }
         if (own) {
             Answer ended = Run(answer.Ok() ? "COMMIT" : "ROLLBACK", {});
@@ -199,7 +296,7 @@ public:
 
 private:
     Answer Statement(const std::string& sql, const std::vector<Param>& params,
-                     const std::function<void(const Row&)>* each)
+                     const std::function<void(Row&)>* each)
     {
         const bool rollback = sql == "ROLLBACK";
         if (clock_.Over() && !rollback)
@@ -216,7 +313,7 @@ private:
             Exec(Bound("SET lock_timeout = " + std::to_string(ServerBound(clock_.Left())), {}), false);
         const Bound bound(sql, params);
         bool delivered = false;
-        const std::function<void(const Row&)> counted = [&](const Row& row) {
+        const std::function<void(Row&)> counted = [&](Row& row) {
             delivered = true;
             (*each)(row);
         };
@@ -330,7 +427,7 @@ private:
 
     // Sends one statement and waits for its results until the bound; a
     // server that does not answer by then is left.
-    Answer Exec(const Bound& bound, bool simple, const std::function<void(const Row&)>* each = nullptr)
+    Answer Exec(const Bound& bound, bool simple, const std::function<void(Row&)>* each = nullptr)
     {
         if (!connection_)
             return {Fault::Gone, "not connected", {}};
@@ -415,7 +512,7 @@ private:
 
     // Each row of a result to each in turn, decoded into one row whose cells
     // keep their room from one to the next.
-    void Deliver(PGresult* result, const std::function<void(const Row&)>& each)
+    void Deliver(PGresult* result, const std::function<void(Row&)>& each)
     {
         const int rows = PQntuples(result);
         for (int r = 0; r < rows; ++r) {

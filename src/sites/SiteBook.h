@@ -75,10 +75,17 @@ struct Stored {
 };
 
 // A page of the list, in the order of the names as people read them.
+// What of each site a list gives.
+enum class ListFields {
+    All,
+    Line,  // name, address, port, snapshots, latest and last seen time; the rest stay empty
+};
+
 struct ListQuery {
     std::string pattern;  // matched in name or address, case and accents folded
     int limit = 0;        // 0: all
     int offset = 0;
+    ListFields fields = ListFields::All;
 };
 
 // A missing file book is made only where it is to be written to.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -29,13 +30,13 @@ public:
     Answer Run(const std::string& sql, const std::vector<Param>& params) override
     {
         Rows rows;
-        Answer answer = Each(sql, params, [&rows](const Row& row) { rows.push_back(row); }, 0);
+        Answer answer = Each(sql, params, [&rows](Row& row) { rows.push_back(std::move(row)); }, 0);
         answer.rows = std::move(rows);
         return answer;
     }
 
     Answer Each(const std::string& sql, const std::vector<Param>& params,
-                const std::function<void(const Row&)>& each, int /*atMost*/) override
+                const std::function<void(Row&)>& each, int /*atMost*/) override
     {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
@@ -59,18 +60,25 @@ public:
             row.resize(static_cast<std::size_t>(columns));
             for (int column = 0; column < columns; ++column) {
                 auto& cell = row[static_cast<std::size_t>(column)];
-                // An empty value comes without bytes, as NULL does: only then is the type asked.
-                const char* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-                if (!data && sqlite3_column_type(statement, column) == SQLITE_NULL) {
+                // The value is asked once and read as it is stored: a number is
+                // written here, not turned into text by the library and back.
+                sqlite3_value* value = sqlite3_column_value(statement, column);
+                const int type = sqlite3_value_type(value);
+                if (type == SQLITE_NULL) {
                     cell.reset();
                     continue;
                 }
-                const auto size = data ? static_cast<std::size_t>(sqlite3_column_bytes(statement, column)) : 0;
                 // The row is used again for the next one: its cells keep their room.
-                if (cell)
-                    cell->assign(data ? data : "", size);
-                else
-                    cell.emplace(data ? data : "", size);
+                if (!cell)
+                    cell.emplace();
+                if (type == SQLITE_INTEGER) {
+                    char number[24];
+                    const auto made = std::to_chars(number, number + sizeof number, sqlite3_value_int64(value));
+                    cell->assign(number, made.ptr);
+                    continue;
+                }
+                const char* data = static_cast<const char*>(sqlite3_value_blob(value));
+                cell->assign(data ? data : "", data ? static_cast<std::size_t>(sqlite3_value_bytes(value)) : 0);
             }
             each(row);
         }

@@ -49,10 +49,11 @@ public:
     // Statements use ? for each parameter, in order.
     virtual Answer Run(const std::string& sql, const std::vector<Param>& params = {}) = 0;
     // A query whose rows go to each as they come, none kept (the answer's
-    // rows stay empty). atMost: the most rows it can give (a page's limit),
-    // 0 when not known.
+    // rows stay empty). each may take a row's cells (swap them): the next
+    // row is read into what it leaves. atMost: the most rows it can give (a
+    // page's limit), 0 when not known.
     virtual Answer Each(const std::string& sql, const std::vector<Param>& params,
-                        const std::function<void(const Row&)>& each, int atMost) = 0;
+                        const std::function<void(Row&)>& each, int atMost) = 0;
     // Starts a transaction that holds the write lock from its start (SQLite)
     // or takes row locks as it goes (PostgreSQL).
     virtual Answer BeginWrite() = 0;

@@ -1,5 +1,6 @@
 // The site book through zuvo-cli, over both stores from one set of cases:
 // a SQLite file in a scratch folder and a throwaway PostgreSQL cluster.
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "SiteBookFixture.h"
+#include "sites/SiteBook.h"
 
 namespace {
 
@@ -184,14 +186,6 @@ TEST_P(SiteBookTest, NamesAreOnlyEverData)
     EXPECT_EQ(Cli({"site", "add", ""}).status, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SiteBookTest, ::testing::Values(Store::Sqlite, Store::Postgres), StoreName);
-
-class SqliteBookTest : public ::testing::Test {
-protected:
-    void SetUp() override { setenv("XDG_STATE_HOME", scratch_.Path().c_str(), 1); }
-    ScratchDir scratch_;
-};
-
 void Exec(const std::string& path, const char* sql)
 {
     sqlite3* db = nullptr;
@@ -199,6 +193,60 @@ void Exec(const std::string& path, const char* sql)
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
+
+// More sites than the book fetches at a time, to a reader that stops for
+// longer than the book's bound, twice, as a pager does: every site comes,
+// once and in order, and the list ends well.
+TEST_P(SiteBookTest, ALongListComesWholeInOrderToAReaderThatPauses)
+{
+    setenv("ZUVO_SITES_WAIT", "1", 1);
+    auto opened = zuvo::sites::SiteBook::Open(book_, zuvo::sites::Missing::Create);
+    ASSERT_TRUE(opened.Ok()) << opened.text;
+    constexpr int kSites = 5000;
+    // Lower-case names are their own keys; long addresses make a fetch more
+    // than the connection's buffers hold.
+    const std::string count = std::to_string(kSites);
+    const std::string fill =
+        GetParam() == Store::Sqlite
+            ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ") "
+              "INSERT INTO zuvo_sites (name, address, note, created, name_key, sort_key) SELECT "
+              "printf('site %05d', i), hex(zeroblob(200)), '', '', printf('site %05d', i), printf('site %05d', i) FROM n"
+            : "INSERT INTO zuvo_sites (name, address, note, created, name_key, sort_key) SELECT "
+              "'site ' || lpad(i::text, 5, '0'), repeat('0', 400), '', '', 'site ' || lpad(i::text, 5, '0'), "
+              "'site ' || lpad(i::text, 5, '0') FROM generate_series(1, " + count + ") i";
+    if (GetParam() == Store::Sqlite) {
+        Exec(book_, fill.c_str());
+    } else {
+        PGconn* connection = PQconnectdb(book_.c_str());
+        PGresult* result = PQexec(connection, fill.c_str());
+        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
+        PQclear(result);
+        PQfinish(connection);
+    }
+    std::vector<std::string> names;
+    const zuvo::Status listed = opened.value->EachSite({}, [&names](const zuvo::sites::Site& site) {
+        names.push_back(site.name);
+        if (names.size() == 1 || names.size() == std::size_t{kSites / 2})
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    unsetenv("ZUVO_SITES_WAIT");
+    EXPECT_TRUE(listed.Ok()) << listed.text;
+    std::vector<std::string> expected;
+    char name[16];
+    for (int i = 1; i <= kSites; ++i) {
+        std::snprintf(name, sizeof name, "site %05d", i);
+        expected.emplace_back(name);
+    }
+    EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SiteBookTest, ::testing::Values(Store::Sqlite, Store::Postgres), StoreName);
+
+class SqliteBookTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_STATE_HOME", scratch_.Path().c_str(), 1); }
+    ScratchDir scratch_;
+};
 
 TEST_F(SqliteBookTest, AFileThatIsNoBookIsRefusedAndLeftAsItWas)
 {
