@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,8 +25,8 @@ namespace zuvo::sites::detail {
 namespace {
 
 constexpr unsigned kByteaType = 17;
-// Rows a cursor gives at a time: few round trips, and two batches (the one
-// shown, the one coming) held in a few MiB.
+// Rows a cursor gives at a time: few round trips, and results that libpq
+// builds quickly (larger ones cost it more per row); two are held at once.
 constexpr std::size_t kBatch = 2048;
 
 std::string OneLine(std::string text)
@@ -56,14 +57,26 @@ std::vector<std::string> SecretsOf(const std::string& text)
 
 void Quiet(void*, const char*) {}
 
+struct ClearResult {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using OwnedResult = std::unique_ptr<PGresult, ClearResult>;
+
+// Rows in a result; none for no result.
+std::size_t RowsIn(const OwnedResult& result)
+{
+    return result ? static_cast<std::size_t>(PQntuples(result.get())) : 0;
+}
+
 // The next batch is fetched on a thread of its own while this one is shown,
-// so that the server works while the rows are printed. The thread asks for
-// a batch only once the one before it was taken: a reader that pauses (a
-// pager) holds one batch here and no statement open on the server.
+// so that the server and libpq work while the rows are decoded and printed.
+// The thread asks for a batch only once the one before it was taken: a
+// reader that pauses (a pager) holds one batch here and no statement open
+// on the server.
 class BatchAhead {
 public:
-    // fetch fills rows with the next batch, in the room they already have.
-    explicit BatchAhead(std::function<Answer(Rows&)> fetch)
+    // fetch gives the next batch's result.
+    explicit BatchAhead(std::function<Answer(OwnedResult&)> fetch)
         : fetch_(std::move(fetch)), thread_([this] { Serve(); })
     {
     }
@@ -71,16 +84,15 @@ public:
     BatchAhead(const BatchAhead&) = delete;
     BatchAhead& operator=(const BatchAhead&) = delete;
 
-    // The next batch into rows (whose old rows become room for a later one);
-    // after the last, or a fault, nothing more comes.
-    Answer Next(Rows& rows)
+    // The next batch; after the last, or a fault, nothing more comes.
+    Answer Next(OwnedResult& batch)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return ready_ || ended_; });
         if (!ready_)
             return {Fault::Other, "no rows left to fetch", {}};
         ready_ = false;
-        rows.swap(rows_);
+        batch = std::move(batch_);
         changed_.notify_all();
         return std::move(answer_);
     }
@@ -100,40 +112,36 @@ public:
 private:
     void Serve()
     {
-        Rows rows;
         for (;;) {
+            OwnedResult batch;
             Answer answer;
             try {
-                answer = fetch_(rows);
+                answer = fetch_(batch);
             } catch (const std::exception& error) {
                 answer = {Fault::Other, error.what(), {}};
             }
-            const bool last = !answer.Ok() || rows.size() < kBatch;
+            const bool last = !answer.Ok() || RowsIn(batch) < kBatch;
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return !ready_ || stop_; });
-            if (stop_)
-                break;
-            rows_.swap(rows);
+            batch_ = std::move(batch);
             answer_ = std::move(answer);
             ready_ = true;
             changed_.notify_all();
             if (last)
                 break;
-            // Room for the next batch is the batch taken before this one.
+            // No statement is sent until this batch is taken.
             changed_.wait(lock, [this] { return !ready_ || stop_; });
             if (stop_)
                 break;
-            rows.swap(rows_);
         }
         std::lock_guard<std::mutex> lock(mutex_);
         ended_ = true;
         changed_.notify_all();
     }
 
-    std::function<Answer(Rows&)> fetch_;
+    std::function<Answer(OwnedResult&)> fetch_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    Rows rows_;
+    OwnedResult batch_;
     Answer answer_;
     bool ready_ = false, ended_ = false, stop_ = false;
     std::thread thread_;
@@ -243,24 +251,13 @@ public:
         Answer answer = Run("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql, params);
         if (answer.Ok()) {
             const std::string fetch = "FETCH " + std::to_string(kBatch) + " FROM " + cursor;
-            BatchAhead ahead([this, &fetch](Rows& rows) {
-                std::size_t got = 0;
-                const std::function<void(Row&)> keep = [&rows, &got](Row& row) {
-                    if (got == rows.size())
-                        rows.emplace_back();
-                    rows[got++].swap(row);
-                };
-                Answer fetched = Statement(fetch, {}, &keep);
-                rows.resize(got);
-                return fetched;
-            });
-            Rows rows;
+            BatchAhead ahead([this, &fetch](OwnedResult& batch) { return Statement(fetch, {}, nullptr, &batch); });
+            OwnedResult batch;
             do {
-                answer = ahead.Next(rows);
-                if (answer.Ok())
-                    for (Row& row : rows)
-                        each(row);
-            } while (answer.Ok() && rows.size() == kBatch);
+                answer = ahead.Next(batch);
+                if (answer.Ok() && batch)
+                    Deliver(batch.get(), each);
+            } while (answer.Ok() && RowsIn(batch) == kBatch);
             ahead.Stop();
         }
         if (own) {
@@ -295,8 +292,9 @@ public:
     std::string Where() const override { return where_; }
 
 private:
+    // Rows go to each, or the result to kept, or into the answer.
     Answer Statement(const std::string& sql, const std::vector<Param>& params,
-                     const std::function<void(Row&)>* each)
+                     const std::function<void(Row&)>* each, OwnedResult* kept = nullptr)
     {
         const bool rollback = sql == "ROLLBACK";
         if (clock_.Over() && !rollback)
@@ -317,13 +315,13 @@ private:
             delivered = true;
             (*each)(row);
         };
-        Answer answer = Exec(bound, false, each ? &counted : nullptr);
+        Answer answer = Exec(bound, false, each ? &counted : nullptr, kept);
         // What ran outside a transaction and only read or began one may run again.
         const bool repeatable = sql.rfind("SELECT", 0) == 0 || sql == "BEGIN";
         if (answer.fault == Fault::Gone && outside && repeatable && !reconnected && !stalled_ && !delivered) {
             if (const std::string why = Connect(); !why.empty())
                 return {Fault::Gone, why, {}};
-            answer = Exec(bound, false, each ? &counted : nullptr);
+            answer = Exec(bound, false, each ? &counted : nullptr, kept);
         }
         if (answer.Ok() && !rollback) {
             if (clock_.Waiting())
@@ -427,7 +425,8 @@ private:
 
     // Sends one statement and waits for its results until the bound; a
     // server that does not answer by then is left.
-    Answer Exec(const Bound& bound, bool simple, const std::function<void(Row&)>* each = nullptr)
+    Answer Exec(const Bound& bound, bool simple, const std::function<void(Row&)>* each = nullptr,
+                OwnedResult* kept = nullptr)
     {
         if (!connection_)
             return {Fault::Gone, "not connected", {}};
@@ -459,10 +458,14 @@ private:
                 break;
             // The first fault is the one to tell; the rest is drained.
             Answer one;
-            if (each && PQresultStatus(result) == PGRES_TUPLES_OK)
+            if (kept && PQresultStatus(result) == PGRES_TUPLES_OK) {
+                kept->reset(result);
+                result = nullptr;
+            } else if (each && PQresultStatus(result) == PGRES_TUPLES_OK) {
                 Deliver(result, *each);
-            else
+            } else {
                 one = Read(result);
+            }
             if (first || (answer.Ok() && !one.Ok()))
                 answer = std::move(one);
             first = false;

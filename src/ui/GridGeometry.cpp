@@ -3,6 +3,7 @@
 // columns spread over a wider grid, the keyboard focus frame and a header
 // and a ground below the rows to go with the cells.
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -40,12 +41,17 @@ int CMyEditGrid::BaseColumnWidth(int column) const
     int width = std::max(model_->Column(column).width, horizontalHeader()->sectionSizeHint(column));
     const QFontMetrics fm(cellFont_);
     const int button = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // Most cells of a column repeat a few texts; shaping one is what costs.
+    QHash<QString, int> measured;
     for (int row = 0; row < model_->RowCount(); ++row) {
         const CellType type = model_->TypeAt(row, column);
         if (type != CellType::Text && type != CellType::Choice)
             continue;
         const QString text = model_->TextAt(row, column);
-        width = std::max(width, fm.horizontalAdvance(text) + kTextPadding + (type == CellType::Choice ? button : 0));
+        auto known = measured.constFind(text);
+        if (known == measured.constEnd())
+            known = measured.insert(text, fm.horizontalAdvance(text));
+        width = std::max(width, *known + kTextPadding + (type == CellType::Choice ? button : 0));
     }
     return width;
 }
