@@ -32,7 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// ZUVO_BENCH_SITES sets a smaller book for a quick look.
+// ZUVO_BENCH_SITES sets a smaller book for a quick look; ZUVO_BENCH_ONLY=sqlite
+// leaves PostgreSQL out.
 const int kSites = std::getenv("ZUVO_BENCH_SITES") ? std::atoi(std::getenv("ZUVO_BENCH_SITES")) : 100000;
 constexpr int kSnapshots = 10;
 constexpr int kRounds = 15;
@@ -156,30 +157,49 @@ void StartSpawner()
     gSpawner = {requests[1], replies[0]};
 }
 
-// A program as a user runs it, its output dropped: the median times of
-// kRounds runs and the largest peak memory.
-Run Process(const std::vector<std::string>& argv)
+// Runs as measured one at a time, summed up: the median times and the
+// largest peak memory.
+struct Runs {
+    std::vector<double> times, cpu;
+    long peak = 0;
+    void Add(const Run& run)
+    {
+        times.push_back(run.ms);
+        cpu.push_back(run.cpuMs);
+        peak = std::max(peak, run.peakKb);
+    }
+    Run Median()
+    {
+        if (times.empty())
+            return {};
+        std::sort(times.begin(), times.end());
+        std::sort(cpu.begin(), cpu.end());
+        return {times[times.size() / 2], cpu[cpu.size() / 2], peak};
+    }
+};
+
+// One run of a program as a user runs it, its output dropped.
+Run ProcessOnce(const std::vector<std::string>& argv)
 {
     std::string packed;
     for (const std::string& a : argv)
         packed += a + '\0';
     packed.pop_back();
-    std::vector<double> times, cpu;
-    long peak = 0;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto size = static_cast<std::uint32_t>(packed.size());
-        Run run;
-        std::uint32_t sent = size;
-        if (!Whole(gSpawner.request, &sent, sizeof sent, false) ||
-            !Whole(gSpawner.request, packed.data(), size, false) || !Whole(gSpawner.reply, &run, sizeof run, true))
-            return {};
-        times.push_back(run.ms);
-        cpu.push_back(run.cpuMs);
-        peak = std::max(peak, run.peakKb);
-    }
-    std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {times[times.size() / 2], cpu[cpu.size() / 2], peak};
+    const auto size = static_cast<std::uint32_t>(packed.size());
+    Run run;
+    std::uint32_t sent = size;
+    if (!Whole(gSpawner.request, &sent, sizeof sent, false) ||
+        !Whole(gSpawner.request, packed.data(), size, false) || !Whole(gSpawner.reply, &run, sizeof run, true))
+        return {};
+    return run;
+}
+
+Run Process(const std::vector<std::string>& argv)
+{
+    Runs runs;
+    for (int i = 0; i < kRounds; ++i)
+        runs.Add(ProcessOnce(argv));
+    return runs.Median();
 }
 
 double CpuMs()
@@ -190,20 +210,13 @@ double CpuMs()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The median wall and CPU time of run in this process.
-Run InProcess(const std::function<void()>& run)
+// One run of run in this process: its wall and CPU time.
+Run InProcessOnce(const std::function<void()>& run)
 {
-    std::vector<double> times, cpu;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto start = Clock::now();
-        const double cpuStart = CpuMs();
-        run();
-        cpu.push_back(CpuMs() - cpuStart);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {times[times.size() / 2], cpu[cpu.size() / 2], 0};
+    const auto start = Clock::now();
+    const double cpuStart = CpuMs();
+    run();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), CpuMs() - cpuStart, 0};
 }
 
 std::string Cli()
@@ -353,10 +366,18 @@ void Measure(const char* store, const std::string& book, const std::function<dou
     const Run search = Process({cli, "site", "list", "muller", "--limit", std::to_string(kPage), "--sites", book});
     const Run rare = Process({cli, "site", "list", "weiss & sohn 07777", "--sites", book});
     const Run history = Process({cli, "site", "history", "Bakery 050000", "--sites", book});
-    const Run whole = Process({cli, "site", "list", "--sites", book});
     const Run json = Process({cli, "site", "list", "--json", "--sites", book});
-    const Run query = InProcess([&] { (void)direct(); });
-    const Run ownShell = Process(shell);
+    // The whole list and what it is held against, in turn round by round:
+    // a machine that is slower for a while is slower for all three.
+    Runs wholeRuns, queryRuns, shellRuns;
+    for (int i = 0; i < kRounds; ++i) {
+        wholeRuns.Add(ProcessOnce({cli, "site", "list", "--sites", book}));
+        queryRuns.Add(InProcessOnce([&] { (void)direct(); }));
+        shellRuns.Add(ProcessOnce(shell));
+    }
+    const Run whole = wholeRuns.Median();
+    const Run query = queryRuns.Median();
+    const Run ownShell = shellRuns.Median();
     Line("zuvo-cli --version (start alone)", store, start, "");
     Line("site list, first page of 50", store, firstPage, "goal < 100 ms");
     Line("site list, page at 90,000", store, deepPage, "goal < 100 ms");
@@ -394,8 +415,10 @@ int main()
                 kSnapshots, text.size(), kRounds);
 
     test::ScratchDir scratch;
-    const std::string path = scratch.File("sites.db");
-    {
+    // ZUVO_BENCH_SQLITE names a book to keep, made once and used again.
+    const char* kept = std::getenv("ZUVO_BENCH_SQLITE");
+    const std::string path = kept && *kept ? kept : scratch.File("sites.db");
+    if (!std::filesystem::exists(path)) {
         auto made = sites::SiteBook::Open(path, sites::Missing::Create);
         if (!made.Ok() || !FillSqlite(path, text)) {
             std::printf("cannot make the SQLite book: %s\n", made.text.c_str());
@@ -418,6 +441,8 @@ int main()
             },
             {"/usr/bin/sqlite3", path, listSql});
     sqlite3_close(db);
+    if (const char* only = std::getenv("ZUVO_BENCH_ONLY"); only && std::string(only) == "sqlite")
+        return 0;
 
     test::PostgresCluster cluster;
     if (!cluster.Running()) {
