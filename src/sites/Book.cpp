@@ -180,16 +180,27 @@ public:
     Status EachSite(const ListQuery& query, const std::function<void(const Site&)>& each) override
     {
         std::string sql = query.fields == ListFields::Line ? kLineColumns : kSiteColumns;
+        const std::string order = store_->ByteOrder();
+        const std::string byName = " ORDER BY s.sort_key" + order + ", s.name_key" + order;
         std::vector<Param> params;
+        std::string where;
         if (!query.pattern.empty()) {
-            sql += " WHERE (s.sort_key LIKE ? ESCAPE '!' OR s.address_key LIKE ? ESCAPE '!')";
+            where = " WHERE (s.sort_key LIKE ? ESCAPE '!' OR s.address_key LIKE ? ESCAPE '!')";
             const std::string like = LikePattern(query.pattern);
             params = {like, like};
         }
-        const std::string order = store_->ByteOrder();
-        sql += " ORDER BY s.sort_key" + order + ", s.name_key" + order;
-        if (query.limit > 0 || query.offset > 0) {
+        // A search, or a page deep in the list: the sites are matched and
+        // counted off in the order index alone (its LIMIT keeps it there),
+        // and only those listed are read.
+        const bool inIndex = query.offset > 0 || !where.empty();
+        if (inIndex)
+            sql += " WHERE s.name_key IN (SELECT s.name_key FROM zuvo_sites s" + where + byName + " LIMIT ? OFFSET ?)";
+        else
+            sql += where;
+        sql += byName;
+        if (!inIndex && query.limit > 0)
             sql += " LIMIT ? OFFSET ?";
+        if (inIndex || query.limit > 0) {
             params.emplace_back(query.limit > 0 ? std::int64_t{query.limit} : std::int64_t{LLONG_MAX});
             params.emplace_back(std::int64_t{query.offset});
         }
