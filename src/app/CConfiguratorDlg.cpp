@@ -35,6 +35,7 @@
 #include "ui/AccessKeys.h"
 #include "ui/CMyEditGrid.h"
 #include "ui/TableModels.h"
+#include "ui/WindowFont.h"
 
 using zuvo::Answer;
 using zuvo::Buttons;
@@ -56,7 +57,7 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     setWindowIcon(zuvo::app::MakeAppIcon());
 
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(zuvo::ui::WindowFamilies());
     font.setPointSize(9);
     setFont(font);
     const QFontMetrics fm(font);

@@ -17,6 +17,8 @@ bool GridCellDelegate::IsDrawnCurrent(int row, int column) const
     return row == grid_->CurrentRow() && column == grid_->CurrentColumn() && grid_->Model()->IsEditable(row, column);
 }
 
+static_assert(static_cast<std::size_t>(CellState::Disabled) + 1 == 5, "one kept colour pair per state");
+
 CellColors GridCellDelegate::ColorsFor(int row, int column) const
 {
     const GridModel& model = *grid_->Model();
@@ -30,7 +32,15 @@ CellColors GridCellDelegate::ColorsFor(int row, int column) const
         else if (type == CellType::Choice)
             state = CellState::CurrentChoice;
     }
-    return CellColorsFor(grid_->palette(), state);
+    const QPalette& palette = grid_->palette();
+    if (palette.cacheKey() != colorsPalette_) {
+        colorsPalette_ = palette.cacheKey();
+        colors_.fill(std::nullopt);
+    }
+    std::optional<CellColors>& kept = colors_.at(static_cast<std::size_t>(state));
+    if (!kept)
+        kept = CellColorsFor(palette, state);
+    return *kept;
 }
 
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

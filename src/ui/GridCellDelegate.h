@@ -4,6 +4,9 @@
 
 #include <QStyledItemDelegate>
 
+#include <array>
+#include <optional>
+
 #include "ui/GridColors.h"
 
 class CMyEditGrid;
@@ -26,6 +29,10 @@ public:
 
 private:
     CMyEditGrid* grid_;
+    // Working out readable colours is dear and every cell asks: each
+    // state's are kept for the palette they were made from.
+    mutable qint64 colorsPalette_ = 0;
+    mutable std::array<std::optional<CellColors>, 5> colors_;
 };
 
 // Items of the grid's drop-down list: centred text, fixed height.

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 
 #include "ui/CMyEditGrid.h"
 #include "ui/GridColors.h"
@@ -42,12 +43,31 @@ int CMyEditGrid::BaseColumnWidth(int column) const
     const QFontMetrics fm(cellFont_);
     const int button = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     // Most cells of a column repeat a few texts; shaping one is what costs.
+    // Where the font's digits are all as wide, so is every number of as many
+    // digits (the places' numbers): one of each length is measured.
+    std::optional<bool> tabular;
+    const auto isNumber = [](const QString& text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const auto digitsAlike = [&fm] {
+        const int zero = fm.horizontalAdvance(QChar(u'0'));
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+            if (fm.horizontalAdvance(QChar(digit)) != zero)
+                return false;
+        return true;
+    };
     QHash<QString, int> measured;
     for (int row = 0; row < model_->RowCount(); ++row) {
         const CellType type = model_->TypeAt(row, column);
         if (type != CellType::Text && type != CellType::Choice)
             continue;
-        const QString text = model_->TextAt(row, column);
+        QString text = model_->TextAt(row, column);
+        if (isNumber(text)) {
+            if (!tabular)
+                tabular = digitsAlike();
+            if (*tabular)
+                text = QString(text.size(), u'0');
+        }
         auto known = measured.constFind(text);
         if (known == measured.constEnd())
             known = measured.insert(text, fm.horizontalAdvance(text));
