@@ -28,46 +28,6 @@ QFont MakeFont(int pixels)
     return font;
 }
 
-// The table asks its header for its size at every geometry update, and the
-// header measures every title each time it has been touched; the titles
-// change only with the model, the font or the style, so the size is kept
-// until one of those does.
-class GridHeader : public QHeaderView {
-public:
-    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-    void setModel(QAbstractItemModel* model) override
-    {
-        if (QAbstractItemModel* old = this->model())
-            disconnect(old, nullptr, this, nullptr);
-        QHeaderView::setModel(model);
-        kept_ = {};
-        if (model) {
-            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { kept_ = {}; });
-            connect(model, &QAbstractItemModel::modelReset, this, [this] { kept_ = {}; });
-            connect(model, &QAbstractItemModel::columnsInserted, this, [this] { kept_ = {}; });
-            connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { kept_ = {}; });
-        }
-    }
-    QSize sizeHint() const override
-    {
-        if (!kept_.isValid())
-            kept_ = QHeaderView::sizeHint();
-        return kept_;
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            kept_ = {};
-        QHeaderView::changeEvent(event);
-    }
-
-private:
-    mutable QSize kept_;
-};
-
 // The drop-down list tells the grid when it closes, picked or not.
 class ChoiceBox : public QComboBox {
 public:
@@ -90,7 +50,6 @@ CMyEditGrid::CMyEditGrid(zuvo::ui::GridModel* model, QWidget* parent)
       choiceFont_(MakeFont(12))
 {
     model_->setParent(this);
-    setHorizontalHeader(new GridHeader(this));
     // Hidden before the rows come: a shown row header measures each row's
     // title as the model is set.
     verticalHeader()->hide();
