@@ -74,13 +74,13 @@ struct Stored {
     bool fresh = true;
 };
 
-// A page of the list, in the order of the names as people read them.
 // What of each site a list gives.
 enum class ListFields {
     All,
     Line,  // name, address, port, snapshots, latest and last seen time; the rest stay empty
 };
 
+// A page of the list, in the order of the names as people read them.
 struct ListQuery {
     std::string pattern;  // matched in name or address, case and accents folded
     int limit = 0;        // 0: all

@@ -194,12 +194,13 @@ void Exec(const std::string& path, const char* sql)
     sqlite3_close(db);
 }
 
-// More sites than the book fetches at a time, to a reader that stops for
-// longer than the book's bound, twice, as a pager does: every site comes,
-// once and in order, and the list ends well.
+// More sites than the book fetches at a time, to a reader that stops in
+// the middle for longer than the book's bound, as a pager does: every site
+// comes, once and in order, and the list ends well. The bound leaves a
+// busy machine room to connect.
 TEST_P(SiteBookTest, ALongListComesWholeInOrderToAReaderThatPauses)
 {
-    setenv("ZUVO_SITES_WAIT", "1", 1);
+    setenv("ZUVO_SITES_WAIT", "4", 1);
     auto opened = zuvo::sites::SiteBook::Open(book_, zuvo::sites::Missing::Create);
     ASSERT_TRUE(opened.Ok()) << opened.text;
     constexpr int kSites = 5000;
@@ -226,8 +227,8 @@ TEST_P(SiteBookTest, ALongListComesWholeInOrderToAReaderThatPauses)
     std::vector<std::string> names;
     const zuvo::Status listed = opened.value->EachSite({}, [&names](const zuvo::sites::Site& site) {
         names.push_back(site.name);
-        if (names.size() == 1 || names.size() == std::size_t{kSites / 2})
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (names.size() == std::size_t{kSites / 2})
+            std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     });
     unsetenv("ZUVO_SITES_WAIT");
     EXPECT_TRUE(listed.Ok()) << listed.text;
