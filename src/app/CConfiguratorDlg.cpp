@@ -76,8 +76,6 @@ CConfiguratorDlg::CConfiguratorDlg(StartOptions options, QWidget* parent)
     ConnectSignals();
 
     core_->Initialise();
-    relayGrid_->SetCellFontHeight(13);
-    deviceGrid_->SetCellFontHeight(13);
     PlaceWindow();
     RefreshPortList();
     SelectStoredPort();

@@ -31,6 +31,8 @@
 namespace {
 
 constexpr int kUnset = -99;
+// Character height in pixels of both tables' cells.
+constexpr int kCellFontHeight = 13;
 const QString kKeyX = QStringLiteral("Settings/Main X");
 const QString kKeyY = QStringLiteral("Settings/Main Y");
 const QString kKeyWidth = QStringLiteral("Settings/Main CX");
@@ -147,11 +149,14 @@ void CConfiguratorDlg::BuildControls(QWidget* client)
     // Created in the order of the tab chain.
     auto* relayGroup = new QGroupBox(QStringLiteral(" Relays (Zones) List "), client);
     relayGrid_ = new CMyEditGrid(new zuvo::ui::RelayTableModel(zuvo::app::TableFeedOf(core, *history_)), relayGroup);
+    // The cell font is set up before anything measures or draws a cell.
+    relayGrid_->SetCellFontHeight(kCellFontHeight);
     relayGrid_->setObjectName(QStringLiteral("relayTable"));
     relayGrid_->setAccessibleName(QStringLiteral("Relay outputs"));
     relayGrid_->SetFitToContents(true);
     auto* deviceGroup = new QGroupBox(QStringLiteral(" Device List "), client);
     deviceGrid_ = new CMyEditGrid(new zuvo::ui::DeviceTableModel(zuvo::app::TableFeedOf(core, *history_)), deviceGroup);
+    deviceGrid_->SetCellFontHeight(kCellFontHeight);
     deviceGrid_->setObjectName(QStringLiteral("deviceTable"));
     deviceGrid_->setAccessibleName(QStringLiteral("Devices"));
     deviceGrid_->SetPreferredSize(units(308, 208));
