@@ -25,9 +25,10 @@ namespace zuvo::sites::detail {
 namespace {
 
 constexpr unsigned kByteaType = 17;
-// Rows a cursor gives at a time: few round trips, and results that libpq
-// builds quickly (larger ones cost it more per row); two are held at once.
-constexpr std::size_t kBatch = 2048;
+// A page of at most this many rows comes in one statement, whole.
+constexpr std::size_t kWholePage = 2048;
+// Rows handed over from the reading thread at a time.
+constexpr std::size_t kBatch = 512;
 
 std::string OneLine(std::string text)
 {
@@ -57,47 +58,43 @@ std::vector<std::string> SecretsOf(const std::string& text)
 
 void Quiet(void*, const char*) {}
 
-struct ClearResult {
-    void operator()(PGresult* result) const { PQclear(result); }
+// Rows read on the reading thread; their room is used again batch by batch.
+struct Batch {
+    std::vector<Row> rows;
+    std::size_t count = 0;
 };
-using OwnedResult = std::unique_ptr<PGresult, ClearResult>;
 
-// Rows in a result; none for no result.
-std::size_t RowsIn(const OwnedResult& result)
-{
-    return result ? static_cast<std::size_t>(PQntuples(result.get())) : 0;
-}
-
-// The next batch is fetched on a thread of its own while this one is shown,
-// so that the server and libpq work while the rows are decoded and printed.
-// The thread asks for a batch only once the one before it was taken: a
-// reader that pauses (a pager) holds one batch here and no statement open
-// on the server.
+// The rows of a long list are read on a thread of its own while the ones
+// before them are shown, so that the server sends and this side decodes
+// while the caller prints. The thread reads a batch ahead and no further:
+// a reader that pauses (a pager) holds three batches here at most, and the
+// server waits to send the rest.
 class BatchAhead {
 public:
-    // fetch gives the next batch's result.
-    explicit BatchAhead(std::function<Answer(OwnedResult&)> fetch)
-        : fetch_(std::move(fetch)), thread_([this] { Serve(); })
+    // read fills a batch with the next rows; fewer than a batch: the last.
+    explicit BatchAhead(std::function<Answer(Batch&)> read)
+        : read_(std::move(read)), thread_([this] { Serve(); })
     {
     }
     ~BatchAhead() { Stop(); }
     BatchAhead(const BatchAhead&) = delete;
     BatchAhead& operator=(const BatchAhead&) = delete;
 
-    // The next batch; after the last, or a fault, nothing more comes.
-    Answer Next(OwnedResult& batch)
+    // The next batch, in exchange for the one shown; after the last, or a
+    // fault, nothing more comes.
+    Answer Next(Batch& batch)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return ready_ || ended_; });
         if (!ready_)
-            return {Fault::Other, "no rows left to fetch", {}};
+            return {Fault::Other, "no rows left to read", {}};
         ready_ = false;
-        batch = std::move(batch_);
+        std::swap(batch, batch_);
         changed_.notify_all();
         return std::move(answer_);
     }
 
-    // Waits for a fetch in flight; the connection is the caller's again.
+    // Waits for a read in progress; the connection is the caller's again.
     void Stop()
     {
         {
@@ -112,23 +109,24 @@ public:
 private:
     void Serve()
     {
+        Batch batch;
         for (;;) {
-            OwnedResult batch;
             Answer answer;
             try {
-                answer = fetch_(batch);
+                answer = read_(batch);
             } catch (const std::exception& error) {
                 answer = {Fault::Other, error.what(), {}};
             }
-            const bool last = !answer.Ok() || RowsIn(batch) < kBatch;
+            const bool last = !answer.Ok() || batch.count < kBatch;
             std::unique_lock<std::mutex> lock(mutex_);
-            batch_ = std::move(batch);
+            // The batch before this one is taken by now: its room comes back.
+            std::swap(batch_, batch);
             answer_ = std::move(answer);
             ready_ = true;
             changed_.notify_all();
             if (last)
                 break;
-            // No statement is sent until this batch is taken.
+            // Nothing more is read until this batch is taken.
             changed_.wait(lock, [this] { return !ready_ || stop_; });
             if (stop_)
                 break;
@@ -138,10 +136,10 @@ private:
         changed_.notify_all();
     }
 
-    std::function<Answer(OwnedResult&)> fetch_;
+    std::function<Answer(Batch&)> read_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    OwnedResult batch_;
+    Batch batch_;
     Answer answer_;
     bool ready_ = false, ended_ = false, stop_ = false;
     std::thread thread_;
@@ -217,12 +215,10 @@ public:
         PQsetNoticeProcessor(connection_, Quiet, nullptr);
         // The server ends a wait for a lock or a statement a little before
         // this side would, so that it is the server that says what held it.
-        // A cursor's query is planned as the query alone would be: for all
-        // its rows, not the first few. The book's queries are short;
-        // compiling them costs more than it saves.
-        const std::string settings = std::string("SET jit = off; SET cursor_tuple_fraction = 1") +
+        // The book's queries are short; compiling them costs more than it saves.
+        const std::string settings = std::string("SET jit = off") +
                                      "; SET lock_timeout = " + std::to_string(ServerBound(clock_.Bound())) +
-                                     "; SET statement_timeout = " + std::to_string(clock_.Bound().count() * 9 / 10);
+                                     "; SET statement_timeout = " + std::to_string(StatementBound());
         const Answer set = Exec(Bound(settings, {}), true);
         return set.Ok() ? std::string() : set.text;
     }
@@ -232,40 +228,30 @@ public:
         return Statement(sql, params, nullptr);
     }
 
-    // Through a cursor, a large batch at a time: a long list is never held
-    // whole, the rows come without a result object each, and every batch is
-    // a statement of its own, so a reader that pauses (a pager) is not cut
-    // off by the statement's bound.
+    // A long list streams: its rows come as the server sends them, are
+    // decoded on a thread of their own and are never held whole. The
+    // statement lasts as long as its reader takes (a pager), so the server's
+    // statement bound is lifted for it alone; a server that stops sending is
+    // still left after the bound, on this side.
     Answer Each(const std::string& sql, const std::vector<Param>& params,
                 const std::function<void(Row&)>& each, int atMost) override
     {
-        // A page no longer than a batch comes in one statement: one round trip.
-        if (atMost > 0 && static_cast<std::size_t>(atMost) <= kBatch)
+        if (atMost > 0 && static_cast<std::size_t>(atMost) <= kWholePage)
             return Statement(sql, params, &each);
         const bool own = !connection_ || PQtransactionStatus(connection_) == PQTRANS_IDLE;
         if (own) {
             if (Answer begun = Run("BEGIN", {}); !begun.Ok())
                 return begun;
         }
-        const std::string cursor = "zuvo_rows_" + std::to_string(++cursors_);
-        Answer answer = Run("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql, params);
-        if (answer.Ok()) {
-            const std::string fetch = "FETCH " + std::to_string(kBatch) + " FROM " + cursor;
-            BatchAhead ahead([this, &fetch](OwnedResult& batch) { return Statement(fetch, {}, nullptr, &batch); });
-            OwnedResult batch;
-            do {
-                answer = ahead.Next(batch);
-                if (answer.Ok() && batch)
-                    Deliver(batch.get(), each);
-            } while (answer.Ok() && RowsIn(batch) == kBatch);
-            ahead.Stop();
-        }
+        Answer answer = Run("SET LOCAL statement_timeout = 0", {});
+        if (answer.Ok())
+            answer = Stream(Bound(sql, params), each);
         if (own) {
             Answer ended = Run(answer.Ok() ? "COMMIT" : "ROLLBACK", {});
             if (answer.Ok())
                 answer = std::move(ended);
         } else if (answer.Ok()) {
-            answer = Run("CLOSE " + cursor, {});
+            answer = Run("SET LOCAL statement_timeout = " + std::to_string(StatementBound()), {});
         }
         return answer;
     }
@@ -292,9 +278,9 @@ public:
     std::string Where() const override { return where_; }
 
 private:
-    // Rows go to each, or the result to kept, or into the answer.
+    // Rows go to each, or into the answer.
     Answer Statement(const std::string& sql, const std::vector<Param>& params,
-                     const std::function<void(Row&)>* each, OwnedResult* kept = nullptr)
+                     const std::function<void(Row&)>* each)
     {
         const bool rollback = sql == "ROLLBACK";
         if (clock_.Over() && !rollback)
@@ -315,13 +301,13 @@ private:
             delivered = true;
             (*each)(row);
         };
-        Answer answer = Exec(bound, false, each ? &counted : nullptr, kept);
+        Answer answer = Exec(bound, false, each ? &counted : nullptr);
         // What ran outside a transaction and only read or began one may run again.
         const bool repeatable = sql.rfind("SELECT", 0) == 0 || sql == "BEGIN";
         if (answer.fault == Fault::Gone && outside && repeatable && !reconnected && !stalled_ && !delivered) {
             if (const std::string why = Connect(); !why.empty())
                 return {Fault::Gone, why, {}};
-            answer = Exec(bound, false, each ? &counted : nullptr, kept);
+            answer = Exec(bound, false, each ? &counted : nullptr);
         }
         if (answer.Ok() && !rollback) {
             if (clock_.Waiting())
@@ -331,6 +317,10 @@ private:
         }
         return answer;
     }
+
+    // The server's bound on a statement: a little before this side's, so
+    // that it is the server that says what held it.
+    long long StatementBound() const { return static_cast<long long>(clock_.Bound().count()) * 9 / 10; }
 
     // A lock's wait, ended before the statement's (nine tenths of the
     // bound), so that a lock is told as one.
@@ -425,50 +415,116 @@ private:
 
     // Sends one statement and waits for its results until the bound; a
     // server that does not answer by then is left.
-    Answer Exec(const Bound& bound, bool simple, const std::function<void(Row&)>* each = nullptr,
-                OwnedResult* kept = nullptr)
+    Answer Exec(const Bound& bound, bool simple, const std::function<void(Row&)>* each = nullptr)
     {
         if (!connection_)
             return {Fault::Gone, "not connected", {}};
-        const int sent = simple ? PQsendQuery(connection_, bound.text.c_str())
-                                : PQsendQueryParams(connection_, bound.text.c_str(), bound.Count(), nullptr,
-                                                    bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
-        if (!sent)
+        if (!Send(bound, simple))
             return Read(nullptr);
-        stalled_ = false;
         const auto deadline = WaitClockType::now() + clock_.Bound();
         Answer answer;
         bool first = true;
         for (;;) {
-            while (PQisBusy(connection_)) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WaitClockType::now()).count();
-                pollfd ready{PQsocket(connection_), POLLIN, 0};
-                if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) == 0) {
-                    // Not lost but stalled: asking again would wait as long again.
-                    Drop();
-                    stalled_ = true;
-                    return {Fault::Gone, "the server did not answer within " + BoundText(clock_.Bound()), {}};
-                }
-                if (!PQconsumeInput(connection_))
-                    break;
-            }
+            if (Answer waited = Await(deadline); !waited.Ok())
+                return waited;
             PGresult* result = PQgetResult(connection_);
             if (!result)
                 break;
             // The first fault is the one to tell; the rest is drained.
             Answer one;
-            if (kept && PQresultStatus(result) == PGRES_TUPLES_OK) {
-                kept->reset(result);
-                result = nullptr;
-            } else if (each && PQresultStatus(result) == PGRES_TUPLES_OK) {
+            if (each && PQresultStatus(result) == PGRES_TUPLES_OK)
                 Deliver(result, *each);
-            } else {
+            else
                 one = Read(result);
-            }
             if (first || (answer.Ok() && !one.Ok()))
                 answer = std::move(one);
             first = false;
+            PQclear(result);
+        }
+        return answer;
+    }
+
+    bool Send(const Bound& bound, bool simple)
+    {
+        stalled_ = false;
+        return simple ? PQsendQuery(connection_, bound.text.c_str())
+                      : PQsendQueryParams(connection_, bound.text.c_str(), bound.Count(), nullptr,
+                                          bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
+    }
+
+    // Until libpq holds a whole result. A server silent until the deadline
+    // is left: not lost but stalled, and asking again would wait as long.
+    Answer Await(WaitClockType::time_point deadline)
+    {
+        while (PQisBusy(connection_)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WaitClockType::now()).count();
+            pollfd ready{PQsocket(connection_), POLLIN, 0};
+            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) == 0) {
+                Drop();
+                stalled_ = true;
+                return {Fault::Gone, "the server did not answer within " + BoundText(clock_.Bound()), {}};
+            }
+            if (!PQconsumeInput(connection_))
+                break;
+        }
+        return {};
+    }
+
+    // One statement's rows, a row at a time as they arrive, to each.
+    Answer Stream(const Bound& bound, const std::function<void(Row&)>& each)
+    {
+        if (!connection_)
+            return {Fault::Gone, "not connected", {}};
+        if (!Send(bound, false) || !PQsetSingleRowMode(connection_)) {
+            Answer unsent = Read(nullptr);
+            Drop();
+            return unsent;
+        }
+        bool finished = false;
+        Answer answer;
+        {
+            BatchAhead ahead([this, &finished](Batch& batch) { return ReadRows(batch, finished); });
+            Batch batch;
+            do {
+                answer = ahead.Next(batch);
+                for (std::size_t i = 0; answer.Ok() && i < batch.count; ++i)
+                    each(batch.rows[i]);
+            } while (answer.Ok() && batch.count == kBatch);
+        }
+        // A statement left part read takes its connection with it.
+        if (!finished)
+            Drop();
+        return answer;
+    }
+
+    // The next rows of the statement being read, a batch at most, each
+    // decoded into the room of one before it; on the reading thread, while
+    // the connection is its alone.
+    Answer ReadRows(Batch& batch, bool& finished)
+    {
+        batch.count = 0;
+        Answer answer;
+        while (!finished && batch.count < kBatch) {
+            // A deadline for each wait for the server, not for the whole list.
+            if (PQisBusy(connection_)) {
+                if (Answer waited = Await(WaitClockType::now() + clock_.Bound()); !waited.Ok())
+                    return waited;
+            }
+            PGresult* result = PQgetResult(connection_);
+            if (!result) {
+                finished = true;
+                break;
+            }
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_SINGLE_TUPLE) {
+                if (batch.rows.size() <= batch.count)
+                    batch.rows.emplace_back();
+                Decode(result, 0, batch.rows[batch.count++]);
+            } else if (status != PGRES_TUPLES_OK && answer.Ok()) {
+                // The first fault is the one to tell; the rest is drained.
+                answer = Read(result);
+            }
             PQclear(result);
         }
         return answer;
@@ -555,7 +611,6 @@ private:
     PGconn* connection_ = nullptr;
     bool stalled_ = false;
     Row row_;
-    int cursors_ = 0;
     std::string holders_;
 };
 
