@@ -1,4 +1,5 @@
 // zuvo-cli: back up, restore and set up receivers from scripts.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +21,22 @@ using zuvo::TerminalText;
 // failed run, not a success.
 int CheckOutput(int status, const RunReport& report)
 {
+    // Why: what this flush met, or what a write that failed earlier left,
+    // when it is a write's reason and not some later call's.
+    const int earlier = errno;
+    errno = 0;
     std::cout.flush();
-    const bool written = static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (!written) {
-        std::cerr << "zuvo-cli: cannot write the output: " << std::strerror(errno) << std::endl;
+    bool written = static_cast<bool>(std::cout);
+    const bool writeReason = earlier == EPIPE || earlier == ENOSPC || earlier == EIO || earlier == EBADF ||
+                             earlier == EFBIG || earlier == EDQUOT;
+    int why = written ? 0 : errno ? errno : writeReason ? earlier : 0;
+    if (written && std::fflush(stdout) != 0) {
+        written = false;
+        why = errno;
+    }
+    if (!written || std::ferror(stdout)) {
+        std::cerr << "zuvo-cli: cannot write the output" << (why ? std::string(": ") + std::strerror(why) : "")
+                  << std::endl;
         return status == kExitOk ? kExitUsage : status;
     }
     // What the run told on standard error did not arrive: nowhere to say so.

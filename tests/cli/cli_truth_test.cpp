@@ -95,6 +95,7 @@ TEST_F(CliTruth, AnOutputThatTakesNothingFailsTheCommand)
         const Result withClosed = RunCli(c.args, closed);
         EXPECT_EQ(withClosed.status, 2) << withClosed.err;
         EXPECT_NE(withClosed.err.find("cannot write the output"), std::string::npos) << withClosed.err;
+        EXPECT_EQ(withClosed.err.find("Success"), std::string::npos) << "a reason that is not one";
         const Result withFull = RunCli(c.args, StdoutTo("/dev/full"));
         EXPECT_EQ(withFull.status, 2) << withFull.err;
     }
