@@ -260,4 +260,41 @@ TEST(PostgresStallTest, AServerThatStopsAnsweringIsGivenUpOnWithinTheBound)
     EXPECT_TRUE(opened.value->AddSnapshot("Hung", Snapshot(sites::SnapshotKind::Write)).Ok());
 }
 
+// A server that stops sending in the middle of a long list: the list, which
+// the server lets take as long as its reader does, still ends within the
+// bound on this side.
+TEST(PostgresStallTest, AListWhoseServerStopsSendingEndsWithinTheBound)
+{
+    if (!Cluster().Running())
+        GTEST_SKIP() << "PostgreSQL cannot start here: " << Cluster().Reason();
+    const std::string url = Cluster().NewDatabase("stalllist");
+    ASSERT_FALSE(url.empty());
+    setenv("ZUVO_SITES_WAIT", "5", 1);
+    auto opened = sites::SiteBook::Open(url, sites::Missing::Create);
+    unsetenv("ZUVO_SITES_WAIT");
+    ASSERT_TRUE(opened.Ok()) << opened.text;
+    // More than the connection's buffers hold, so that most of it is still
+    // to be sent when the server stops.
+    PGconn* filler = PQconnectdb(url.c_str());
+    PGresult* filled = PQexec(filler,
+                              "INSERT INTO zuvo_sites (name, address, note, created, name_key, sort_key) SELECT "
+                              "'site ' || lpad(i::text, 5, '0'), repeat('0', 400), '', '', "
+                              "'site ' || lpad(i::text, 5, '0'), 'site ' || lpad(i::text, 5, '0') "
+                              "FROM generate_series(1, 5000) i");
+    EXPECT_EQ(PQresultStatus(filled), PGRES_COMMAND_OK) << PQerrorMessage(filler);
+    PQclear(filled);
+    PQfinish(filler);
+    std::size_t seen = 0;
+    const zuvo::Status listed = opened.value->EachSite({}, [&seen](const sites::Site&) {
+        if (++seen == 1)
+            Cluster().Pause(true);
+    });
+    Cluster().Pause(false);
+    EXPECT_FALSE(listed.Ok());
+    EXPECT_LT(seen, 5000u);
+    EXPECT_NE(listed.text.find("did not answer within 5 s"), std::string::npos) << listed.text;
+    // Once it answers again, the next statement connects anew.
+    EXPECT_TRUE(opened.value->AddSite(NamedSite("After")).Ok());
+}
+
 }  // namespace

@@ -194,8 +194,8 @@ void Exec(const std::string& path, const char* sql)
     sqlite3_close(db);
 }
 
-// More sites than the book fetches at a time, to a reader that stops in
-// the middle for longer than the book's bound, as a pager does: every site
+// More sites than the book reads at a time, to a reader that stops in the
+// middle for longer than the book's bound, as a pager does: every site
 // comes, once and in order, and the list ends well. The bound leaves a
 // busy machine room to connect.
 TEST_P(SiteBookTest, ALongListComesWholeInOrderToAReaderThatPauses)
@@ -204,8 +204,8 @@ TEST_P(SiteBookTest, ALongListComesWholeInOrderToAReaderThatPauses)
     auto opened = zuvo::sites::SiteBook::Open(book_, zuvo::sites::Missing::Create);
     ASSERT_TRUE(opened.Ok()) << opened.text;
     constexpr int kSites = 5000;
-    // Lower-case names are their own keys; long addresses make a fetch more
-    // than the connection's buffers hold.
+    // Lower-case names are their own keys; long addresses make the list more
+    // than the connection's buffers hold, so that the server waits to send.
     const std::string count = std::to_string(kSites);
     const std::string fill =
         GetParam() == Store::Sqlite
