@@ -375,6 +375,12 @@ void Measure(const char* store, const std::string& book, const std::function<dou
         queryRuns.Add(InProcessOnce([&] { (void)direct(); }));
         shellRuns.Add(ProcessOnce(shell));
     }
+    // Each round's own ratio as well: the two runs of a round met the same machine.
+    std::vector<double> roundRatios;
+    for (std::size_t i = 0; i < wholeRuns.times.size() && i < queryRuns.times.size(); ++i)
+        if (queryRuns.times[i] > 0)
+            roundRatios.push_back(wholeRuns.times[i] / queryRuns.times[i]);
+    std::sort(roundRatios.begin(), roundRatios.end());
     const Run whole = wholeRuns.Median();
     const Run query = queryRuns.Median();
     const Run ownShell = shellRuns.Median();
@@ -391,6 +397,9 @@ void Measure(const char* store, const std::string& book, const std::function<dou
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("  ratio whole list / direct query      %-10s wall %5.2f  cpu %5.2f   (goal <= 1.2)\n", store,
                 ratio(whole.ms, query.ms), ratio(whole.cpuMs, query.cpuMs));
+    if (!roundRatios.empty())
+        std::printf("  the same, round by round             %-10s wall %5.2f  (median; %.2f to %.2f)\n", store,
+                    roundRatios[roundRatios.size() / 2], roundRatios.front(), roundRatios.back());
     std::printf("  ratio whole list / database's shell  %-10s wall %5.2f  cpu %5.2f\n", store,
                 ratio(whole.ms, ownShell.ms), ratio(whole.cpuMs, ownShell.cpuMs));
     std::printf("  load average now: %s", [] {
