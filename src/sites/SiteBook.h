@@ -110,7 +110,8 @@ public:
     // Changes what is given; Refused when the new name is taken.
     virtual Status ChangeSite(const std::string& name, const SiteChanges& changes) = 0;
     virtual Result<std::vector<Site>> ListSites() = 0;
-    // Each site of the page in turn, as the rows come: nothing held.
+    // Each site of the page in turn, as the rows come: nothing held. each
+    // must not use the book while the sites come.
     virtual Status EachSite(const ListQuery& query, const std::function<void(const Site&)>& each) = 0;
     // name as typed: folded as NameKey folds it, an exact match first.
     virtual Result<Site> FindSite(const std::string& name) = 0;

@@ -50,8 +50,9 @@ public:
     virtual Answer Run(const std::string& sql, const std::vector<Param>& params = {}) = 0;
     // A query whose rows go to each as they come, none kept (the answer's
     // rows stay empty). each may take a row's cells (swap them): the next
-    // row is read into what it leaves. atMost: the most rows it can give (a
-    // page's limit), 0 when not known.
+    // row is read into what it leaves. each must not use the store: the
+    // rows may still be coming on its connection. atMost: the most rows it
+    // can give (a page's limit), 0 when not known.
     virtual Answer Each(const std::string& sql, const std::vector<Param>& params,
                         const std::function<void(Row&)>& each, int atMost) = 0;
     // Starts a transaction that holds the write lock from its start (SQLite)
