@@ -192,6 +192,15 @@ bool Run(const std::string& self, int rounds, const char* where)
     }
     std::printf("  main window / empty dialog     %5.2f  %5.2f\n", ms[2] / ms[0], kb[2] / kb[0]);
     std::printf("  main window / message dialog   %5.2f  %5.2f\n", ms[2] / ms[1], kb[2] / kb[1]);
+    // Each round's own ratio as well: the runs of a round met the same machine.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < series[2].ms.size() && i < series[1].ms.size(); ++i)
+        if (series[1].ms[i] > 0)
+            ratios.push_back(series[2].ms[i] / series[1].ms[i]);
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty())
+        std::printf("  the same, round by round       %5.2f  (median; %.2f to %.2f)\n", ratios[ratios.size() / 2],
+                    ratios.front(), ratios.back());
     std::printf("  phases (ms)      %-10s%-10s%-10s\n", "empty", "message", "main");
     static const char* const kUntil[] = {"to main()", "QApplication", "window built", "show()", "first paint",
                                          "loop free"};
