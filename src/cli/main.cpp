@@ -29,7 +29,9 @@ int CheckOutput(int status, const RunReport& report)
     bool written = static_cast<bool>(std::cout);
     const bool writeReason = earlier == EPIPE || earlier == ENOSPC || earlier == EIO || earlier == EBADF ||
                              earlier == EFBIG || earlier == EDQUOT;
-    int why = written ? 0 : errno ? errno : writeReason ? earlier : 0;
+    int why = 0;
+    if (!written)
+        why = errno ? errno : writeReason ? earlier : 0;
     if (written && std::fflush(stdout) != 0) {
         written = false;
         why = errno;

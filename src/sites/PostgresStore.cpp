@@ -483,7 +483,7 @@ private:
         }
         bool finished = false;
         Answer answer;
-        {
+        try {
             BatchAhead ahead([this, &finished](Batch& batch) { return ReadRows(batch, finished); });
             Batch batch;
             do {
@@ -491,6 +491,10 @@ private:
                 for (std::size_t i = 0; answer.Ok() && i < batch.count; ++i)
                     each(batch.rows[i]);
             } while (answer.Ok() && batch.count == kBatch);
+        } catch (...) {
+            // The reading thread has stopped by now; the rest is never read.
+            Drop();
+            throw;
         }
         // A statement left part read takes its connection with it.
         if (!finished)

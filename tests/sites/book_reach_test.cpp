@@ -13,6 +13,7 @@
 
 #include "BookHolder.h"
 #include "CliProcess.h"
+#include "ManySites.h"
 #include "PostgresCluster.h"
 #include "ScratchDir.h"
 #include "SiteBookFixture.h"
@@ -273,17 +274,8 @@ TEST(PostgresStallTest, AListWhoseServerStopsSendingEndsWithinTheBound)
     auto opened = sites::SiteBook::Open(url, sites::Missing::Create);
     unsetenv("ZUVO_SITES_WAIT");
     ASSERT_TRUE(opened.Ok()) << opened.text;
-    // More than the connection's buffers hold, so that most of it is still
-    // to be sent when the server stops.
-    PGconn* filler = PQconnectdb(url.c_str());
-    PGresult* filled = PQexec(filler,
-                              "INSERT INTO zuvo_sites (name, address, note, created, name_key, sort_key) SELECT "
-                              "'site ' || lpad(i::text, 5, '0'), repeat('0', 400), '', '', "
-                              "'site ' || lpad(i::text, 5, '0'), 'site ' || lpad(i::text, 5, '0') "
-                              "FROM generate_series(1, 5000) i");
-    EXPECT_EQ(PQresultStatus(filled), PGRES_COMMAND_OK) << PQerrorMessage(filler);
-    PQclear(filled);
-    PQfinish(filler);
+    // Most of the list is still to be sent when the server stops.
+    ExecOnServer(url, ManySitesSql(Store::Postgres, 5000));
     std::size_t seen = 0;
     const zuvo::Status listed = opened.value->EachSite({}, [&seen](const sites::Site&) {
         if (++seen == 1)

@@ -1,6 +1,5 @@
 // The site book through zuvo-cli, over both stores from one set of cases:
 // a SQLite file in a scratch folder and a throwaway PostgreSQL cluster.
-#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ManySites.h"
 #include "SiteBookFixture.h"
 #include "sites/SiteBook.h"
 
@@ -204,26 +204,10 @@ TEST_P(SiteBookTest, ALongListComesWholeInOrderToAReaderThatPauses)
     auto opened = zuvo::sites::SiteBook::Open(book_, zuvo::sites::Missing::Create);
     ASSERT_TRUE(opened.Ok()) << opened.text;
     constexpr int kSites = 5000;
-    // Lower-case names are their own keys; long addresses make the list more
-    // than the connection's buffers hold, so that the server waits to send.
-    const std::string count = std::to_string(kSites);
-    const std::string fill =
-        GetParam() == Store::Sqlite
-            ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ") "
-              "INSERT INTO zuvo_sites (name, address, note, created, name_key, sort_key) SELECT "
-              "printf('site %05d', i), hex(zeroblob(200)), '', '', printf('site %05d', i), printf('site %05d', i) FROM n"
-            : "INSERT INTO zuvo_sites (name, address, note, created, name_key, sort_key) SELECT "
-              "'site ' || lpad(i::text, 5, '0'), repeat('0', 400), '', '', 'site ' || lpad(i::text, 5, '0'), "
-              "'site ' || lpad(i::text, 5, '0') FROM generate_series(1, " + count + ") i";
-    if (GetParam() == Store::Sqlite) {
-        Exec(book_, fill.c_str());
-    } else {
-        PGconn* connection = PQconnectdb(book_.c_str());
-        PGresult* result = PQexec(connection, fill.c_str());
-        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
-        PQclear(result);
-        PQfinish(connection);
-    }
+    if (GetParam() == Store::Sqlite)
+        Exec(book_, ManySitesSql(Store::Sqlite, kSites).c_str());
+    else
+        ExecOnServer(book_, ManySitesSql(Store::Postgres, kSites));
     std::vector<std::string> names;
     const zuvo::Status listed = opened.value->EachSite({}, [&names](const zuvo::sites::Site& site) {
         names.push_back(site.name);
